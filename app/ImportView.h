@@ -1,0 +1,34 @@
+#pragma once
+#include <optional>
+#include <string>
+
+// What the import run needs of its window. The Qt window implements it; tests drive the
+// run through a fake. All texts are UTF-8.
+class ImportView {
+ public:
+  virtual ~ImportView() = default;
+
+  virtual void SetButtonEnabled(bool enabled) = 0;  // Button1
+  virtual std::string FolderText() = 0;             // Edit1, read anew at every call
+  virtual void SetStatus(const std::string& text) = 0;  // Label1
+
+  // Gauge1. SetMaxValue refuses a maximum below the minimum with GaugeError
+  // ("Value must be between %d and %d").
+  virtual void GaugeSetProgress(int progress) = 0;
+  virtual void GaugeSetMaxValue(int maxValue) = 0;
+  virtual void GaugeAddProgress(int value) = 0;
+
+  // Handles every window message that waits and returns when none is left.
+  virtual void ProcessMessages() = 0;
+
+  // A modal box with the application title as caption, no icon, one OK button.
+  // `details` (may be empty) goes to the box's expandable details.
+  virtual void ShowMessage(const std::string& text, const std::string& details = {}) = 0;
+  // The default error report: the error icon, the text as given (the caller has applied
+  // the rule for the final ".").
+  virtual void ShowError(const std::string& text) = 0;
+  // Asks for the database password in a masked box; nullopt when the operator cancels.
+  virtual std::optional<std::string> AskPassword() = 0;
+  // Closes the import window; the program ends once the running handler has returned.
+  virtual void CloseWindow() = 0;
+};

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// A fixed-point amount with four decimals, held as a count of ten-thousandths.
+// Prices, costs, discounts and margins travel as Currency from the source field read
+// to the target column, so no binary fraction ever reaches the database.
+struct Currency {
+  std::int64_t scaled = 0;
+
+  static constexpr std::int64_t kScale = 10000;
+  static constexpr Currency FromScaled(std::int64_t v) { return Currency{v}; }
+  static constexpr Currency FromUnits(std::int64_t units) { return Currency{units * kScale}; }
+  friend constexpr bool operator==(Currency a, Currency b) = default;
+};
+
+// The shortest decimal text of a currency value (at most four decimals), with the given
+// decimal separator: 1.5 -> "1.5", 2 -> "2", -0.0312 -> "-0.0312".
+std::string CurrencyText(Currency c, char decimalSeparator);
+
+// The decimal separator of the user's locale (LC_NUMERIC), '.' when the locale has none.
+char SystemDecimalSeparator();

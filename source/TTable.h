@@ -1,0 +1,88 @@
+#pragma once
+// Contract of the source layer. The implementation may add private members and helpers,
+// but the public names below are what the run and the stages use.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "convert/Currency.h"
+
+// Field types as the table reader reports them. The names (FieldTypeName) are the ones the
+// type-mismatch message shows.
+enum class TFieldType {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+  ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftFixedChar, ftWideString, ftLargeint,
+  ftShortint, ftByte, ftTimeStamp, ftFMTBcd
+};
+const char* FieldTypeName(TFieldType t);  // "String", "SmallInt", "Float", "Date", "Memo", ...
+
+class TTable;
+class DbfFile;  // the reader (source/DbfFile.h)
+
+// A declared field of a source table, named by table + field (OrigClientesNOMCLIE1).
+// Reads the current record of its table. Not copyable: the table keeps a pointer to it.
+class TField {
+ public:
+  TField(TTable& table, std::string fieldName, TFieldType dataType, int size = 0);
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  const std::string& Name() const { return name_; }            // OrigClientesNOMCLIE1
+  const std::string& FieldName() const { return fieldName_; }  // NOMCLIE1
+  TFieldType DataType() const { return dataType_; }
+  int Size() const { return size_; }
+
+  bool IsNull() const;                // the field holds no value (blank)
+  std::string AsString() const;       // UTF-8; "" when blank; ends before the first NUL
+  std::int32_t AsInteger() const;     // StrToInt of AsString()
+  Currency AsCurrency() const;        // CurrencyFromDouble of the stored number; 0 when blank
+
+ private:
+  friend class TTable;
+  TTable& table_;
+  std::string fieldName_;
+  std::string name_;
+  TFieldType dataType_;
+  int size_;
+  int fileIndex_ = -1;  // index of the bound file field, set by TTable::Open
+};
+
+// A dBase table of the source folder: TableName in the folder DatabaseName.
+class TTable {
+ public:
+  TTable(std::string name, std::string tableName, std::string databaseName);
+  ~TTable();
+  TTable(const TTable&) = delete;
+  TTable& operator=(const TTable&) = delete;
+
+  const std::string& Name() const { return name_; }            // OrigClientes
+  const std::string& TableName() const { return tableName_; }  // CLIEN01I.DBF
+  const std::string& DatabaseName() const { return databaseName_; }
+  void SetDatabaseName(std::string folder);  // only while closed (SourceError otherwise)
+
+  // Opens the file (looked up in the folder without regard to letter case) and binds the
+  // declared fields; failures carry "<Name>: " in front. Opening an open table does nothing.
+  void Open();
+  void Close();
+  bool Active() const;
+
+  std::int32_t RecordCount() const;  // records that First/Next visit (deleted ones excluded)
+  void First();
+  void Next();
+  bool Eof() const;
+  std::int64_t RecNo() const;  // physical record number (1-based) of the current record
+
+  const std::vector<TField*>& Fields() const { return fields_; }
+  const DbfFile* File() const { return file_.get(); }
+
+ private:
+  friend class TField;
+  std::string name_, tableName_, databaseName_;
+  std::vector<TField*> fields_;
+  std::unique_ptr<DbfFile> file_;
+  // cursor state
+  std::int64_t recIndex_ = -1;
+  bool eof_ = true;
+};
