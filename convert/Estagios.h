@@ -1,0 +1,34 @@
+#pragma once
+// The record rules of the import: how one source record becomes one target row, per stage.
+// The frame around them (status line, gauge, record loop) is the run's.
+#include <cstdint>
+
+struct OrigTabelas;
+class TIB_RowWriter;
+class TIB_Query;
+
+// Client: a new sequential code, the copied texts, the formatted postal code, CPF/CNPJ and
+// telephones when their digits fit.
+void RegraCliente(const OrigTabelas& orig, TIB_RowWriter& DestClientes, std::int32_t contador);
+
+// Product: code, name, cost and margin when the cost is at least 0.01, sale price, unit,
+// fixed section and tax values, group (6 for group 0), NCM.
+void RegraProduto(const OrigTabelas& orig, TIB_RowWriter& DestProdutos);
+
+// The single global section every subsection belongs to.
+void RegraSecaoGlobal(TIB_RowWriter& DestSecao);
+
+// Subsection: the group code, its name, section 1, the maximum discount when at least 0.01.
+void RegraSubSecao(const OrigTabelas& orig, TIB_RowWriter& DestSubSecao);
+
+// Supplier: its own code, trade name as NOME, company name as RAZAOSOCIAL, postal code with
+// exactly 8 digits, telephone with 8 or 10, the bare digits of the CNPJ.
+void RegraFornecedor(const OrigTabelas& orig, TIB_RowWriter& DestFornecedores);
+
+// The agreement code that is never imported.
+inline constexpr std::int32_t kConvenioExcluido = 14;
+
+// Agreement: its own code twice, the copied texts, postal code with exactly 8 digits; then,
+// when the discount is at least 0.01, one discount row per subsection through QCadDesconto.
+// Returns true when discount rows were written.
+bool RegraConvenio(const OrigTabelas& orig, TIB_RowWriter& DestConvenios, TIB_Query& QCadDesconto);
