@@ -79,6 +79,11 @@ class TTable {
 
  private:
   friend class TField;
+  // The record a read of `field` looks at; SourceError when the table is closed or at the end.
+  std::int64_t ReadableRecord(const TField& field) const;
+  void Bind(const DbfFile& file);  // binds every declared field or throws (no table prefix)
+  void Unbind();
+
   std::string name_, tableName_, databaseName_;
   std::vector<TField*> fields_;
   std::unique_ptr<DbfFile> file_;

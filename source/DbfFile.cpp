@@ -1,0 +1,206 @@
+#include "source/DbfFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "source/SourceError.h"
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kDescriptorSize = 32;
+constexpr unsigned char kHeaderTerminator = 0x0D;
+constexpr unsigned char kEndOfFile = 0x1A;
+constexpr unsigned char kDeleted = '*';
+
+std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// First bytes of the tables of dBase II+ (FoxBase), III, IV, V and FoxPro, with and without
+// memo files. Anything else is not a table this reader knows.
+bool KnownVersion(std::uint8_t v) {
+  switch (v) {
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x32:
+    case 0x43: case 0x63: case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Hex(unsigned v) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s = "0x";
+  s += digits[(v >> 4) & 0xF];
+  s += digits[v & 0xF];
+  return s;
+}
+
+// The language driver byte, or 0 (the default code page) when the file has no full header;
+// the header checks then report what is wrong.
+std::uint8_t LanguageDriverOf(const MappedFile& map) { return map.Size() >= kHeaderSize ? map.Data()[29] : 0; }
+
+}  // namespace
+
+TFieldType DbfFieldType(char type, int length, int decimals) {
+  switch (Upper(type)) {
+    case 'C': return TFieldType::ftString;
+    case 'L': return TFieldType::ftBoolean;
+    case 'N':
+      if (decimals > 0 || length >= 10) return TFieldType::ftFloat;
+      return length <= 4 ? TFieldType::ftSmallint : TFieldType::ftInteger;
+    case 'F': return TFieldType::ftFloat;
+    case 'D': return TFieldType::ftDate;
+    case 'M': return TFieldType::ftMemo;
+    case 'B': return TFieldType::ftBlob;
+    case 'G': return TFieldType::ftGraphic;
+    case 'P': return TFieldType::ftGraphic;
+    case '+': return TFieldType::ftAutoInc;
+    case 'I': return TFieldType::ftInteger;
+    case 'O': return TFieldType::ftFloat;
+    case 'Y': return TFieldType::ftCurrency;
+    case 'T': return TFieldType::ftDateTime;
+    case '@': return TFieldType::ftTimeStamp;
+    case 'Q': return TFieldType::ftVarBytes;
+    case 'V': return TFieldType::ftVarBytes;
+    case 'W': return TFieldType::ftBlob;
+    case '0': return TFieldType::ftBytes;  // FoxPro's hidden null flags
+    default: return TFieldType::ftUnknown;
+  }
+}
+
+bool IsTextStored(char type) {
+  switch (Upper(type)) {
+    case 'C': case 'N': case 'F': case 'L': case 'D': case 'M':
+      return true;
+    default:
+      return false;
+  }
+}
+
+DbfFile::DbfFile(const std::filesystem::path& path)
+    : path_(path), map_(path), codePage_(CodePageForLanguageDriver(LanguageDriverOf(map_))) {
+  auto damaged = [&](const std::string& why) -> SourceError {
+    return SourceError("'" + PathText(path_) + "' is not a readable dBase table: " + why);
+  };
+  const unsigned char* data = map_.Data();
+  const std::size_t size = map_.Size();
+
+  if (size < kHeaderSize) {
+    throw damaged("the file is too short for a header (" + std::to_string(size) + " bytes)");
+  }
+  version_ = data[0];
+  if (!KnownVersion(version_)) throw damaged("unknown version byte " + Hex(version_));
+  const std::uint32_t headerCount = U32(data + 4);
+  headerLength_ = U16(data + 8);
+  recordLength_ = U16(data + 10);
+  languageDriver_ = data[29];
+
+  if (headerLength_ < kHeaderSize + kDescriptorSize + 1) {
+    throw damaged("header length " + std::to_string(headerLength_) + " is too small to hold a field");
+  }
+  if (headerLength_ > size) {
+    throw damaged("the file (" + std::to_string(size) + " bytes) is shorter than its header (" +
+                  std::to_string(headerLength_) + " bytes)");
+  }
+
+  // Field descriptors follow the header up to the 0x0D terminator, which must lie inside
+  // the header length.
+  std::size_t pos = kHeaderSize;
+  std::uint32_t offset = 1;  // byte 0 of a record is the deletion flag
+  for (;;) {
+    if (pos >= headerLength_) throw damaged("the field list has no end mark inside the header");
+    if (data[pos] == kHeaderTerminator) break;
+    if (pos + kDescriptorSize > headerLength_) {
+      throw damaged("field descriptor " + std::to_string(fields_.size() + 1) + " runs past the header");
+    }
+    const unsigned char* d = data + pos;
+    DbfField f;
+    std::size_t nameLength = 0;
+    while (nameLength < 11 && d[nameLength] != 0) ++nameLength;
+    f.name.assign(reinterpret_cast<const char*>(d), nameLength);
+    while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+    f.type = Upper(static_cast<char>(d[11]));
+    f.length = d[16];
+    f.decimals = d[17];
+    f.offset = offset;
+    f.fieldType = DbfFieldType(f.type, f.length, f.decimals);
+    if (f.name.empty()) throw damaged("field " + std::to_string(fields_.size() + 1) + " has no name");
+    if (f.length == 0) throw damaged("field " + f.name + " has width 0");
+    offset += static_cast<std::uint32_t>(f.length);
+    fields_.push_back(std::move(f));
+    pos += kDescriptorSize;
+  }
+  if (fields_.empty()) throw damaged("the table has no fields");
+  if (offset != recordLength_) {
+    throw damaged("record length " + std::to_string(recordLength_) +
+                  " does not match its fields (1 + " + std::to_string(offset - 1) + " bytes)");
+  }
+
+  // Every record the header counts must be in the file, unless an end-of-file mark ends the
+  // data earlier. Deleted records are counted here so that RecordCount is the number of
+  // records a walk visits.
+  const std::size_t dataBytes = size - headerLength_;
+  storedRecords_ = headerCount;
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(headerCount); ++i) {
+    const std::size_t at = static_cast<std::size_t>(i) * recordLength_;
+    if (at < dataBytes && data[headerLength_ + at] == kEndOfFile) {
+      storedRecords_ = i;
+      break;
+    }
+    if (at + recordLength_ > dataBytes) {
+      throw damaged("the header counts " + std::to_string(headerCount) + " records but the file holds " +
+                    std::to_string(dataBytes / recordLength_));
+    }
+    if (data[headerLength_ + at] != kDeleted) ++liveRecords_;
+  }
+
+}
+
+int DbfFile::FindField(std::string_view name) const {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (SameName(fields_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::int64_t DbfFile::NextLive(std::int64_t index) const {
+  const unsigned char* flags = map_.Data() + headerLength_;
+  for (; index < storedRecords_; ++index) {
+    if (flags[static_cast<std::size_t>(index) * recordLength_] != kDeleted) return index;
+  }
+  return storedRecords_;
+}
+
+std::string_view DbfFile::Trimmed(std::int64_t index, int field) const {
+  std::string_view raw = Raw(index, field);
+  std::size_t n = raw.size();
+  while (n > 0 && raw[n - 1] == ' ') --n;
+  return raw.substr(0, n);
+}
+
+bool DbfFile::IsBlank(std::int64_t index, int field) const {
+  const DbfField& f = fields_[static_cast<std::size_t>(field)];
+  if (!IsTextStored(f.type)) return false;
+  std::string_view raw = Raw(index, field);
+  const char type = Upper(f.type);
+  const bool nulIsBlank = type == 'N' || type == 'F' || type == 'D';
+  for (char c : raw) {
+    if (c == ' ' || (nulIsBlank && c == '\0') || (type == 'L' && c == '?')) continue;
+    return false;
+  }
+  return true;
+}

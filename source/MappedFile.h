@@ -1,0 +1,36 @@
+#pragma once
+// Read-only view of a whole file, mapped into memory. The only place that knows how each
+// operating system maps a file; everything above sees a pointer and a size.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+// A path as UTF-8 text for messages, and a path from UTF-8 text (the folder box's text), the
+// same on every system.
+std::string PathText(const std::filesystem::path& path);
+std::filesystem::path PathFromText(const std::string& utf8);
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  // Throws SourceError naming the file when it cannot be opened or mapped.
+  explicit MappedFile(const std::filesystem::path& path);
+  ~MappedFile();
+  MappedFile(MappedFile&& other) noexcept;
+  MappedFile& operator=(MappedFile&& other) noexcept;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  const unsigned char* Data() const { return data_; }
+  std::size_t Size() const { return size_; }
+
+ private:
+  void Release() noexcept;
+
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+#ifdef _WIN32
+  void* file_ = nullptr;     // HANDLE of the open file
+  void* mapping_ = nullptr;  // HANDLE of the file mapping
+#endif
+};

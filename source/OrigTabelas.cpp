@@ -1,0 +1,3 @@
+#include "source/OrigTabelas.h"
+
+const char kPastaOrigemPadrao[] = "C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS";
