@@ -1,0 +1,159 @@
+/* Target database of the drugstore system, as the import finds it: the tables it empties and
+   fills, the discount table, and the key generators. The database itself is created by the
+   test server fixture with DEFAULT CHARACTER SET ISO8859_1 and dialect 3. */
+
+CREATE GENERATOR GEN_CLIENTES_ID;
+CREATE GENERATOR GEN_PRODUTOS_ID;
+CREATE GENERATOR GEN_SECAO_ID;
+CREATE GENERATOR GEN_SUBSECAO_ID;
+CREATE GENERATOR GEN_FORNECEDORES_ID;
+CREATE GENERATOR GEN_CONVENIOS_ID;
+
+CREATE TABLE CLIENTES (
+    CODIGO               INTEGER NOT NULL,
+    NOME                 VARCHAR(40) NOT NULL,
+    NASCIMENTO           DATE,
+    DATAABERTURA         DATE DEFAULT CURRENT_DATE,
+    INDICACAO            VARCHAR(40),
+    ENDERECORESIDENCIAL  VARCHAR(45),
+    BAIRRORESIDENCIAL    VARCHAR(25),
+    CIDADERESIDENCIAL    VARCHAR(25),
+    ESTADORESIDENCIAL    CHAR(2),
+    CEPRESIDENCIAL       VARCHAR(9),
+    TELEFONERESIDENCIAL  VARCHAR(14),
+    CELULAR              VARCHAR(14),
+    EMPRESA              VARCHAR(40),
+    ENDERECOEMPRESA      VARCHAR(45),
+    BAIRROEMPRESA        VARCHAR(25),
+    CIDADEEMPRESA        VARCHAR(25),
+    ESTADOEMPRESA        CHAR(2),
+    CEPEMPRESA           VARCHAR(9),
+    TELEFONEEMPRESA      VARCHAR(14),
+    RAMALEMPRESA         VARCHAR(6),
+    CIC                  VARCHAR(18),
+    RG                   VARCHAR(20),
+    EMAIL                VARCHAR(60),
+    OBSEVACOES           BLOB SUB_TYPE TEXT,
+    CONVENIOS            INTEGER,
+    DIAVENCIMENTO        SMALLINT DEFAULT 10,
+    LIMITEDECOMPRA       NUMERIC(15,2) DEFAULT 0,
+    DESCONTOVISTA        NUMERIC(15,2) DEFAULT 0,
+    DESCONTOPRAZO        NUMERIC(15,2) DEFAULT 0,
+    TIPODOCUMENTO        VARCHAR(10),
+    ORGAOEXPEDIDOR       VARCHAR(10),
+    UFDOCUMENTO          CHAR(2),
+    NUMERODOCUMENTO      VARCHAR(20),
+    BLOQUEIACLIENTE      CHAR(1) DEFAULT 'N',
+    MATRICULA            VARCHAR(20),
+    CONSTRAINT PK_CLIENTES PRIMARY KEY (CODIGO)
+);
+
+CREATE TABLE PRODUTOS (
+    CODIGO               VARCHAR(13) NOT NULL,
+    PRODUTO              VARCHAR(40) NOT NULL,
+    PRECOCUSTO           NUMERIC(15,4),
+    LUCRO                NUMERIC(18,4),
+    PRECOVENDA           NUMERIC(15,2),
+    PRECOCUSTOGLOBAL     NUMERIC(15,4),
+    DESCONTO             NUMERIC(15,2) DEFAULT 0,
+    UNIDADE              CHAR(2),
+    TRIBUTACAO           VARCHAR(30),
+    ALIQUOTA             NUMERIC(15,2),
+    BASECALCULO          NUMERIC(15,2),
+    FORNECEDOR           INTEGER,
+    LABORATORIO          VARCHAR(30),
+    SECAO                INTEGER,
+    SUBSECAO             INTEGER,
+    LISTA                CHAR(1),
+    NCM                  VARCHAR(10),
+    ESTOQUEATUAL         DOUBLE PRECISION,
+    ESTOQUEMINIMO        DOUBLE PRECISION DEFAULT 0,
+    ESTOQUEIDEAL         DOUBLE PRECISION DEFAULT 0,
+    INICIOPROM           DATE,
+    FINALPROM            DATE,
+    DESCPROMVISTA        NUMERIC(15,2),
+    DESCPROMPRAZO        NUMERIC(15,2),
+    ATALHOBALANCA        SMALLINT,
+    COMISSAO             NUMERIC(15,2) DEFAULT 0,
+    IMPRIMIR             CHAR(1) DEFAULT 'S',
+    FRACIONAMENTO        INTEGER DEFAULT 1,
+    PRECOPROMPRAZO       NUMERIC(15,2),
+    PRECOPROMVISTA       NUMERIC(15,2),
+    PRINCIPIOATIVO       VARCHAR(60),
+    REGMS                VARCHAR(20),
+    CODIGOAUXILIAR       VARCHAR(13),
+    APRESENTACAO         VARCHAR(40),
+    FABRICACAOPROPRIA    CHAR(1) DEFAULT 'N',
+    MATERIAPRIMA         CHAR(1) DEFAULT 'N',
+    QUANTIDADECONVERSAO  NUMERIC(15,4),
+    CONSTRAINT PK_PRODUTOS PRIMARY KEY (CODIGO)
+);
+
+CREATE TABLE SECAO (
+    CODIGO               INTEGER NOT NULL,
+    SECAO                VARCHAR(30) NOT NULL,
+    CONSTRAINT PK_SECAO PRIMARY KEY (CODIGO)
+);
+
+CREATE TABLE SUBSECAO (
+    CODIGO               INTEGER NOT NULL,
+    NOME                 VARCHAR(30) NOT NULL,
+    SECAO                INTEGER,
+    DESCONTOMAXIMO       NUMERIC(15,2),
+    SENHALIBERACAO       CHAR(1) DEFAULT 'N',
+    COMISSAO             NUMERIC(15,2) DEFAULT 0,
+    NAOATUALIZA          CHAR(1),
+    ALTERAPRECOENTRADA   CHAR(1),
+    CONSTRAINT PK_SUBSECAO PRIMARY KEY (CODIGO)
+);
+
+CREATE TABLE FORNECEDORES (
+    CODIGO               INTEGER NOT NULL,
+    NOME                 VARCHAR(40) NOT NULL,
+    ENDERECO             VARCHAR(45),
+    BAIRRO               VARCHAR(25),
+    CIDADE               VARCHAR(25),
+    ESTADO               CHAR(2),
+    CEP                  VARCHAR(9),
+    TELEFONE             VARCHAR(14),
+    CELULAR              VARCHAR(14),
+    CGC                  VARCHAR(18),
+    INSCRICAOESTADUAL    VARCHAR(20),
+    EMAIL                VARCHAR(60),
+    EXTERIOR             CHAR(1) DEFAULT 'N',
+    RAZAOSOCIAL          VARCHAR(60),
+    OBSERVACAO           BLOB SUB_TYPE TEXT,
+    CONSTRAINT PK_FORNECEDORES PRIMARY KEY (CODIGO)
+);
+
+CREATE TABLE CONVENIOS (
+    CODIGO               INTEGER NOT NULL,
+    NOME                 VARCHAR(40) NOT NULL,
+    ENDERECO             VARCHAR(45),
+    BAIRRO               VARCHAR(25),
+    CIDADE               VARCHAR(25),
+    ESTADO               CHAR(2),
+    CEP                  VARCHAR(9),
+    TELEFONE             VARCHAR(14),
+    CELULAR              VARCHAR(14),
+    DESCONTO             NUMERIC(15,2),
+    CGC                  VARCHAR(18),
+    INSCRICAOESTADUAL    VARCHAR(20),
+    EMAIL                VARCHAR(60),
+    LIMITE               NUMERIC(15,2) DEFAULT 0,
+    BLOQUEIACONVENIO     CHAR(1) DEFAULT 'N',
+    CODIGOINTERNO        INTEGER,
+    CONSTRAINT PK_CONVENIOS PRIMARY KEY (CODIGO)
+);
+
+/* One row per agreement and subsection. The import adds to it and never empties it, so it
+   carries no unique key that a second import would collide with. */
+CREATE TABLE descontoconveniosubsecao (
+    CONVENIO             INTEGER NOT NULL,
+    SUBSECAO             INTEGER NOT NULL,
+    DESCONTOVISTA        NUMERIC(15,2) DEFAULT 0,
+    DESCONTOPRAZO        NUMERIC(15,4) DEFAULT 0
+);
+CREATE INDEX IDX_DESCONTOCONVSUBSECAO ON descontoconveniosubsecao (CONVENIO, SUBSECAO);
+
+COMMIT;

@@ -1,0 +1,85 @@
+#pragma once
+// A real Firebird 3 server for tests: started on a free loopback port from a private, throwaway
+// root (its own firebird.conf, security database with a known SYSDBA password, lock folder),
+// so that every test binary gets a server of its own and ctest -j stays safe.
+//
+// Usage in a gtest binary: call tarvo::test::Server() (it starts the server on first use) and
+// register tarvo::test::FirebirdEnvironment to stop it at the end, or link tarvo_fbserver_main
+// which does both.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvo::test {
+
+struct FirebirdServerError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A result of Query: rows of columns, NULL as nullopt.
+using QueryRow = std::vector<std::optional<std::string>>;
+using QueryRows = std::vector<QueryRow>;
+
+class FirebirdServer {
+ public:
+  FirebirdServer();  // creates the private root and starts the server
+  ~FirebirdServer();  // stops the server and removes the private root
+  FirebirdServer(const FirebirdServer&) = delete;
+  FirebirdServer& operator=(const FirebirdServer&) = delete;
+
+  int Port() const { return port_; }
+  std::string ServerString() const;             // "127.0.0.1/PORT"
+  const std::string& User() const { return user_; }
+  const std::string& Password() const { return password_; }
+  const std::string& Root() const { return root_; }
+  bool Running() const { return pid_ > 0; }
+
+  // A fresh path for a database file inside the private root ("<root>/db/<stem>-<n>.fdb").
+  std::string NewDatabasePath(std::string_view stem);
+  // Creates a database at path (page size 8192, ISO8859_1, forced writes off) and applies the
+  // schema script of the target database; returns path.
+  std::string CreateDatabase(const std::string& path);
+  // NewDatabasePath + CreateDatabase.
+  std::string CreateDatabaseNamed(std::string_view stem);
+
+  // Runs a script through isql on an independent connection to the database; throws with the
+  // tool's output when isql reports an error. Returns what isql printed.
+  std::string Isql(const std::string& databasePath, const std::string& script) const;
+  // Runs one SELECT on an independent connection; each value is the text isql shows for it.
+  QueryRows Query(const std::string& databasePath, const std::string& select) const;
+  // The single value of a one-row, one-column SELECT (nullopt for NULL).
+  std::optional<std::string> QueryValue(const std::string& databasePath,
+                                        const std::string& select) const;
+
+  void Kill();     // SIGKILL, as a crash would
+  void Stop();     // orderly shutdown
+  void Restart();  // starts again on the same port, same root
+
+ private:
+  void PrepareRoot();
+  void SetSysdbaPassword();
+  void Start();
+  std::vector<std::string> ToolEnvironment(bool embedded) const;
+
+  std::string root_;
+  std::string user_ = "SYSDBA";
+  std::string password_;
+  int port_ = 0;
+  int pid_ = -1;
+  int databaseCount_ = 0;
+};
+
+// The server of this test binary, started on first use.
+FirebirdServer& Server();
+
+// Stops the server of this binary (if one was started) when the tests end.
+class FirebirdEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override;
+};
+
+}  // namespace tarvo::test
