@@ -1,0 +1,55 @@
+#include "app/TGauge.h"
+
+#include <QPainter>
+#include <QString>
+
+TGauge::TGauge(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  // paintEvent covers every pixel, so Qt need not clear the background first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TGauge::SetProgress(int progress) {
+  const int before = model_.Progress();
+  model_.SetProgress(progress);
+  if (model_.Progress() != before) update();
+}
+
+void TGauge::SetMaxValue(int maxValue) {
+  model_.SetMaxValue(maxValue);
+  update();
+}
+
+void TGauge::AddProgress(int value) {
+  model_.AddProgress(value);
+  repaint();
+}
+
+void TGauge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect outer = rect();
+
+  // The single-line frame.
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(outer.adjusted(0, 0, -1, -1));
+
+  const QRect inner = outer.adjusted(1, 1, -1, -1);
+  if (inner.isEmpty()) return;
+  const int fill = model_.FillWidth(inner.width());
+  const QRect done(inner.left(), inner.top(), fill, inner.height());
+  const QRect rest(inner.left() + fill, inner.top(), inner.width() - fill, inner.height());
+  painter.fillRect(done, kForeColor);
+  painter.fillRect(rest, kBackColor);
+
+  // The percentage in the middle, in the window font: navy over the white ground and white
+  // over the navy fill, so it stays readable where the fill passes under it.
+  const QString text = QString::asprintf("%d%%", model_.PercentDone());
+  painter.setFont(font());
+  painter.setClipRect(rest);
+  painter.setPen(kForeColor);
+  painter.drawText(inner, Qt::AlignCenter, text);
+  painter.setClipRect(done);
+  painter.setPen(kBackColor);
+  painter.drawText(inner, Qt::AlignCenter, text);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The progress gauge of the import window: a horizontal bar with a navy fill on a white
+// ground inside a single-line frame, and the percentage written in its middle.
+#include <QColor>
+#include <QWidget>
+
+#include "app/GaugeModel.h"
+
+class TGauge : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TGauge(QWidget* parent = nullptr);
+
+  static inline const QColor kForeColor{0, 0, 128};      // the fill: navy
+  static inline const QColor kBackColor{255, 255, 255};  // the ground: white
+
+  int MinValue() const { return model_.MinValue(); }
+  int MaxValue() const { return model_.MaxValue(); }
+  int Progress() const { return model_.Progress(); }
+  int PercentDone() const { return model_.PercentDone(); }
+
+  // The three operations of the import run; each behaves as GaugeModel's.
+  void SetProgress(int progress);
+  void SetMaxValue(int maxValue);  // throws GaugeError
+  // Redraws at once (not at the next pass of the event loop): the run keeps the thread busy
+  // between records, and the operator must still see the bar move.
+  void AddProgress(int value);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  GaugeModel model_;
+};

@@ -1,0 +1,136 @@
+#include "app/TGauge.h"
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QImage>
+#include <QTest>
+
+#include "app/GaugeError.h"
+
+namespace {
+
+const QRgb kNavy = qRgb(0, 0, 128);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+// A gauge of the window's size, shown, so that it paints.
+class TGaugeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gauge.resize(481, 25);
+    gauge.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gauge));
+  }
+
+  QImage Picture() { return gauge.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+  // The pixels of `picture` in `area` whose colour is neither `ground` nor close to it.
+  static int CountUnlike(const QImage& picture, const QRect& area, QRgb ground) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x) {
+        const QRgb p = picture.pixel(x, y);
+        if (std::abs(qRed(p) - qRed(ground)) + std::abs(qGreen(p) - qGreen(ground)) +
+                std::abs(qBlue(p) - qBlue(ground)) > 120)
+          ++count;
+      }
+    return count;
+  }
+
+  TGauge gauge;
+};
+
+TEST_F(TGaugeTest, StartsAtZeroOfHundredAndTakesNoFocus) {
+  EXPECT_EQ(gauge.MinValue(), 0);
+  EXPECT_EQ(gauge.MaxValue(), 100);
+  EXPECT_EQ(gauge.Progress(), 0);
+  EXPECT_EQ(gauge.focusPolicy(), Qt::NoFocus);
+}
+
+TEST_F(TGaugeTest, OperationsFollowTheModel) {
+  gauge.SetMaxValue(4);
+  gauge.SetProgress(9);
+  EXPECT_EQ(gauge.Progress(), 4);
+  gauge.SetProgress(1);
+  gauge.AddProgress(1);
+  EXPECT_EQ(gauge.Progress(), 2);
+  EXPECT_EQ(gauge.PercentDone(), 50);
+  EXPECT_THROW(gauge.SetMaxValue(-1), GaugeError);
+  EXPECT_EQ(gauge.MaxValue(), 4);
+}
+
+TEST_F(TGaugeTest, DrawsNavyFillOnWhiteInAFrameWithThePercentInTheMiddle) {
+  gauge.SetProgress(50);
+  const QImage picture = Picture();
+  const int middleY = picture.height() / 2;
+  const int edge = 1 + 479 / 2;  // first pixel past the fill
+
+  // The frame is a line of its own on each side, neither navy nor white.
+  for (const QPoint corner : {QPoint(0, 0), QPoint(480, 24), QPoint(0, middleY), QPoint(480, middleY)})
+    EXPECT_NE(picture.pixel(corner), kWhite) << corner.x() << "," << corner.y();
+  EXPECT_NE(picture.pixel(0, middleY), kNavy);
+
+  // Filled from the left to half the inner width; white ground after it.
+  EXPECT_EQ(picture.pixel(1, middleY), kNavy);
+  EXPECT_EQ(picture.pixel(20, middleY), kNavy);
+  EXPECT_EQ(picture.pixel(edge - 1, 2), kNavy);
+  EXPECT_EQ(picture.pixel(edge, 2), kWhite);
+  EXPECT_EQ(picture.pixel(460, middleY), kWhite);
+  EXPECT_EQ(picture.pixel(479, middleY), kWhite);
+
+  // "50%" straddles the edge: white strokes on the fill, dark strokes on the ground.
+  const QRect leftOfEdge(edge - 30, 3, 30, 19);
+  const QRect rightOfEdge(edge, 3, 30, 19);
+  EXPECT_GT(CountUnlike(picture, leftOfEdge, kNavy), 5);
+  EXPECT_GT(CountUnlike(picture, rightOfEdge, kWhite), 5);
+  // and nothing is written far from the middle.
+  EXPECT_EQ(CountUnlike(picture, QRect(10, 3, 150, 19), kNavy), 0);
+  EXPECT_EQ(CountUnlike(picture, QRect(320, 3, 150, 19), kWhite), 0);
+}
+
+TEST_F(TGaugeTest, MaximumZeroShowsAnEmptyBarAtZeroPercent) {
+  gauge.SetProgress(70);
+  gauge.SetMaxValue(0);
+  EXPECT_EQ(gauge.PercentDone(), 0);
+  const QImage picture = Picture();
+  EXPECT_EQ(picture.pixel(1, 12), kWhite);
+  EXPECT_EQ(CountUnlike(picture, QRect(1, 1, 150, 23), kWhite), 0) << "no fill on the left";
+  EXPECT_GT(CountUnlike(picture, QRect(200, 3, 81, 19), kWhite), 5) << "the 0% is written";
+}
+
+TEST_F(TGaugeTest, TextChangesWithThePercentOnly) {
+  // Same percent, same picture; another percent, another text in the middle.
+  gauge.SetMaxValue(1000);
+  gauge.SetProgress(10);  // 1%
+  const QImage onePercent = Picture();
+  gauge.SetProgress(19);  // still 1%, the fill barely moves
+  const QImage stillOnePercent = Picture();
+  gauge.SetProgress(0);
+  const QImage zeroPercent = Picture();
+  const QRect middle(160, 1, 160, 23);
+  EXPECT_EQ(onePercent.copy(middle), stillOnePercent.copy(middle));
+  EXPECT_NE(onePercent.copy(middle), zeroPercent.copy(middle));
+}
+
+// The run keeps the thread busy between records: each step must reach the screen at once,
+// without waiting for the event loop.
+TEST_F(TGaugeTest, AddProgressRepaintsAtOnceEveryTime) {
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  gauge.SetMaxValue(2);
+  QCoreApplication::processEvents();
+  gauge.installEventFilter(&counter);
+  for (int step = 1; step <= 4; ++step) {  // the last two are at the maximum already
+    gauge.AddProgress(1);
+    EXPECT_EQ(counter.paints, step);
+  }
+  EXPECT_EQ(gauge.Progress(), 2);
+  gauge.removeEventFilter(&counter);
+}
+
+}  // namespace
