@@ -1,0 +1,200 @@
+#include "app/UImportacaoTarvo.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFont>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <limits>
+#include <utility>
+
+#include "app/ApplicationTitle.h"
+#include "app/TGauge.h"
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+
+// The window's typeface at the given character height. Where "MS Sans Serif" is not
+// installed, the font matcher falls back to the system's sans-serif face.
+QFont SansSerifFont(int pixelSize, bool bold) {
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  font.setBold(bold);
+  return font;
+}
+
+void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      applicationTitle_(ApplicationTitle(QCoreApplication::applicationFilePath())) {
+  setWindowTitle(QStringLiteral("Importação do Sistema TARVO"));
+  setFixedSize(495, 87);
+  setFont(SansSerifFont(11, false));
+
+  // The button-face colour behind every control.
+  QPalette background = palette();
+  background.setColor(QPalette::Window, background.color(QPalette::Button));
+  setPalette(background);
+  setAutoFillBackground(true);
+
+  Label1 = new QLabel(QStringLiteral("Importação de Dados"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setGeometry(8, 0, 481, 24);
+  Label1->setTextFormat(Qt::PlainText);
+  Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label1->setFont(SansSerifFont(19, true));
+  SetTextColour(Label1, QPalette::WindowText, kNavy);
+
+  Gauge1 = new TGauge(this);
+  Gauge1->setObjectName(QStringLiteral("Gauge1"));
+  Gauge1->setGeometry(8, 24, 481, 25);
+
+  Label2 = new QLabel(QStringLiteral("Banco de Dados"), this);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  Label2->setTextFormat(Qt::PlainText);
+  Label2->setFont(SansSerifFont(11, true));
+  SetTextColour(Label2, QPalette::WindowText, kNavy);
+  Label2->move(8, 60);
+  Label2->adjustSize();  // sized to its text
+
+  Edit1 = new QLineEdit(
+      QStringLiteral("C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS"), this);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setGeometry(107, 57, 265, 21);
+  Edit1->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own
+  Edit1->setCursorPosition(0);
+
+  Button1 = new QPushButton(QStringLiteral("Importar Dados"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(376, 56, 113, 25);
+  Button1->setFont(SansSerifFont(11, true));
+  SetTextColour(Button1, QPalette::ButtonText, palette().color(QPalette::WindowText));
+
+  for (QWidget* label : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Label2)})
+    label->setFocusPolicy(Qt::NoFocus);
+  Edit1->setFocusPolicy(Qt::StrongFocus);
+  Button1->setFocusPolicy(Qt::StrongFocus);
+  setTabOrder(Edit1, Button1);
+  Edit1->setFocus();
+
+  connect(Button1, &QPushButton::clicked, this, &TFrmImportacaoTarvo::Button1Click);
+
+  run_ = std::make_unique<ImportRun>(*this, std::move(settings));
+}
+
+TFrmImportacaoTarvo::~TFrmImportacaoTarvo() = default;
+
+void TFrmImportacaoTarvo::Button1Click() {
+  RunDeferringClose([this] { run_->Button1Click(); });
+}
+
+void TFrmImportacaoTarvo::RunDeferringClose(const std::function<void()>& handler) {
+  if (handlerRunning_) {  // already inside a handler: the outer one settles the close
+    handler();
+    return;
+  }
+  handlerRunning_ = true;
+  closeRequested_ = false;
+  const auto finish = [this] {
+    handlerRunning_ = false;
+    if (std::exchange(closeRequested_, false)) close();
+  };
+  try {
+    handler();
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void TFrmImportacaoTarvo::showEvent(QShowEvent* event) {
+  if (!placed_ && !event->spontaneous()) {
+    placed_ = true;
+    CentreOnScreen();
+  }
+  QWidget::showEvent(event);
+}
+
+void TFrmImportacaoTarvo::CentreOnScreen() {
+  QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!target) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(target->availableGeometry().center());
+  move(frame.topLeft());
+}
+
+void TFrmImportacaoTarvo::closeEvent(QCloseEvent* event) {
+  // A handler that runs keeps the window alive; it closes as soon as the handler returns.
+  if (handlerRunning_) {
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TFrmImportacaoTarvo::SetButtonEnabled(bool enabled) { Button1->setEnabled(enabled); }
+
+std::string TFrmImportacaoTarvo::FolderText() { return Edit1->text().toStdString(); }
+
+void TFrmImportacaoTarvo::SetStatus(const std::string& text) {
+  Label1->setText(QString::fromStdString(text));
+}
+
+void TFrmImportacaoTarvo::GaugeSetProgress(int progress) { Gauge1->SetProgress(progress); }
+
+void TFrmImportacaoTarvo::GaugeSetMaxValue(int maxValue) { Gauge1->SetMaxValue(maxValue); }
+
+void TFrmImportacaoTarvo::GaugeAddProgress(int value) { Gauge1->AddProgress(value); }
+
+void TFrmImportacaoTarvo::ProcessMessages() {
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string& details) {
+  QMessageBox box(QMessageBox::NoIcon, applicationTitle_, QString::fromStdString(text),
+                  QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
+  box.exec();
+}
+
+void TFrmImportacaoTarvo::ShowError(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, applicationTitle_, QString::fromStdString(text),
+                  QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+std::optional<std::string> TFrmImportacaoTarvo::AskPassword() {
+  QInputDialog dialog(this);
+  dialog.setWindowTitle(applicationTitle_);
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setLabelText(QStringLiteral("Senha do banco de dados:"));
+  dialog.setTextEchoMode(QLineEdit::Password);
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  std::optional<std::string> password;
+  if (accepted) password = dialog.textValue().toStdString();
+  dialog.setTextValue(QString());  // leave no copy in the dialog's edit box
+  return password;
+}
+
+void TFrmImportacaoTarvo::CloseWindow() { close(); }

@@ -1,0 +1,71 @@
+#pragma once
+// The import window: status line, progress gauge, source folder box and the import button.
+// It is the ImportView of the import run, which its button starts.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ImportRun.h"
+#include "app/ImportView.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TGauge;
+
+class TFrmImportacaoTarvo : public QWidget, public ImportView {
+  Q_OBJECT
+
+ public:
+  // `settings` go to the import run unchanged; the program passes
+  // ImportSettings::FromEnvironment(<program folder>). Nothing connects or opens here.
+  explicit TFrmImportacaoTarvo(ImportSettings settings, QWidget* parent = nullptr);
+  ~TFrmImportacaoTarvo() override;
+
+  // The caption of this window's message boxes (see ApplicationTitle).
+  const QString& ApplicationTitleText() const { return applicationTitle_; }
+
+  // Button1's click: the import run, from start to end inside this one call.
+  void Button1Click();
+
+  // Runs `handler` as the window's event handler: a request to close the window while it
+  // runs (close button, system menu, CloseWindow) is recorded, and the window closes once
+  // the handler has returned. Button1Click runs the import through it.
+  void RunDeferringClose(const std::function<void()>& handler);
+  bool HandlerRunning() const { return handlerRunning_; }
+
+  // ImportView
+  void SetButtonEnabled(bool enabled) override;
+  std::string FolderText() override;
+  void SetStatus(const std::string& text) override;
+  void GaugeSetProgress(int progress) override;
+  void GaugeSetMaxValue(int maxValue) override;
+  void GaugeAddProgress(int value) override;
+  void ProcessMessages() override;
+  void ShowMessage(const std::string& text, const std::string& details = {}) override;
+  void ShowError(const std::string& text) override;
+  std::optional<std::string> AskPassword() override;
+  void CloseWindow() override;
+
+  // The controls, named as the import run and its operator know them.
+  QLabel* Label1;       // status line
+  TGauge* Gauge1;       // progress of the current stage
+  QLabel* Label2;       // "Banco de Dados"
+  QLineEdit* Edit1;     // source folder
+  QPushButton* Button1; // "Importar Dados"
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CentreOnScreen();
+
+  QString applicationTitle_;
+  bool handlerRunning_ = false;
+  bool closeRequested_ = false;
+  bool placed_ = false;
+  std::unique_ptr<ImportRun> run_;  // last: it holds a reference to this view
+};

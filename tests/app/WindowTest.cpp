@@ -1,0 +1,428 @@
+// The import window on the offscreen platform, with the real import run behind its button.
+#include "app/UImportacaoTarvo.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ApplicationTitle.h"
+#include "app/GaugeError.h"
+#include "app/TGauge.h"
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+
+// Calls `answer` with the first modal box that shows up, from inside the box's own event
+// loop, the way an operator would meet it. `answer` must close the box.
+std::unique_ptr<QTimer> WhenModalShows(std::function<void(QWidget*)> answer) {
+  auto timer = std::make_unique<QTimer>();
+  QTimer* poll = timer.get();
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible()) return;
+    poll->stop();
+    answer(modal);
+  });
+  poll->start();
+  return timer;
+}
+
+// Types `text` into `widget` key by key, accented letters included (QTest::keyClicks takes
+// ASCII only).
+void Type(QWidget* widget, const QString& text) {
+  for (const QChar ch : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
+// Runs the application's message loop until it is told to end; fails the loop after
+// `limit` ms so that a window that does not close cannot hang the suite.
+int RunMessageLoop(int limit = 5000) {
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  guard.start(limit);
+  return QApplication::exec();
+}
+
+class ImportWindowTest : public testing::Test {
+ protected:
+  ImportWindowTest() : window(Settings(std::nullopt)) {}
+
+  // Settings of an installation whose program folder is an empty folder of the test and whose
+  // server does not answer: a run gets no further than connecting.
+  ImportSettings Settings(std::optional<std::string> password) {
+    ImportSettings settings;
+    settings.programFolder = QDir(programFolder.path()).absolutePath().toStdString() + "/";
+    settings.server = "127.0.0.1/1";
+    settings.password = std::move(password);
+    return settings;
+  }
+
+  void ShowAndActivate(TFrmImportacaoTarvo& w) {
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+  }
+
+  bool ProgramFolderUntouched() const { return QDir(programFolder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+
+  QTemporaryDir programFolder;
+  TFrmImportacaoTarvo window;
+};
+
+TEST_F(ImportWindowTest, OpensWithItsCaptionFixedSizeAndCloseButtonOnly) {
+  ShowAndActivate(window);
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Importação do Sistema TARVO"));
+  EXPECT_EQ(window.windowHandle()->title(), QStringLiteral("Importação do Sistema TARVO"));
+
+  EXPECT_EQ(window.size(), QSize(495, 87));
+  EXPECT_EQ(window.minimumSize(), QSize(495, 87));
+  EXPECT_EQ(window.maximumSize(), QSize(495, 87));
+
+  const Qt::WindowFlags flags = window.windowFlags();
+  EXPECT_EQ(window.windowType(), Qt::Window);
+  EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+  const QPoint screenCentre = window.screen()->availableGeometry().center();
+  const QPoint windowCentre = window.frameGeometry().center();
+  EXPECT_LE((screenCentre - windowCentre).manhattanLength(), 2)
+      << windowCentre.x() << "," << windowCentre.y();
+
+  // The button face shows between the controls.
+  const QImage picture = window.grab().toImage();
+  const QColor buttonFace = window.palette().color(QPalette::Button);
+  for (const QPoint p : {QPoint(2, 52), QPoint(4, 84), QPoint(490, 53)})
+    EXPECT_EQ(picture.pixelColor(p), buttonFace) << p.x() << "," << p.y();
+}
+
+TEST_F(ImportWindowTest, ControlsSitAtTheirPlacesWithTheirTextsAndFonts) {
+  ShowAndActivate(window);
+  struct Row {
+    const char* name;
+    QWidget* control;
+    QRect geometry;
+    QString text;
+    int pixelSize;
+    bool bold;
+    QPalette::ColorRole role;
+    QColor colour;
+  };
+  const QColor windowText = window.palette().color(QPalette::WindowText);
+  const Row rows[] = {
+      {"Label1", window.Label1, QRect(8, 0, 481, 24), QStringLiteral("Importação de Dados"), 19, true,
+       QPalette::WindowText, kNavy},
+      {"Gauge1", window.Gauge1, QRect(8, 24, 481, 25), QString(), 11, false, QPalette::WindowText,
+       windowText},
+      {"Label2", window.Label2, QRect(QPoint(8, 60), window.Label2->sizeHint()),
+       QStringLiteral("Banco de Dados"), 11, true, QPalette::WindowText, kNavy},
+      {"Edit1", window.Edit1, QRect(107, 57, 265, 21),
+       QStringLiteral("C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS"), 11, false,
+       QPalette::Text, window.Edit1->palette().color(QPalette::Text)},
+      {"Button1", window.Button1, QRect(376, 56, 113, 25), QStringLiteral("Importar Dados"), 11, true,
+       QPalette::ButtonText, windowText},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.control->objectName(), QString::fromLatin1(row.name));
+    EXPECT_TRUE(row.control->isVisible());
+    EXPECT_EQ(row.control->geometry(), row.geometry);
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(row.control)) text = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(row.control)) text = edit->text();
+    if (auto* button = qobject_cast<QPushButton*>(row.control)) text = button->text();
+    EXPECT_EQ(text, row.text);
+    EXPECT_EQ(row.control->font().family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(row.control->font().pixelSize(), row.pixelSize);
+    EXPECT_EQ(row.control->font().bold(), row.bold);
+    EXPECT_EQ(row.control->palette().color(row.role), row.colour);
+  }
+  EXPECT_EQ(window.font().pixelSize(), 11);
+  EXPECT_FALSE(window.font().bold());
+  EXPECT_EQ(window.Label1->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_EQ(window.Gauge1->MaxValue(), 100);
+  EXPECT_EQ(window.Gauge1->Progress(), 0);
+  EXPECT_LE(window.Label2->geometry().right(), window.Edit1->x()) << "the label runs under the box";
+
+  // The status line keeps its size whatever it shows; the title of every stage fits.
+  for (const char* status : {"Importando Convênios...", "", "x"}) {
+    window.SetStatus(status);
+    EXPECT_EQ(window.Label1->geometry(), QRect(8, 0, 481, 24));
+    EXPECT_EQ(window.Label1->text().toStdString(), status);
+  }
+}
+
+TEST_F(ImportWindowTest, FocusStartsInTheFolderBoxAndTabAlternatesWithTheButton) {
+  ShowAndActivate(window);
+  EXPECT_EQ(QApplication::focusWidget(), window.Edit1);
+  const std::pair<Qt::Key, QWidget*> presses[] = {
+      {Qt::Key_Tab, window.Button1}, {Qt::Key_Tab, window.Edit1},
+      {Qt::Key_Backtab, window.Button1}, {Qt::Key_Backtab, window.Edit1}};
+  for (const auto& [key, expected] : presses) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
+  }
+  for (QWidget* unfocusable : {static_cast<QWidget*>(window.Label1), static_cast<QWidget*>(window.Gauge1),
+                               static_cast<QWidget*>(window.Label2)})
+    EXPECT_EQ(unfocusable->focusPolicy(), Qt::NoFocus) << unfocusable->objectName().toStdString();
+}
+
+TEST_F(ImportWindowTest, FolderBoxTakesAnyTextAndTheRunReadsItAsUtf8) {
+  EXPECT_EQ(window.FolderText(), "C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS");
+  EXPECT_EQ(window.Edit1->maxLength(), INT_MAX);
+  const std::string longFolder = "/" + std::string(40000, 'd');
+  const std::string cases[] = {"", "/srv/loja três/DADOS", longFolder, "não é pasta <b>"};
+  for (const std::string& folder : cases) {
+    window.Edit1->setText(QString::fromStdString(folder));
+    EXPECT_EQ(window.FolderText(), folder);
+  }
+  // Typed, not set: the box takes keys as the operator types them.
+  window.Edit1->clear();
+  Type(window.Edit1, QStringLiteral("D:\\Convênios"));
+  EXPECT_EQ(window.FolderText(), "D:\\Convênios");
+}
+
+TEST_F(ImportWindowTest, RunOperationsReachTheControls) {
+  ShowAndActivate(window);
+  window.SetButtonEnabled(false);
+  EXPECT_FALSE(window.Button1->isEnabled());
+  window.SetButtonEnabled(true);
+  EXPECT_TRUE(window.Button1->isEnabled());
+
+  window.SetStatus("<b>Importando Produtos...</b>");  // shown as it is, never as markup
+  EXPECT_EQ(window.Label1->textFormat(), Qt::PlainText);
+
+  window.GaugeSetProgress(0);
+  window.GaugeSetMaxValue(4);
+  window.GaugeAddProgress(1);
+  window.GaugeAddProgress(1);
+  EXPECT_EQ(window.Gauge1->Progress(), 2);
+  EXPECT_EQ(window.Gauge1->PercentDone(), 50);
+  window.GaugeSetProgress(9);
+  EXPECT_EQ(window.Gauge1->Progress(), 4);
+  try {
+    window.GaugeSetMaxValue(-1);
+    ADD_FAILURE() << "the gauge took a maximum below its minimum";
+  } catch (const GaugeError& e) {
+    EXPECT_STREQ(e.what(), "Value must be between 1 and 2147483647");
+  }
+  EXPECT_EQ(window.Gauge1->MaxValue(), 4);
+}
+
+TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
+  EXPECT_EQ(window.ApplicationTitleText(), ApplicationTitle(QCoreApplication::applicationFilePath()));
+  EXPECT_EQ(window.ApplicationTitleText().toStdString(), "test_app_window");  // its first letter kept
+
+  struct Case {
+    const char* name;
+    bool error;
+    std::string text, details;
+    QMessageBox::Icon icon;
+  };
+  const Case cases[] = {
+      {"message", false, "Importação realizada com sucesso!!!", "", QMessageBox::NoIcon},
+      {"message with details", false, "Importação realizada com sucesso!!!\n2 produto(s) não importado(s).",
+       "Resumo da importação\nClientes: 3", QMessageBox::NoIcon},
+      {"connection failure", false, "Falha ao conectar no banco de dados!!!\r\n<erro> & 'x'", "",
+       QMessageBox::NoIcon},
+      {"error report", true, "MATER03I.DBF: Field 'CODMAT03' not found.", "", QMessageBox::Critical},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool answered = false;
+    auto answer = WhenModalShows([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      answered = true;
+      EXPECT_EQ(box->windowTitle(), window.ApplicationTitleText());
+      EXPECT_EQ(box->text().toStdString(), c.text);
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      EXPECT_EQ(box->icon(), c.icon);
+      EXPECT_EQ(box->detailedText().toStdString(), c.details);
+      EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
+      box->button(QMessageBox::Ok)->click();
+    });
+    if (c.error)
+      window.ShowError(c.text);
+    else
+      window.ShowMessage(c.text, c.details);
+    EXPECT_TRUE(answered);
+  }
+}
+
+TEST_F(ImportWindowTest, PasswordBoxMasksWhatIsTyped) {
+  struct Case {
+    const char* name;
+    QString typed;
+    bool ok;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"typed and confirmed", QStringLiteral("s3nh@ Três"), true, "s3nh@ Três"},
+      {"empty and confirmed", QString(), true, ""},
+      {"typed and cancelled", QStringLiteral("masterkey"), false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto answer = WhenModalShows([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QInputDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->windowTitle(), window.ApplicationTitleText());
+      EXPECT_FALSE(dialog->labelText().isEmpty());
+      auto* box = dialog->findChild<QLineEdit*>();
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->echoMode(), QLineEdit::Password);
+      Type(box, c.typed);
+      EXPECT_EQ(box->text(), c.typed);
+      if (!c.typed.isEmpty()) {
+        EXPECT_FALSE(box->displayText().contains(c.typed.left(3)));
+      }
+      if (c.ok)
+        dialog->accept();
+      else
+        dialog->reject();
+    });
+    EXPECT_EQ(window.AskPassword(), c.expected);
+  }
+}
+
+TEST_F(ImportWindowTest, ClosingBeforeAnyImportEndsTheProgramWithoutARun) {
+  ShowAndActivate(window);
+  QTimer::singleShot(0, &window, [this] { window.close(); });
+  EXPECT_EQ(RunMessageLoop(), 0);
+  EXPECT_FALSE(window.isVisible());
+  // No run began: it would have disabled the button and could only end by enabling it again
+  // after a failed connection, or by leaving the status of a stage.
+  EXPECT_TRUE(window.Button1->isEnabled());
+  EXPECT_EQ(window.Label1->text(), QStringLiteral("Importação de Dados"));
+  EXPECT_TRUE(ProgramFolderUntouched());
+}
+
+TEST_F(ImportWindowTest, CloseRequestDuringAHandlerWaitsUntilItHasReturned) {
+  struct Case {
+    const char* name;
+    std::function<void(TFrmImportacaoTarvo&)> request;
+    bool closesAfterwards;
+  };
+  const Case cases[] = {
+      {"title bar close button", [](TFrmImportacaoTarvo& w) { w.windowHandle()->close(); }, true},
+      {"close event waiting in the queue",
+       [](TFrmImportacaoTarvo& w) { QCoreApplication::postEvent(&w, new QCloseEvent); }, true},
+      {"the run's own CloseWindow", [](TFrmImportacaoTarvo& w) { w.CloseWindow(); }, true},
+      {"two requests", [](TFrmImportacaoTarvo& w) { w.close(); w.close(); }, true},
+      {"no request", [](TFrmImportacaoTarvo&) {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFrmImportacaoTarvo w(Settings("x"));
+    ShowAndActivate(w);
+    bool visibleToTheEnd = false;
+    w.RunDeferringClose([&] {
+      EXPECT_TRUE(w.HandlerRunning());
+      c.request(w);
+      w.ProcessMessages();
+      w.ProcessMessages();
+      visibleToTheEnd = w.isVisible();
+    });
+    EXPECT_TRUE(visibleToTheEnd);
+    EXPECT_FALSE(w.HandlerRunning());
+    EXPECT_EQ(w.isVisible(), !c.closesAfterwards);
+    // With the handler done, a close request is honoured at once.
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+  }
+}
+
+TEST_F(ImportWindowTest, ProgramEndsOnceTheHandlerHasReturned) {
+  ShowAndActivate(window);
+  std::vector<std::string> events;
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &window,
+                   [&] { events.push_back("window closed"); });
+  QTimer::singleShot(0, &window, [&] {
+    window.RunDeferringClose([&] {
+      window.windowHandle()->close();
+      window.ProcessMessages();
+      events.push_back("handler goes on");
+    });
+    events.push_back("handler returned");
+  });
+  EXPECT_EQ(RunMessageLoop(), 0);
+  EXPECT_EQ(events, (std::vector<std::string>{"handler goes on", "window closed", "handler returned"}));
+}
+
+// The button starts the real run; without a password it asks for one, and Cancel leaves the
+// window idle without connecting.
+TEST_F(ImportWindowTest, ButtonStartsTheRunWhichAsksForThePassword) {
+  ShowAndActivate(window);
+  bool asked = false;
+  auto answer = WhenModalShows([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    asked = true;
+    EXPECT_TRUE(window.HandlerRunning());
+    EXPECT_FALSE(window.Button1->isEnabled());
+    dialog->reject();
+  });
+  QTest::mouseClick(window.Button1, Qt::LeftButton);
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(window.HandlerRunning());
+  EXPECT_TRUE(window.Button1->isEnabled());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(ProgramFolderUntouched());
+}
+
+TEST_F(ImportWindowTest, ConnectionFailureIsReportedAndTheButtonComesBack) {
+  TFrmImportacaoTarvo w(Settings("not the password"));
+  ShowAndActivate(w);
+  for (int press = 1; press <= 2; ++press) {
+    SCOPED_TRACE(press);
+    bool reported = false;
+    auto answer = WhenModalShows([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      reported = true;
+      EXPECT_TRUE(box->text().startsWith(QStringLiteral("Falha ao conectar no banco de dados!!!\r\n")))
+          << box->text().toStdString();
+      EXPECT_GT(box->text().size(), 40) << "the failure's own text follows";
+      EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+      EXPECT_EQ(box->windowTitle(), w.ApplicationTitleText());
+      box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(w.Button1->isEnabled());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Importação de Dados"));
+  }
+  EXPECT_TRUE(ProgramFolderUntouched());
+}
+
+}  // namespace
