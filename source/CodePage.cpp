@@ -35,15 +35,20 @@ constexpr DriverCodePage kDrivers[] = {
 // The DOS code page of the machines the tables come from; used when the header names none.
 constexpr const char* kDefaultCodePage = "CP850";
 
-// Writes code point `cp` (below 0x800) as UTF-8.
+// Writes code point `cp` (below 0x10000) as UTF-8.
 void SetUtf8(std::uint32_t cp, std::uint8_t& length, char* bytes) {
   if (cp < 0x80) {
     bytes[0] = static_cast<char>(cp);
     length = 1;
-  } else {
+  } else if (cp < 0x800) {
     bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
     bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
     length = 2;
+  } else {
+    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 3;
   }
 }
 
@@ -76,11 +81,13 @@ CodePage::CodePage(const char* iconvName) : name_(iconvName) {
   if (!cd.ok()) {
     throw SourceError(std::string("The code page ") + iconvName + " is not available on this system");
   }
+  bool defined[256] = {};
   for (unsigned b = 0; b < 256; ++b) {
     Utf8Char& entry = table_[b];
     if (b < 0x80) {
       // ASCII is the same in every code page of the list; reads take the fast path anyway.
       SetUtf8(b, entry.length, entry.bytes);
+      defined[b] = true;
       continue;
     }
     char in[1] = {static_cast<char>(b)};
@@ -92,15 +99,27 @@ CodePage::CodePage(const char* iconvName) : name_(iconvName) {
     iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);  // back to the initial state
     std::size_t r = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
     std::size_t produced = sizeof out - outLeft;
-    if (r == static_cast<std::size_t>(-1) || inLeft != 0 || produced == 0 || produced > 4) {
-      // A byte the code page leaves undefined (0x81 in CP1252, say) still stands for
-      // something the old program stored; keep it as the character of the same number
-      // rather than lose it.
-      SetUtf8(b, entry.length, entry.bytes);
-    } else {
+    if (r != static_cast<std::size_t>(-1) && inLeft == 0 && produced > 0 && produced <= 4) {
       entry.length = static_cast<std::uint8_t>(produced);
       std::memcpy(entry.bytes, out, produced);
+      defined[b] = true;
     }
+  }
+  // A byte the code page leaves undefined (0x81 in CP1252, say) still stands for something
+  // the old program stored, so it keeps a character of its own: the one of the same number,
+  // or, when the code page already uses that one, a private-use character (U+F000 + byte),
+  // so no two bytes ever read alike.
+  for (unsigned b = 0x80; b < 256; ++b) {
+    if (defined[b]) continue;
+    Utf8Char own;
+    SetUtf8(b, own.length, own.bytes);
+    bool taken = false;
+    for (unsigned other = 0x80; other < 256 && !taken; ++other) {
+      taken = defined[other] && table_[other].length == own.length &&
+              std::memcmp(table_[other].bytes, own.bytes, own.length) == 0;
+    }
+    if (taken) SetUtf8(0xF000 + b, own.length, own.bytes);
+    table_[b] = own;
   }
 }
 

@@ -20,8 +20,8 @@ class CodePage {
 
   const char* Name() const { return name_; }
 
-  // Appends the UTF-8 form of `bytes` to `out`. Every byte gives a character: a byte the
-  // code page leaves undefined comes out as the Unicode character of the same number.
+  // Appends the UTF-8 form of `bytes` to `out`. Every byte gives a character of its own,
+  // also the bytes the code page leaves undefined (see the constructor).
   void AppendUtf8(std::string_view bytes, std::string& out) const;
   std::string ToUtf8(std::string_view bytes) const {
     std::string out;

@@ -150,24 +150,25 @@ DbfFile::DbfFile(const std::filesystem::path& path)
                   " does not match its fields (1 + " + std::to_string(offset - 1) + " bytes)");
   }
 
-  // Every record the header counts must be in the file, unless an end-of-file mark ends the
-  // data earlier. Deleted records are counted here so that RecordCount is the number of
-  // records a walk visits.
+  // Every record the header counts must be in the file. The end-of-file mark belongs after
+  // the last of them; where it stands in place of a counted record, the file was cut short
+  // (a copy that stopped at the mark, say), and reading on would silently lose records.
+  // Bytes after the counted records are not looked at.
   const std::size_t dataBytes = size - headerLength_;
-  storedRecords_ = headerCount;
   for (std::int64_t i = 0; i < static_cast<std::int64_t>(headerCount); ++i) {
     const std::size_t at = static_cast<std::size_t>(i) * recordLength_;
     if (at < dataBytes && data[headerLength_ + at] == kEndOfFile) {
-      storedRecords_ = i;
-      break;
+      throw damaged("the header counts " + std::to_string(headerCount) +
+                    " records but the data ends after " + std::to_string(i) + " (end-of-file mark)");
     }
     if (at + recordLength_ > dataBytes) {
       throw damaged("the header counts " + std::to_string(headerCount) + " records but the file holds " +
                     std::to_string(dataBytes / recordLength_));
     }
+    // Deleted records are counted here so that RecordCount is the number a walk visits.
     if (data[headerLength_ + at] != kDeleted) ++liveRecords_;
   }
-
+  storedRecords_ = headerCount;
 }
 
 int DbfFile::FindField(std::string_view name) const {

@@ -46,8 +46,7 @@ class DbfFile {
   std::uint8_t LanguageDriver() const { return languageDriver_; }
   const CodePage& Texts() const { return codePage_; }
 
-  // Records stored before the end of the data (the header's count, or fewer when an
-  // end-of-file mark comes first), deleted ones included.
+  // Records the header counts, deleted ones included.
   std::int64_t StoredRecords() const { return storedRecords_; }
   // Records that are not marked deleted: the ones a walk visits.
   std::int64_t LiveRecords() const { return liveRecords_; }
