@@ -42,5 +42,6 @@ if ! kill -0 "$program_pid" 2>/dev/null; then
   echo "the program ended before the picture was taken" >&2
   exit 1
 fi
+mkdir -p "$(dirname "$picture")"
 DISPLAY=$display import -window root "$picture"
 echo "saved $picture"
