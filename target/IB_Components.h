@@ -10,9 +10,20 @@
 #include <vector>
 
 #include "convert/Currency.h"
+#include "target/TargetError.h"
 
 class TIB_Transaction;
 class TIB_Statement;
+class TIB_Query;
+class TIB_RowWriter;
+
+namespace tarvo::target {
+struct ConnectionState;
+struct TransactionState;
+struct QueryState;
+struct RowWriterState;
+struct ColumnSlot;
+}  // namespace tarvo::target
 
 class TIB_Connection {
  public:
@@ -35,6 +46,11 @@ class TIB_Connection {
   void Connect();
   void Disconnect();  // frees every statement and ends the transaction first; nothing when not connected
   bool Connected() const;
+
+  tarvo::target::ConnectionState& State() const { return *state_; }
+
+ private:
+  std::unique_ptr<tarvo::target::ConnectionState> state_;
 };
 
 // The one read-committed, auto-committing (retaining) transaction of the connection.
@@ -46,6 +62,11 @@ class TIB_Transaction {
   bool Started() const;
   void CommitRetaining();
   void Commit();
+
+  tarvo::target::TransactionState& State() const { return *state_; }
+
+ private:
+  std::unique_ptr<tarvo::target::TransactionState> state_;
 };
 
 enum class TIB_DatasetState { dssInactive, dssPrepared, dssSearch, dssBrowse, dssEdit, dssInsert, dssDelete };
@@ -55,12 +76,24 @@ class TIB_Param {
  public:
   void AsInteger(std::int32_t v);
   void AsCurrency(Currency v);
+
+ private:
+  friend struct tarvo::target::QueryState;
+  std::string name_;
+  int position_ = 0;                  // the statement's parameter this name feeds
+  tarvo::target::QueryState* query_ = nullptr;
 };
 
 // A column of a free statement's current result row.
 class TIB_ResultColumn {
  public:
   std::int32_t AsInteger() const;  // NULL reads as 0
+
+ private:
+  friend struct tarvo::target::QueryState;
+  std::string name_;
+  int position_ = 0;
+  const tarvo::target::QueryState* query_ = nullptr;
 };
 
 // A free statement: QExec and QCadDesconto. The text is a list of lines; ":NAME" parameters
@@ -85,9 +118,16 @@ class TIB_Query {
   TIB_Param& ParamByName(std::string_view name);  // "FieldName: %s not found"
   void BeginUpdate();
   void EndUpdate(bool SingleEventOnly);
+
+ private:
+  std::unique_ptr<tarvo::target::QueryState> state_;
 };
 
 // A column of a row writer's current row.
+// Assignments convert as the column's type requires; a value the column refuses throws
+// TargetError with the operator's message ("'x' is not a valid integer value", ...).
+// The current row lives in the insert statement's parameter buffers: an assignment writes
+// straight into them, with no allocation.
 class TIB_Column {
  public:
   const std::string& FieldName() const;
@@ -96,6 +136,16 @@ class TIB_Column {
   void AsString(std::string_view utf8);
   void AsInteger(std::int32_t v);
   void AsCurrency(Currency v);
+
+  TIB_Column(std::string name, bool blankIsNull, const TIB_RowWriter* owner);
+
+ private:
+  friend struct tarvo::target::RowWriterState;
+  void CheckWritable() const;
+  std::string name_;
+  bool blankIsNull_ = false;
+  const TIB_RowWriter* owner_ = nullptr;
+  tarvo::target::ColumnSlot* slot_ = nullptr;  // set when the row writer is opened
 };
 
 // A row writer (DestClientes, ...): one table, its column list, four statement texts.
@@ -117,4 +167,7 @@ class TIB_RowWriter {
   TIB_Column& FieldByName(std::string_view name);  // "FieldName: %s not found"
   void Post();
   void Cancel();
+
+ private:
+  std::unique_ptr<tarvo::target::RowWriterState> state_;
 };
