@@ -349,3 +349,18 @@ TEST(DbfFile, RandomHeaderDamageOpensOrFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The writer is what every layer's tests stand on; a typo in a field name or a value that
+// does not fit must not write a table that quietly differs from what the test meant.
+TEST(DbfWriter, RefusesRowsThatDoNotFitTheLayout) {
+  TempFolder dir;
+  using tarvo::test::DbfRow;
+  EXPECT_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"NOMEX", "A"}}}), std::invalid_argument);
+  EXPECT_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"NOME", "LONGEST"}}}), std::invalid_argument);
+  EXPECT_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"NOME", "€"}}}), std::invalid_argument);  // not in 850
+  EXPECT_NO_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"nome", "ÇÃO"}}}));
+}
+
+}  // namespace

@@ -118,7 +118,7 @@ struct BindCase {
 };
 
 void WriteLayoutOf(const TempFolder& dir, const TTable& table, const t::DbfLayout& layout) {
-  t::WriteTable(dir.Path(), table.TableName(), layout, {t::Row{}});
+  t::WriteTable(dir.Path(), table.TableName(), layout, {t::DbfRow{}});
 }
 
 TEST(TTableOpen, BindsDeclaredFieldsByNameAndTypeClass) {
@@ -186,7 +186,7 @@ TEST(TTableOpen, BindsDeclaredFieldsByNameAndTypeClass) {
 TEST(TTableOpen, AFailedOpenLeavesTheTableClosedAndReadyToOpenAgain) {
   TempFolder dir;
   OrigTabelas o;
-  t::WriteTable(dir.Path(), "GRUPO21I.DBF", t::WithoutField(t::OrigSubSecaoLayout(), "DESGRU21"), {t::Row{}});
+  t::WriteTable(dir.Path(), "GRUPO21I.DBF", t::WithoutField(t::OrigSubSecaoLayout(), "DESGRU21"), {t::DbfRow{}});
   o.OrigSubSecao.SetDatabaseName(dir.Text());
   EXPECT_THROW(o.OrigSubSecao.Open(), SourceError);
   EXPECT_THROW(o.OrigSubSecaoCODGRU21.AsString(), SourceError);

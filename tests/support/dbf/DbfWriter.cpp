@@ -159,11 +159,11 @@ DbfLayout WithoutField(DbfLayout layout, std::string_view name) {
 }
 
 void WriteTable(const std::filesystem::path& folder, const std::string& fileName, const DbfLayout& layout,
-                const std::vector<Row>& rows, const DbfOptions& options) {
+                const std::vector<DbfRow>& rows, const DbfOptions& options) {
   const char* codePage = CodePageOf(options.languageDriver);
   std::vector<DbfRecord> records;
   records.reserve(rows.size());
-  for (const Row& row : rows) {
+  for (const DbfRow& row : rows) {
     DbfRecord rec;
     rec.values.resize(layout.size());
     for (const auto& [name, value] : row) {

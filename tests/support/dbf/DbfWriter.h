@@ -74,19 +74,19 @@ DbfLayout WithoutField(DbfLayout layout, std::string_view name);
 
 // A record by field name; the value is UTF-8 text, converted to the code page of the
 // options' language driver when written. Fields a row does not name are blank.
-using Row = std::map<std::string, std::string>;
+using DbfRow = std::map<std::string, std::string>;
 
 // Writes folder/fileName with one record per row. A row naming a field the layout lacks,
 // or a text the code page cannot hold, throws std::invalid_argument.
 void WriteTable(const std::filesystem::path& folder, const std::string& fileName, const DbfLayout& layout,
-                const std::vector<Row>& rows, const DbfOptions& options = {});
+                const std::vector<DbfRow>& rows, const DbfOptions& options = {});
 
 struct TableSetRows {
-  std::vector<Row> clientes;      // CLIEN01I.DBF
-  std::vector<Row> produtos;      // MATER03I.DBF
-  std::vector<Row> subSecao;      // GRUPO21I.DBF
-  std::vector<Row> fornecedores;  // FORNE02I.DBF
-  std::vector<Row> convenios;     // CONVE23I.DBF
+  std::vector<DbfRow> clientes;      // CLIEN01I.DBF
+  std::vector<DbfRow> produtos;      // MATER03I.DBF
+  std::vector<DbfRow> subSecao;      // GRUPO21I.DBF
+  std::vector<DbfRow> fornecedores;  // FORNE02I.DBF
+  std::vector<DbfRow> convenios;     // CONVE23I.DBF
 };
 
 // Writes the five tables into `folder` (created when missing); a table without rows is
