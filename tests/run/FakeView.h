@@ -28,6 +28,8 @@ class FakeView : public ImportView {
   bool closed = false;
   // Called at every message pump, with the status line showing.
   std::function<void(const std::string& status)> onProcessMessages;
+  // Called when a box is shown, before the run goes on (the program is still connected).
+  std::function<void(const Box& box)> onBox;
   // The gauge's maximum and final progress of every stage, in order.
   struct GaugeStage {
     int max = 0;
@@ -56,8 +58,12 @@ class FakeView : public ImportView {
   }
   void ShowMessage(const std::string& text, const std::string& details) override {
     boxes.push_back({Box::Message, text, details});
+    if (onBox) onBox(boxes.back());
   }
-  void ShowError(const std::string& text) override { boxes.push_back({Box::Error, text, {}}); }
+  void ShowError(const std::string& text) override {
+    boxes.push_back({Box::Error, text, {}});
+    if (onBox) onBox(boxes.back());
+  }
   std::optional<std::string> AskPassword() override {
     ++passwordPrompts;
     return password;
