@@ -4,6 +4,7 @@
 
 #include "convert/Currency.h"
 #include "convert/Formatos.h"
+#include "convert/Numbers.h"
 #include "source/OrigTabelas.h"
 #include "target/IB_Components.h"
 
