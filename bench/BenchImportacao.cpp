@@ -1,0 +1,671 @@
+// The import benchmark: the whole import of a store, through the import run with a window of
+// real widgets (status label and progress gauge, event handling after every record), against a
+// private Firebird 3 server on loopback, over TCP and through direct local access; then the
+// floor: a minimal program that makes the same requests per row with the same values through
+// the client library's C API and nothing else, on fresh databases of the same layout.
+//
+//   bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on]
+//                    [--wrap "COMMAND ..."] [--no-floor] [--keep]
+//
+// Each import runs in a child process of its own (this program started again with --ours), so
+// its peak resident memory is its own; --wrap puts a command in front of it (valgrind, perf).
+// The floor runs in this process after the imports, with every row's values read back from the
+// imported database into memory first, so that only the requests are timed.
+#include <ibase.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "FirebirdServer.h"
+#include "app/ImportRun.h"
+#include "app/ImportView.h"
+#include "app/TGauge.h"
+#include "target/FbClient.h"
+#include "target/ValdrimSchema.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+long PeakRssKiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The import, in the child process.
+
+// The window of the run as the operator sees it, offscreen: the status line and the gauge are
+// real widgets on a shown window, and messages are handled after each record exactly as the
+// import window does. The boxes are recorded instead of waiting for a click.
+class BenchView final : public ImportView {
+ public:
+  explicit BenchView(std::string folder) : folder_(std::move(folder)) {
+    window_.setFixedSize(495, 87);
+    Label1_ = new QLabel(QStringLiteral("Importação de Dados"), &window_);
+    Label1_->setGeometry(8, 0, 481, 24);
+    Label1_->setTextFormat(Qt::PlainText);
+    Gauge1_ = new TGauge(&window_);
+    Gauge1_->setGeometry(8, 24, 481, 25);
+    window_.show();
+    QCoreApplication::processEvents();
+  }
+
+  std::vector<std::string> boxes;
+  bool closed = false;
+
+  void SetButtonEnabled(bool) override {}
+  std::string FolderText() override { return folder_; }
+  void SetStatus(const std::string& text) override { Label1_->setText(QString::fromStdString(text)); }
+  void GaugeSetProgress(int progress) override { Gauge1_->SetProgress(progress); }
+  void GaugeSetMaxValue(int maxValue) override { Gauge1_->SetMaxValue(maxValue); }
+  void GaugeAddProgress(int value) override { Gauge1_->AddProgress(value); }
+  void ProcessMessages() override {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  void ShowMessage(const std::string& text, const std::string&) override { boxes.push_back("message: " + OneLine(text)); }
+  void ShowError(const std::string& text) override { boxes.push_back("error: " + OneLine(text)); }
+  std::optional<std::string> AskPassword() override { return std::nullopt; }
+  void CloseWindow() override { closed = true; }
+
+ private:
+  std::string folder_;
+  QWidget window_;
+  QLabel* Label1_;
+  TGauge* Gauge1_;
+};
+
+// Prints, one per line: STEP name|read|written|dropped|skipped|seconds, TOTAL seconds,
+// RSS KiB, BOX text, CLOSED 0/1.
+int RunOurs(int argc, char** argv, const std::string& server, const std::string& programFolder,
+            const std::string& store) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  BenchView view(store);
+  ImportSettings settings;
+  settings.programFolder = programFolder;
+  settings.server = server;
+  const char* password = std::getenv("ISC_PASSWORD");
+  if (!password) throw std::runtime_error("ISC_PASSWORD is not set");
+  settings.password = password;
+  ImportRun run(view, settings);
+  const auto t0 = Clock::now();
+  run.Button1Click();
+  const auto t1 = Clock::now();
+  for (const StepSummary& s : run.Summary().steps)
+    std::printf("STEP %s|%lld|%lld|%lld|%lld|%.6f\n", s.name.c_str(), static_cast<long long>(s.read),
+                static_cast<long long>(s.written), static_cast<long long>(s.dropped),
+                static_cast<long long>(s.skipped), s.seconds);
+  std::printf("TOTAL %.6f\n", Seconds(t0, t1));
+  std::printf("RSS %ld\n", PeakRssKiB());
+  for (const auto& b : view.boxes) std::printf("BOX %s\n", b.c_str());
+  std::printf("CLOSED %d\n", view.closed ? 1 : 0);
+  return 0;
+}
+
+struct OursResult {
+  struct Step {
+    std::string name;
+    long long read = 0, written = 0, dropped = 0, skipped = 0;
+    double seconds = 0;
+  };
+  std::vector<Step> steps;
+  double total = 0;
+  long rssKiB = 0;
+  long rssKiBWait = 0;  // as the parent sees it through wait4
+  std::vector<std::string> boxes;
+};
+
+OursResult RunChild(const std::string& self, const std::string& wrap, const std::string& server,
+                    const std::string& programFolder, const std::string& store) {
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> args;
+  if (!wrap.empty()) {
+    std::istringstream words(wrap);
+    for (std::string w; words >> w;) args.push_back(w);
+  }
+  args.insert(args.end(), {self, "--ours", server, programFolder, store});
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    dup2(pipeFd[1], 1);
+    close(pipeFd[0]);
+    close(pipeFd[1]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeFd[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFd[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  close(pipeFd[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the import process failed:\n" + out);
+  OursResult r;
+  r.rssKiBWait = usage.ru_maxrss;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("STEP ", 0) == 0) {
+      std::vector<std::string> f;
+      std::istringstream fields(line.substr(5));
+      for (std::string x; std::getline(fields, x, '|');) f.push_back(x);
+      OursResult::Step s;
+      s.name = f.at(0);
+      s.read = std::stoll(f.at(1));
+      s.written = std::stoll(f.at(2));
+      s.dropped = std::stoll(f.at(3));
+      s.skipped = std::stoll(f.at(4));
+      s.seconds = std::stod(f.at(5));
+      r.steps.push_back(s);
+    } else if (line.rfind("TOTAL ", 0) == 0) {
+      r.total = std::stod(line.substr(6));
+    } else if (line.rfind("RSS ", 0) == 0) {
+      r.rssKiB = std::stol(line.substr(4));
+    } else if (line.rfind("BOX ", 0) == 0) {
+      r.boxes.push_back(line.substr(4));
+    }
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The floor: the client library's C API and nothing else.
+
+using tarvo::target::Client;
+
+void Check(const ISC_STATUS* status, const std::string& what) {
+  if (status[0] == 1 && status[1] != 0) throw std::runtime_error(what + ": " + tarvo::target::StatusMessage(status));
+}
+
+std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+std::size_t BufferSize(const XSQLVAR& v) {
+  return (v.sqltype & ~1) == SQL_VARYING ? static_cast<std::size_t>(v.sqllen) + 2 : static_cast<std::size_t>(v.sqllen);
+}
+
+// An XSQLDA with its own data buffer and NULL indicators.
+struct Descriptor {
+  std::vector<std::max_align_t> area;
+  std::vector<std::max_align_t> data;
+  std::vector<short> indicators;
+  std::size_t dataBytes = 0;
+
+  explicit Descriptor(int n) {
+    area.resize((XSQLDA_LENGTH(n) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
+    std::memset(area.data(), 0, area.size() * sizeof(std::max_align_t));
+    Get()->version = SQLDA_VERSION1;
+    Get()->sqln = static_cast<ISC_SHORT>(n);
+  }
+  XSQLDA* Get() { return reinterpret_cast<XSQLDA*>(area.data()); }
+  int Count() { return Get()->sqld; }
+  XSQLVAR& Var(int i) { return Get()->sqlvar[i]; }
+  void Allocate() {
+    dataBytes = 0;
+    for (int i = 0; i < Count(); ++i) dataBytes += Align8(BufferSize(Var(i)));
+    data.assign(dataBytes / sizeof(std::max_align_t) + 1, std::max_align_t{});
+    indicators.assign(static_cast<std::size_t>(Count()) + 1, -1);
+    char* p = reinterpret_cast<char*>(data.data());
+    for (int i = 0; i < Count(); ++i) {
+      Var(i).sqldata = p;
+      Var(i).sqlind = &indicators[static_cast<std::size_t>(i)];
+      p += Align8(BufferSize(Var(i)));
+    }
+  }
+  char* Bytes() { return reinterpret_cast<char*>(data.data()); }
+};
+
+struct Attachment {
+  isc_db_handle db = 0;
+  isc_tr_handle tr = 0;
+
+  Attachment(const std::string& name, const std::string& password) {
+    const auto& c = Client();
+    std::string dpb(1, static_cast<char>(isc_dpb_version1));
+    auto add = [&](char item, const std::string& v) {
+      dpb += item;
+      dpb += static_cast<char>(v.size());
+      dpb += v;
+    };
+    add(isc_dpb_user_name, "SYSDBA");
+    add(isc_dpb_password, password);
+    add(isc_dpb_lc_ctype, "ISO8859_1");
+    dpb += static_cast<char>(isc_dpb_sql_dialect);
+    dpb += static_cast<char>(1);
+    dpb += static_cast<char>(3);
+    ISC_STATUS_ARRAY st{};
+    c.attach_database(st, static_cast<short>(name.size()), name.c_str(), &db, static_cast<short>(dpb.size()), dpb.data());
+    Check(st, "attach " + name);
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_nowait};
+    c.start_transaction(st, &tr, 1, &db, static_cast<int>(sizeof tpb), tpb);
+    Check(st, "start transaction");
+  }
+  ~Attachment() {
+    ISC_STATUS_ARRAY st{};
+    if (tr) Client().commit_transaction(st, &tr);
+    if (db) Client().detach_database(st, &db);
+  }
+};
+
+struct Statement {
+  isc_stmt_handle h = 0;
+  std::unique_ptr<Descriptor> in;
+  std::unique_ptr<Descriptor> out;
+
+  Statement(Attachment& a, const std::string& sql) {
+    const auto& c = Client();
+    ISC_STATUS_ARRAY st{};
+    c.dsql_allocate_statement(st, &a.db, &h);
+    Check(st, "allocate");
+    c.dsql_prepare(st, &a.tr, &h, static_cast<unsigned short>(sql.size()), sql.c_str(), 3, nullptr);
+    Check(st, "prepare " + sql);
+    out = std::make_unique<Descriptor>(1);
+    c.dsql_describe(st, &h, 3, out->Get());
+    Check(st, "describe");
+    if (out->Count() > 1) {
+      out = std::make_unique<Descriptor>(out->Count());
+      c.dsql_describe(st, &h, 3, out->Get());
+      Check(st, "describe");
+    }
+    in = std::make_unique<Descriptor>(1);
+    c.dsql_describe_bind(st, &h, 3, in->Get());
+    Check(st, "describe bind");
+    if (in->Count() > 1) {
+      in = std::make_unique<Descriptor>(in->Count());
+      c.dsql_describe_bind(st, &h, 3, in->Get());
+      Check(st, "describe bind");
+    }
+  }
+  ~Statement() {
+    ISC_STATUS_ARRAY st{};
+    if (h) Client().dsql_free_statement(st, &h, DSQL_drop);
+  }
+};
+
+bool OwnRule(short sqltype) {
+  switch (sqltype & ~1) {
+    case SQL_TEXT: case SQL_VARYING: case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_FLOAT:
+    case SQL_DOUBLE: case SQL_D_FLOAT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The parameters typed as the row writers and free statements type them: as the database
+// describes them, every one admitting NULL; a column of a type without a rule of its own (dates,
+// blobs) travels as a VARCHAR(256) text.
+void TypeLikeOurs(Descriptor& in) {
+  for (int i = 0; i < in.Count(); ++i) {
+    XSQLVAR& v = in.Var(i);
+    if (!OwnRule(v.sqltype)) {
+      v.sqltype = SQL_VARYING;
+      v.sqlscale = 0;
+      v.sqllen = 256;
+    }
+    v.sqltype |= 1;
+  }
+  in.Allocate();
+}
+
+std::string Join(const std::vector<std::string>& c, const std::string& sep) {
+  std::string s;
+  for (std::size_t i = 0; i < c.size(); ++i) s += (i ? sep : "") + c[i];
+  return s;
+}
+
+std::string InsertText(const std::string& table, const std::vector<std::string>& c) {
+  std::vector<std::string> params;
+  for (const auto& n : c) params.push_back("?");
+  return "INSERT INTO " + table + "(" + Join(c, ", ") + ") VALUES (" + Join(params, ", ") + ")";
+}
+
+// Every row's parameter values, in the layout of the insert's parameter buffer, one after the other.
+struct RowValues {
+  std::vector<char> bytes;
+  std::size_t rowBytes = 0;  // data + indicators
+  std::size_t rows = 0;
+};
+
+// Reads the rows that the import wrote (in key order, which is the order of the source files for
+// the generated stores) typed as the parameters of `insert`.
+RowValues ReadRows(Attachment& source, Descriptor& params, const std::string& select) {
+  const auto& c = Client();
+  Statement q(source, select);
+  Descriptor& out = *q.out;
+  if (out.Count() != params.Count()) throw std::runtime_error("column count differs: " + select);
+  for (int i = 0; i < out.Count(); ++i) {
+    out.Var(i).sqltype = params.Var(i).sqltype;
+    out.Var(i).sqlscale = params.Var(i).sqlscale;
+    out.Var(i).sqllen = params.Var(i).sqllen;
+  }
+  out.Allocate();
+  ISC_STATUS_ARRAY st{};
+  c.dsql_execute(st, &source.tr, &q.h, 3, nullptr);
+  Check(st, "execute " + select);
+  RowValues v;
+  const std::size_t indicatorBytes = sizeof(short) * static_cast<std::size_t>(out.Count());
+  v.rowBytes = out.dataBytes + indicatorBytes;
+  while (c.dsql_fetch(st, &q.h, 3, out.Get()) == 0) {
+    const std::size_t at = v.bytes.size();
+    v.bytes.resize(at + v.rowBytes);
+    std::memcpy(&v.bytes[at], out.Bytes(), out.dataBytes);
+    std::memcpy(&v.bytes[at + out.dataBytes], out.indicators.data(), indicatorBytes);
+    ++v.rows;
+  }
+  Check(st, "fetch " + select);
+  c.dsql_free_statement(st, &q.h, DSQL_close);
+  return v;
+}
+
+struct FloorTable {
+  std::string stage;  // the step name of the import run
+  std::string table;
+  std::vector<std::string> columns;
+  RowValues rows;
+};
+
+struct FloorInput {
+  std::vector<FloorTable> tables;
+  std::vector<std::string> discountParamTypes;
+  RowValues discounts;                      // CONVENIO, DESCONTO per agreement that has a discount
+  std::map<long long, std::size_t> discountOf;  // agreement code -> row in discounts
+};
+
+std::string SelectText(Attachment& a, const std::string& table, const std::vector<std::string>& columns) {
+  // Columns without a rule of their own are read as the text they travel as.
+  Statement probe(a, "SELECT " + Join(columns, ", ") + " FROM " + table);
+  std::vector<std::string> items;
+  for (int i = 0; i < probe.out->Count(); ++i) {
+    const std::string& n = columns[static_cast<std::size_t>(i)];
+    items.push_back(OwnRule(probe.out->Var(i).sqltype) ? n : "CAST(" + n + " AS VARCHAR(256))");
+  }
+  return "SELECT " + Join(items, ", ") + " FROM " + table + " ORDER BY CODIGO";
+}
+
+FloorInput LoadFloorInput(const std::string& sourceName, const std::string& password) {
+  FloorInput in;
+  Attachment a(sourceName, password);
+  const std::pair<const char*, std::pair<const char*, const std::vector<std::string>*>> tables[] = {
+      {"Clientes", {"CLIENTES", &valdrim::kColunasClientes}},
+      {"Produtos", {"PRODUTOS", &valdrim::kColunasProdutos}},
+      {"Seção global", {"SECAO", &valdrim::kColunasSecao}},
+      {"Subseções", {"SUBSECAO", &valdrim::kColunasSubSecao}},
+      {"Fornecedores", {"FORNECEDORES", &valdrim::kColunasFornecedores}},
+      {"Convênios", {"CONVENIOS", &valdrim::kColunasConvenios}},
+  };
+  for (const auto& [stage, t] : tables) {
+    FloorTable ft;
+    ft.stage = stage;
+    ft.table = t.first;
+    ft.columns = *t.second;
+    Statement insert(a, InsertText(ft.table, ft.columns));
+    TypeLikeOurs(*insert.in);
+    ft.rows = ReadRows(a, *insert.in, SelectText(a, ft.table, ft.columns));
+    in.tables.push_back(std::move(ft));
+  }
+  Statement discount(a, "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO)\n"
+                        "SELECT ?, CODIGO, 0.00, ? FROM SUBSECAO");
+  TypeLikeOurs(*discount.in);
+  in.discounts = ReadRows(a, *discount.in,
+                          "SELECT CONVENIO, MAX(DESCONTOPRAZO) FROM descontoconveniosubsecao GROUP BY CONVENIO ORDER BY CONVENIO");
+  // The agreement code of each discount row, to interleave them as the agreement stage does.
+  Statement codes(a, "SELECT CONVENIO FROM descontoconveniosubsecao GROUP BY CONVENIO ORDER BY CONVENIO");
+  codes.out->Var(0).sqltype = SQL_INT64 | 1;
+  codes.out->Var(0).sqlscale = 0;
+  codes.out->Var(0).sqllen = 8;
+  codes.out->Allocate();
+  ISC_STATUS_ARRAY st{};
+  Client().dsql_execute(st, &a.tr, &codes.h, 3, nullptr);
+  Check(st, "execute codes");
+  for (std::size_t row = 0; Client().dsql_fetch(st, &codes.h, 3, codes.out->Get()) == 0; ++row) {
+    long long code = 0;
+    std::memcpy(&code, codes.out->Var(0).sqldata, sizeof code);
+    in.discountOf[code] = row;
+  }
+  return in;
+}
+
+struct FloorStep {
+  std::string stage;
+  long long rows = 0;
+  double seconds = 0;
+};
+
+void Load(Descriptor& in, const RowValues& v, std::size_t row) {
+  const char* p = &v.bytes[row * v.rowBytes];
+  std::memcpy(in.Bytes(), p, in.dataBytes);
+  std::memcpy(in.indicators.data(), p + in.dataBytes, sizeof(short) * static_cast<std::size_t>(in.Count()));
+}
+
+std::vector<FloorStep> RunFloor(const std::string& name, const std::string& password, const FloorInput& input) {
+  const auto& c = Client();
+  Attachment a(name, password);
+  std::vector<FloorStep> steps;
+  std::unique_ptr<Statement> discount;
+  for (const FloorTable& t : input.tables) {
+    FloorStep step;
+    step.stage = t.stage;
+    const bool agreements = t.table == "CONVENIOS";
+    const std::size_t codeOffset = 0;  // CODIGO is the first column of every row writer
+    const auto t0 = Clock::now();
+    Statement insert(a, InsertText(t.table, t.columns));
+    TypeLikeOurs(*insert.in);
+    if (agreements && !discount) {
+      discount = std::make_unique<Statement>(a, "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO)\n"
+                                                "SELECT ?, CODIGO, 0.00, ? FROM SUBSECAO");
+      TypeLikeOurs(*discount->in);
+    }
+    ISC_STATUS_ARRAY st{};
+    const char item = isc_info_sql_records;
+    char info[64];
+    for (std::size_t row = 0; row < t.rows.rows; ++row) {
+      Load(*insert.in, t.rows, row);
+      c.dsql_execute(st, &a.tr, &insert.h, 3, insert.in->Get());
+      Check(st, "insert into " + t.table);
+      c.dsql_sql_info(st, &insert.h, 1, &item, sizeof info, info);
+      Check(st, "sql_info");
+      c.commit_retaining(st, &a.tr);
+      Check(st, "commit retaining");
+      if (agreements) {
+        std::int32_t code = 0;
+        std::memcpy(&code, insert.in->Var(static_cast<int>(codeOffset)).sqldata, sizeof code);
+        auto it = input.discountOf.find(code);
+        if (it != input.discountOf.end()) {
+          Load(*discount->in, input.discounts, it->second);
+          c.dsql_execute(st, &a.tr, &discount->h, 3, discount->in->Get());
+          Check(st, "discount");
+          c.commit_retaining(st, &a.tr);
+          Check(st, "commit retaining");
+        }
+      }
+    }
+    step.seconds = Seconds(t0, Clock::now());
+    step.rows = static_cast<long long>(t.rows.rows);
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Report(const std::string& access, const OursResult& ours, const std::vector<FloorStep>* floor) {
+  std::printf("\n== %s ==\n", access.c_str());
+  std::printf("%-14s %9s %10s %11s %10s %11s %7s\n", "stage", "rows", "ours s", "ours rows/s", "floor s",
+              "floor rows/s", "ratio");
+  for (const auto& s : ours.steps) {
+    const double rate = s.seconds > 0 ? static_cast<double>(s.written) / s.seconds : 0;
+    const FloorStep* f = nullptr;
+    if (floor)
+      for (const auto& x : *floor)
+        if (x.stage == s.name) f = &x;
+    if (f) {
+      const double frate = f->seconds > 0 ? static_cast<double>(f->rows) / f->seconds : 0;
+      std::printf("%-14s %9lld %10.3f %11.0f %10.3f %11.0f %7.3f%s\n", s.name.c_str(), s.written, s.seconds, rate,
+                  f->seconds, frate, frate > 0 ? rate / frate : 0.0, f->rows != s.written ? "  (row counts differ)" : "");
+    } else {
+      std::printf("%-14s %9lld %10.3f %11.0f\n", s.name.c_str(), s.written, s.seconds, rate);
+    }
+    if (s.dropped || s.skipped)
+      std::printf("%-14s   read %lld, dropped %lld, skipped %lld\n", "", s.read, s.dropped, s.skipped);
+  }
+  std::printf("total import (Button1Click, connect to close): %.3f s\n", ours.total);
+  std::printf("peak RSS of the import process: %.1f MiB (getrusage ru_maxrss in the process; %.1f MiB by wait4)\n",
+              static_cast<double>(ours.rssKiB) / 1024.0, static_cast<double>(ours.rssKiBWait) / 1024.0);
+  for (const auto& b : ours.boxes) std::printf("box: %.160s\n", b.c_str());
+}
+
+int Main(int argc, char** argv) {
+  std::string store, wrap, accessList = "tcp,local", forcedWrites = "off";
+  bool floor = true, keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--store") store = value();
+    else if (a == "--access") accessList = value();
+    else if (a == "--forced-writes") forcedWrites = value();
+    else if (a == "--wrap") wrap = value();
+    else if (a == "--no-floor") floor = false;
+    else if (a == "--keep") keep = true;
+    else throw std::runtime_error("unknown argument " + a);
+  }
+  if (store.empty())
+    throw std::runtime_error(
+        "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--wrap CMD] [--no-floor] [--keep]");
+  store = fs::absolute(store).string();
+  std::vector<std::string> accesses;
+  {
+    std::istringstream in(accessList);
+    for (std::string x; std::getline(in, x, ',');) accesses.push_back(x);
+  }
+  if (keep) setenv("TARVO_KEEP_FB_ROOT", "1", 1);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+
+  std::printf("store: %s\n", store.c_str());
+  std::printf("load average at start: %s\n", LoadAverage().c_str());
+  std::fflush(stdout);
+
+  tarvo::test::FirebirdServer server;
+  // The client library of this process and of the import processes: the private server's root,
+  // where the direct-access engine also finds its configuration and keeps its lock files.
+  setenv("FIREBIRD", server.Root().c_str(), 1);
+  setenv("FIREBIRD_LOCK", (server.Root() + "/lock").c_str(), 1);
+  setenv("FIREBIRD_MSG", server.Root().c_str(), 1);
+  setenv("FIREBIRD_TMP", (server.Root() + "/tmp").c_str(), 1);
+  setenv("ISC_PASSWORD", server.Password().c_str(), 1);
+  std::printf("Firebird server on %s, root %s, forced writes %s\n", server.ServerString().c_str(),
+              server.Root().c_str(), forcedWrites.c_str());
+
+  auto newDatabase = [&](const std::string& name) {
+    const fs::path dir = fs::path(server.Root()) / "db" / name;
+    fs::create_directories(dir);
+    chmod(dir.c_str(), 0777);
+    const std::string path = (dir / "VALDRIM.FDB").string();
+    server.CreateDatabase(path);
+    if (forcedWrites == "on") {
+      const std::string cmd = "gfix -user SYSDBA -password '" + server.Password() + "' -write sync " +
+                              server.ServerString() + ":" + path;
+      if (std::system(cmd.c_str()) != 0) throw std::runtime_error("gfix -write sync failed");
+    }
+    return path;
+  };
+
+  struct Run {
+    std::string access, server, oursDb, floorDb;
+    OursResult ours;
+    std::vector<FloorStep> floor;
+  };
+  std::vector<Run> runs;
+  for (const auto& access : accesses) {
+    if (access != "tcp" && access != "local") throw std::runtime_error("access is tcp or local, not " + access);
+    Run r;
+    r.access = access;
+    r.server = access == "tcp" ? server.ServerString() : "";
+    r.oursDb = newDatabase("ours-" + access);
+    if (floor) r.floorDb = newDatabase("floor-" + access);
+    runs.push_back(r);
+  }
+
+  for (Run& r : runs) {
+    std::printf("import over %s ... load %s\n", r.access.c_str(), LoadAverage().c_str());
+    std::fflush(stdout);
+    r.ours = RunChild(self, wrap, r.server, fs::path(r.oursDb).parent_path().string() + "/", store);
+  }
+
+  if (floor) {
+    const auto t0 = Clock::now();
+    const std::string source = server.ServerString() + ":" + runs.front().oursDb;
+    FloorInput input = LoadFloorInput(source, server.Password());
+    std::size_t bytes = input.discounts.bytes.size();
+    for (const auto& t : input.tables) bytes += t.rows.bytes.size();
+    std::printf("floor: values of every row read back into memory (%.1f MiB) in %.1f s\n",
+                static_cast<double>(bytes) / 1048576.0, Seconds(t0, Clock::now()));
+    for (Run& r : runs) {
+      std::printf("floor over %s ... load %s\n", r.access.c_str(), LoadAverage().c_str());
+      std::fflush(stdout);
+      const std::string name = r.access == "tcp" ? server.ServerString() + ":" + r.floorDb : r.floorDb;
+      r.floor = RunFloor(name, server.Password(), input);
+    }
+  }
+
+  for (const Run& r : runs) Report(r.access == "tcp" ? "TCP on loopback" : "direct local access", r.ours, floor ? &r.floor : nullptr);
+  std::printf("\nload average at end: %s\n", LoadAverage().c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 5 && std::string(argv[1]) == "--ours") return RunOurs(argc, argv, argv[2], argv[3], argv[4]);
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_importacao: %s\n", e.what());
+    return 1;
+  }
+}
