@@ -8,6 +8,7 @@
 #include "convert/Estagios.h"
 #include "source/OrigTabelas.h"
 #include "target/IB_Components.h"
+#include "target/TargetError.h"
 #include "target/ValdrimSchema.h"
 
 namespace {
@@ -218,6 +219,11 @@ void ImportRun::Run() {
     try {
       RegraProduto(o, m.DestProdutos);
       ++step.written;
+    } catch (const DatabaseError& e) {
+      // A lost server is no fault of the product: every later one would fail the same way,
+      // so the run ends here instead of leaving out the rest of the table.
+      if (e.ConnectionLost()) throw;
+      drop(e.what());
     } catch (const std::exception& e) {
       drop(e.what());
     } catch (...) {

@@ -114,6 +114,10 @@ const std::string& TIB_Connection::Server() const { return state_->server; }
 const std::string& TIB_Connection::DatabaseName() const { return state_->path; }
 bool TIB_Connection::Connected() const { return state_->Connected(); }
 
+namespace {
+constexpr int kConnectTimeoutSeconds = 15;
+}  // namespace
+
 void TIB_Connection::Connect() {
   if (Connected()) return;
   const auto& client = Client();
@@ -126,6 +130,10 @@ void TIB_Connection::Connect() {
   dpb += static_cast<char>(isc_dpb_sql_dialect);
   dpb += static_cast<char>(1);
   dpb += static_cast<char>(3);
+  // A server that accepts the connection and never answers must not hold the window forever.
+  dpb += static_cast<char>(isc_dpb_connect_timeout);
+  dpb += static_cast<char>(4);
+  for (int i = 0; i < 4; ++i) dpb += static_cast<char>((kConnectTimeoutSeconds >> (8 * i)) & 0xFF);
   if (name.size() > 32767) throw TargetError("The database name is too long");
   ISC_STATUS_ARRAY status{};
   isc_db_handle db = 0;

@@ -1,0 +1,165 @@
+// Faults of the server and hostile values, end to end: what the operator sees, and that the
+// target holds exactly what was committed before the fault.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "RunTestSupport.h"
+
+namespace tarvo::test {
+namespace {
+
+class RunFaultsTest : public RunTest {
+ protected:
+  void TearDown() override {
+    if (!Server().Running()) Server().Restart();
+    RunTest::TearDown();
+  }
+
+  static std::vector<DbfRow> Clientes(int n) {
+    std::vector<DbfRow> rows;
+    for (int i = 1; i <= n; ++i) rows.push_back({{"NOMCLIE1", "Cliente " + std::to_string(i)}});
+    return rows;
+  }
+  static std::vector<DbfRow> Produtos(int n) {
+    std::vector<DbfRow> rows;
+    for (int i = 1; i <= n; ++i)
+      rows.push_back({{"CODMAT03", std::to_string(100000 + i)}, {"DESMAT03", "Produto"}, {"GRUMAT03", "1"},
+                      {"VENMAT03", "1.50"}});
+    return rows;
+  }
+
+  void ExpectNoSecretShown() {
+    for (const Box& box : view.boxes) {
+      EXPECT_EQ(box.text.find(Server().Password()), std::string::npos) << box.text;
+      EXPECT_EQ(box.details.find(Server().Password()), std::string::npos);
+    }
+  }
+};
+
+// The server dies in the middle of a stage: the run ends at once with the error, and exactly
+// the rows posted before the fault are in the database once it is back.
+TEST_F(RunFaultsTest, ServerKilledInTheMiddleOfAStage) {
+  struct Case {
+    const char* status;
+    int killAfter;
+    long clientes;
+    long produtos;
+  };
+  const Case cases[] = {
+      {"Importando clientes...", 30, 30, 0},
+      {"Importando Produtos...", 50, 80, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    view = FakeView{};
+    view.folder = sourceFolder_.string();
+    Sql("DELETE FROM CLIENTES; DELETE FROM PRODUTOS; COMMIT;");
+    WriteSource({.clientes = Clientes(80), .produtos = Produtos(200)});
+    view.onProcessMessages = [&](const std::string& status) {
+      if (status == c.status && view.gauge.Progress() == c.killAfter && Server().Running()) Server().Kill();
+    };
+    Press();
+
+    ASSERT_EQ(view.boxes.size(), 1u);
+    EXPECT_EQ(view.boxes[0].kind, Box::Error);
+    EXPECT_EQ(view.boxes[0].text.rfind("ISC ERROR CODE:", 0), 0u) << view.boxes[0].text;
+    EXPECT_EQ(view.statuses.back(), c.status) << "the run ends in the stage where the server went away";
+    EXPECT_FALSE(view.closed);
+    ExpectNoSecretShown();
+
+    Server().Restart();
+    EXPECT_EQ(Count("CLIENTES"), c.clientes);
+    EXPECT_EQ(Count("PRODUTOS"), c.produtos);
+  }
+}
+
+TEST_F(RunFaultsTest, AServerThatDoesNotAnswerIsAConnectionFailure) {
+  // A listener that takes connections and never says a word.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+  ImportSettings settings = Settings();
+  settings.server = "127.0.0.1/" + std::to_string(ntohs(address.sin_port));
+  Press(settings);
+  ::close(listener);
+
+  EXPECT_EQ(OnlyBox().text.rfind("Falha ao conectar no banco de dados!!!\r\n", 0), 0u) << OnlyBox().text;
+  EXPECT_TRUE(view.buttonEnabled);
+}
+
+TEST_F(RunFaultsTest, ATableMissingInTheTargetEndsTheRunWhileEmptying) {
+  Sql("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'Antigo'); COMMIT; DROP TABLE FORNECEDORES; COMMIT;");
+  WriteSource({.clientes = Clientes(3)});
+  Press();
+  EXPECT_EQ(OnlyBox().kind, Box::Error);
+  EXPECT_NE(OnlyBox().text.find("FORNECEDORES"), std::string::npos) << OnlyBox().text;
+  EXPECT_FALSE(view.buttonEnabled);
+  EXPECT_EQ(Count("CLIENTES"), 0) << "the tables emptied before it stay emptied";
+  EXPECT_TRUE(view.statuses.empty());
+}
+
+TEST_F(RunFaultsTest, ARowTheTargetRefusesEndsTheRunOrDropsTheProduct) {
+  Sql("ALTER TABLE SUBSECAO ADD CONSTRAINT CHK_DESCONTO CHECK (DESCONTOMAXIMO <= 50);"
+      "ALTER TABLE PRODUTOS ADD CONSTRAINT CHK_PRECO CHECK (PRECOVENDA < 1000); COMMIT;");
+  TableSetRows rows{.clientes = Clientes(2), .produtos = Produtos(3)};
+  rows.produtos[1]["VENMAT03"] = "1500";
+  rows.subSecao = {{{"CODGRU21", "1"}, {"DESGRU21", "A"}, {"DESMAX21", "10"}},
+                   {{"CODGRU21", "2"}, {"DESGRU21", "B"}, {"DESMAX21", "60"}},
+                   {{"CODGRU21", "3"}, {"DESGRU21", "C"}, {"DESMAX21", "5"}}};
+  WriteSource(rows);
+  Press();
+
+  const Box& box = OnlyBox();
+  EXPECT_EQ(box.kind, Box::Error);
+  EXPECT_NE(box.text.find("CHK_DESCONTO"), std::string::npos) << box.text;
+  EXPECT_EQ(Query("SELECT CODIGO FROM SUBSECAO"), (QueryRows{{"1"}}));
+  EXPECT_EQ(Query("SELECT CODIGO FROM PRODUTOS ORDER BY CODIGO"), (QueryRows{{"100001"}, {"100003"}}))
+      << "the refused product is left out and the others are written";
+  EXPECT_EQ(Count("CLIENTES"), 2);
+}
+
+// Source texts are data: quotes, semicolons and SQL are stored as they are, never run; texts
+// too long are cut, control characters at the end dropped, characters outside ISO8859_1
+// replaced.
+TEST_F(RunFaultsTest, HostileTextsAreStoredAsData) {
+  const std::string sql = "'; DROP TABLE CLIENTES; --";
+  TableSetRows rows;
+  rows.clientes = {
+      {{"NOMCLIE1", sql}, {"ENDCLIE1", "Rua O'Brien \"12\"; DELETE FROM PRODUTOS"}, {"RG", ""}},
+      {{"NOMCLIE1", "Tab\there and bell\x07 end\x01\x02"}, {"CIDCLIE1", "ı═╬ ok"}},
+      {{"NOMCLIE1", std::string(50, 'X')}, {"ESTCLIE1", "';"}},
+  };
+  rows.clientes[0].erase("RG");
+  rows.produtos = {{{"CODMAT03", "1'OR'1'='1"}, {"DESMAT03", ":CODIGO ?"}, {"GRUMAT03", "1"}}};
+  rows.fornecedores = {{{"CODFORN2", "1"}, {"FANFORN2", "Robert'); DROP TABLE FORNECEDORES;--"}}};
+  rows.convenios = {{{"CODCON23", "1"}, {"NOMCON23", "/* comentário */ SELECT"}, {"DESCON23", "1"}}};
+  rows.subSecao = {{{"CODGRU21", "1"}, {"DESGRU21", "GEN_ID(GEN_CLIENTES_ID, 1000)"}}};
+  WriteSource(rows);
+  Press();
+  ASSERT_EQ(OnlyBox().text, "Importação realizada com sucesso!!!");
+
+  EXPECT_EQ(Query("SELECT NOME, ENDERECORESIDENCIAL, CIDADERESIDENCIAL, ESTADORESIDENCIAL FROM CLIENTES ORDER BY CODIGO"),
+            (QueryRows{{sql, "Rua O'Brien \"12\"; DELETE FROM PRODUTOS", "", ""},
+                       {"Tab\there and bell\x07 end", "", "??? ok", ""},
+                       {std::string(40, 'X'), "", "", "';"}}));
+  EXPECT_EQ(Query("SELECT CODIGO, PRODUTO FROM PRODUTOS"), (QueryRows{{"1'OR'1'='1", ":CODIGO ?"}}));
+  EXPECT_EQ(Value("SELECT NOME FROM FORNECEDORES"), "Robert'); DROP TABLE FORNECEDORES;--");
+  EXPECT_EQ(Value("SELECT NOME FROM CONVENIOS"), "/* comentário */ SELECT");
+  EXPECT_EQ(Value("SELECT NOME FROM SUBSECAO"), "GEN_ID(GEN_CLIENTES_ID, 1000)");
+  EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 3);
+  EXPECT_EQ(Count("descontoconveniosubsecao"), 1);
+}
+
+}  // namespace
+}  // namespace tarvo::test
