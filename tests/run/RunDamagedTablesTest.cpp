@@ -1,0 +1,383 @@
+// Damaged and unusual source tables through the whole run against the real test server: what
+// the operator is told, and that the target holds exactly what was committed before.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "RunTestSupport.h"
+
+namespace tarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// One old row in each target table, so a run that empties them shows.
+const char* const kSeedRows =
+    "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (901, 'Antigo');\n"
+    "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('X1', 'Antigo');\n"
+    "INSERT INTO SECAO (CODIGO, SECAO) VALUES (9, 'Antiga');\n"
+    "INSERT INTO SUBSECAO (CODIGO, NOME) VALUES (9, 'Antiga');\n"
+    "INSERT INTO FORNECEDORES (CODIGO, NOME) VALUES (9, 'Antigo');\n"
+    "INSERT INTO CONVENIOS (CODIGO, NOME) VALUES (9, 'Antigo');\n"
+    "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO) VALUES (9, 9, 0, 1.5);\n"
+    "COMMIT;\n";
+
+const char* const kSuccess = "Importação realizada com sucesso!!!";
+
+// A small store with two records in every table.
+TableSetRows Store() {
+  return {
+      .clientes = {{{"NOMCLIE1", "José da Conceição"}, {"CIDCLIE1", "Três Corações"}}, {{"NOMCLIE1", "Ana"}}},
+      .produtos = {{{"CODMAT03", "0001"}, {"DESMAT03", "Dipirona"}, {"CUSMAT03", "3"}, {"VENMAT03", "4"},
+                    {"UNISAI03", "CX"}, {"GRUMAT03", "7"}},
+                   {{"CODMAT03", "0002"}, {"DESMAT03", "Sabonete"}, {"CUSMAT03", "1"}, {"VENMAT03", "2"},
+                    {"UNISAI03", "UN"}, {"GRUMAT03", "12"}}},
+      .subSecao = {{{"CODGRU21", "7"}, {"DESGRU21", "Genéricos"}, {"DESMAX21", "12.5"}},
+                   {{"CODGRU21", "12"}, {"DESGRU21", "Perfumaria"}}},
+      .fornecedores = {{{"CODFORN2", "3"}, {"FANFORN2", "Drogas Araújo"}}, {{"CODFORN2", "4"}, {"FANFORN2", "Sul"}}},
+      .convenios = {{{"CODCON23", "5"}, {"NOMCON23", "Prefeitura"}, {"DESCON23", "2.5"}},
+                    {{"CODCON23", "6"}, {"NOMCON23", "Sindicato"}}},
+  };
+}
+
+Bytes ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, Bytes> FolderContents(const fs::path& folder) {
+  std::map<std::string, Bytes> contents;
+  for (const auto& entry : fs::directory_iterator(folder)) contents[entry.path().filename().string()] = ReadBytes(entry.path());
+  return contents;
+}
+
+class RunDamagedTablesTest : public RunTest {
+ protected:
+  void ExpectTargetUntouched() {
+    EXPECT_EQ(Query("SELECT CODIGO, NOME FROM CLIENTES"), (QueryRows{{"901", "Antigo"}}));
+    EXPECT_EQ(Query("SELECT CODIGO, PRODUTO FROM PRODUTOS"), (QueryRows{{"X1", "Antigo"}}));
+    EXPECT_EQ(Query("SELECT CODIGO, SECAO FROM SECAO"), (QueryRows{{"9", "Antiga"}}));
+    EXPECT_EQ(Query("SELECT CODIGO, NOME FROM SUBSECAO"), (QueryRows{{"9", "Antiga"}}));
+    EXPECT_EQ(Query("SELECT CODIGO, NOME FROM FORNECEDORES"), (QueryRows{{"9", "Antigo"}}));
+    EXPECT_EQ(Query("SELECT CODIGO, NOME FROM CONVENIOS"), (QueryRows{{"9", "Antigo"}}));
+    EXPECT_EQ(Count("descontoconveniosubsecao"), 1);
+  }
+
+  // The whole store of Store(), imported.
+  void ExpectStoreImported() {
+    EXPECT_EQ(Query("SELECT CODIGO, NOME, CIDADERESIDENCIAL FROM CLIENTES ORDER BY CODIGO"),
+              (QueryRows{{"1", "José da Conceição", "Três Corações"}, {"2", "Ana", ""}}));
+    EXPECT_EQ(Query("SELECT CODIGO, PRODUTO, PRECOVENDA, SUBSECAO FROM PRODUTOS ORDER BY CODIGO"),
+              (QueryRows{{"0001", "Dipirona", "4.00", "7"}, {"0002", "Sabonete", "2.00", "12"}}));
+    EXPECT_EQ(Query("SELECT CODIGO, NOME FROM SUBSECAO ORDER BY CODIGO"),
+              (QueryRows{{"7", "Genéricos"}, {"12", "Perfumaria"}}));
+    EXPECT_EQ(Query("SELECT CODIGO, NOME FROM FORNECEDORES ORDER BY CODIGO"),
+              (QueryRows{{"3", "Drogas Araújo"}, {"4", "Sul"}}));
+    EXPECT_EQ(Query("SELECT CODIGO, NOME FROM CONVENIOS ORDER BY CODIGO"),
+              (QueryRows{{"5", "Prefeitura"}, {"6", "Sindicato"}}));
+    EXPECT_EQ(Query("SELECT CONVENIO, SUBSECAO FROM descontoconveniosubsecao WHERE CONVENIO <> 9 "
+                    "ORDER BY CONVENIO, SUBSECAO"),
+              (QueryRows{{"5", "7"}, {"5", "12"}}))
+        << "agreement 5 times the two subsections";
+  }
+
+  // The old rows again, with only the seeded discount row (runs add theirs to the old ones).
+  void Reseed() { Sql("DELETE FROM descontoconveniosubsecao; COMMIT;\n" + std::string(kSeedRows)); }
+
+  // The bytes the fixture writer gives for `rows` in `layout`, to be damaged before writing.
+  Bytes TableBytes(const DbfLayout& layout, const std::vector<DbfRow>& rows) {
+    const fs::path scratch = programFolder_ / "scratch";
+    fs::create_directories(scratch);
+    WriteTable(scratch, "T.DBF", layout, rows);
+    return ReadBytes(scratch / "T.DBF");
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Tables the reader refuses when they open: the run says which table and why, and empties
+// nothing. Each case damages one table of an otherwise good store.
+
+TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched) {
+  Reseed();
+  struct Case {
+    const char* what;
+    const char* file;
+    const char* table;
+    DbfLayout layout;
+    std::vector<DbfRow> rows;
+    std::function<void(Bytes&, const DbfLayout&)> damage;
+    std::string reason;  // the reader's words after "is not a readable dBase table: "
+  };
+  const TableSetRows store = Store();
+  const DbfRow subSecao3 = {{"CODGRU21", "3"}, {"DESGRU21", "Higiene"}};
+  const std::vector<Case> cases = {
+      {"a file cut in the middle of a record", "MATER03I.DBF", "OrigProdutos", OrigProdutosLayout(), store.produtos,
+       [](Bytes& b, const DbfLayout& l) { b.resize(DbfHeaderLength(l) + DbfRecordLength(l) * 3 / 2); },
+       "the header counts 2 records but the file holds 1."},
+      {"a header count past the data, no end mark", "GRUPO21I.DBF", "OrigSubSecao", OrigSubSecaoLayout(),
+       store.subSecao,
+       [](Bytes& b, const DbfLayout&) {
+         b.pop_back();  // the 0x1A
+         PutU32(b, kDbfRecordCountAt, 5);
+       },
+       "the header counts 5 records but the file holds 2."},
+      {"a header count past the data, up to the end mark", "GRUPO21I.DBF", "OrigSubSecao", OrigSubSecaoLayout(),
+       store.subSecao, [](Bytes& b, const DbfLayout&) { PutU32(b, kDbfRecordCountAt, 1000000); },
+       "the header counts 1000000 records but the data ends after 2 (end-of-file mark)"},
+      {"a record length longer than the fields", "CLIEN01I.DBF", "OrigClientes", OrigClientesLayout(), store.clientes,
+       [](Bytes& b, const DbfLayout& l) { PutU16(b, kDbfRecordLengthAt, static_cast<std::uint16_t>(DbfRecordLength(l) + 1)); },
+       "record length " + std::to_string(DbfRecordLength(OrigClientesLayout()) + 1) + " does not match its fields (1 + " +
+           std::to_string(DbfRecordLength(OrigClientesLayout()) - 1) + " bytes)"},
+      {"a record length shorter than the fields", "FORNE02I.DBF", "OrigFornecedores", OrigFornecedoresLayout(),
+       store.fornecedores, [](Bytes& b, const DbfLayout&) { PutU16(b, kDbfRecordLengthAt, 100); },
+       "record length 100 does not match its fields (1 + " +
+           std::to_string(DbfRecordLength(OrigFornecedoresLayout()) - 1) + " bytes)"},
+      {"zero fields: a header of the terminator alone", "CONVE23I.DBF", "OrigConvenios", {}, {}, nullptr,
+       "header length 33 is too small to hold a field."},
+      {"zero fields: a header whose field list is empty", "CONVE23I.DBF", "OrigConvenios", {}, {},
+       [](Bytes& b, const DbfLayout&) {
+         b.pop_back();                        // the 0x1A
+         b.resize(65, 0x20);                  // room for one descriptor, left unused
+         PutU16(b, kDbfHeaderLengthAt, 65);   // byte 32 is still the 0x0D terminator
+         PutU16(b, kDbfRecordLengthAt, 1);
+       },
+       "the table has no fields."},
+      {"an end-of-file mark in the middle", "GRUPO21I.DBF", "OrigSubSecao", OrigSubSecaoLayout(),
+       {store.subSecao[0], store.subSecao[1], subSecao3},
+       [](Bytes& b, const DbfLayout& l) { b[DbfHeaderLength(l) + DbfRecordLength(l)] = 0x1A; },
+       "the header counts 3 records but the data ends after 1 (end-of-file mark)"},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSource(Store());
+    Bytes bytes = c.layout.empty() ? BuildDbf({}, {}) : TableBytes(c.layout, c.rows);
+    if (c.damage) c.damage(bytes, c.layout);
+    WriteBytes(sourceFolder_ / c.file, bytes);
+    view.boxes.clear();
+    view.statuses.clear();
+    Press();
+
+    const Box& box = OnlyBox();
+    EXPECT_EQ(box.kind, Box::Error);
+    EXPECT_EQ(box.text, std::string(c.table) + ": '" + view.folder + "/" + c.file +
+                            "' is not a readable dBase table: " + c.reason);
+    EXPECT_TRUE(view.buttonEnabled) << "the operator can fix the folder and press again";
+    EXPECT_FALSE(view.closed);
+    EXPECT_TRUE(view.statuses.empty()) << "no stage started";
+    ExpectTargetUntouched();
+  }
+
+  // The same window, the damage repaired: the import goes through.
+  WriteSource(Store());
+  view.boxes.clear();
+  Press();
+  EXPECT_EQ(OnlyBox().text, kSuccess);
+  ExpectStoreImported();
+}
+
+// ---------------------------------------------------------------------------------------
+// Unusual but sound tables and folders: the import goes through.
+
+TEST_F(RunDamagedTablesTest, ALanguageDriverNamingNoKnownCodePageReadsAsCp850) {
+  // The fixture writer writes CP850 (driver 0x02); then the byte is replaced.
+  for (const std::uint8_t driver : {0x00, 0x4D, 0x99, 0xFF}) {
+    SCOPED_TRACE("driver " + std::to_string(driver));
+    Reseed();
+    WriteSource(Store());
+    for (const char* file : {"CLIEN01I.DBF", "GRUPO21I.DBF", "FORNE02I.DBF"}) {
+      Bytes bytes = ReadBytes(sourceFolder_ / file);
+      bytes[kDbfLanguageDriverAt] = driver;
+      WriteBytes(sourceFolder_ / file, bytes);
+    }
+    view.boxes.clear();
+    Press();
+    EXPECT_EQ(OnlyBox().text, kSuccess);
+    ExpectStoreImported();
+  }
+}
+
+TEST_F(RunDamagedTablesTest, OddFoldersAndFileNamesImportTheWholeStore) {
+  struct Case {
+    const char* what;
+    // Writes the store somewhere under the program folder; returns the folder text to type.
+    std::function<std::string()> prepare;
+  };
+  const fs::path root = programFolder_;
+  const std::vector<Case> cases = {
+      {"a folder name with accents and blanks",
+       [&] {
+         const fs::path folder = root / "Importação Farmácia São João" / "Dados de Março";
+         WriteTableSet(folder, Store());
+         return folder.string();
+       }},
+      {"file names in lower case",
+       [&] {
+         const fs::path folder = root / "minusculas";
+         WriteTableSet(folder, Store());
+         for (const char* name : {"CLIEN01I.DBF", "MATER03I.DBF", "GRUPO21I.DBF", "FORNE02I.DBF", "CONVE23I.DBF"}) {
+           std::string lower = name;
+           std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+           fs::rename(folder / name, folder / lower);
+         }
+         return folder.string();
+       }},
+      {"file names in mixed case, the folder typed with a final separator",
+       [&] {
+         const fs::path folder = root / "mistas";
+         WriteTableSet(folder, Store());
+         fs::rename(folder / "MATER03I.DBF", folder / "Mater03i.Dbf");
+         fs::rename(folder / "CONVE23I.DBF", folder / "conve23i.DBF");
+         return folder.string() + "/";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reseed();
+    view.folder = c.prepare();
+    view.boxes.clear();
+    Press();
+    EXPECT_EQ(OnlyBox().text, kSuccess);
+    ExpectStoreImported();
+  }
+}
+
+TEST_F(RunDamagedTablesTest, AReadOnlyFolderImportsAndIsLeftAsItWas) {
+  WriteSource(Store());
+  for (const auto& entry : fs::directory_iterator(sourceFolder_)) ::chmod(entry.path().c_str(), 0444);
+  ::chmod(sourceFolder_.c_str(), 0555);
+  const auto before = FolderContents(sourceFolder_);
+  fs::file_time_type modified[5];
+  const char* files[] = {"CLIEN01I.DBF", "MATER03I.DBF", "GRUPO21I.DBF", "FORNE02I.DBF", "CONVE23I.DBF"};
+  for (int i = 0; i < 5; ++i) modified[i] = fs::last_write_time(sourceFolder_ / files[i]);
+
+  Press();
+  const auto after = FolderContents(sourceFolder_);
+  ::chmod(sourceFolder_.c_str(), 0755);  // so the folder can be removed afterwards
+
+  EXPECT_EQ(OnlyBox().text, kSuccess);
+  ExpectStoreImported();
+  EXPECT_EQ(after, before) << "no file added, removed or changed";
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(fs::last_write_time(sourceFolder_ / files[i]), modified[i]) << files[i];
+}
+
+// ---------------------------------------------------------------------------------------
+// A numeric field that dBase filled with asterisks (the value did not fit its width). The
+// table opens; the record fails when the field is read.
+
+constexpr const char* kStars = "***************";  // N(15,2)
+
+TEST_F(RunDamagedTablesTest, AsterisksInAFieldNoStageReadsDoNotMatter) {
+  TableSetRows store = Store();
+  store.clientes[1]["LIMCLIE1"] = kStars;
+  WriteSource(store);
+  Press();
+  EXPECT_EQ(OnlyBox().text, kSuccess);
+  ExpectStoreImported();
+}
+
+TEST_F(RunDamagedTablesTest, AsterisksInAProductPriceDropThatProductAndTheRunGoesOn) {
+  TableSetRows store = Store();
+  store.produtos.insert(store.produtos.begin() + 1, DbfRow{{"CODMAT03", "0009"}, {"DESMAT03", "Estrelas"},
+                                                     {"CUSMAT03", "2"}, {"VENMAT03", kStars}, {"GRUMAT03", "7"}});
+  store.produtos.push_back({{"CODMAT03", "0010"}, {"CUSMAT03", kStars}, {"VENMAT03", "1"}, {"GRUMAT03", "7"}});
+  WriteSource(store);
+  Press();
+
+  const Box& box = OnlyBox();
+  EXPECT_EQ(box.kind, Box::Message);
+  EXPECT_EQ(box.text, std::string(kSuccess) + "\n2 produto(s) não importado(s).");
+  EXPECT_NE(box.details.find("0009: OrigProdutos: field 'VENMAT03' of record 2 in MATER03I.DBF holds "
+                             "'***************', which is not a number\n"),
+            std::string::npos)
+      << box.details;
+  EXPECT_NE(box.details.find("0010: OrigProdutos: field 'CUSMAT03' of record 4 in MATER03I.DBF holds "
+                             "'***************', which is not a number\n"),
+            std::string::npos)
+      << box.details;
+  EXPECT_NE(box.details.find("Produtos: 4 lido(s), 2 gravado(s), 2 não importado(s)"), std::string::npos)
+      << box.details;
+  // Nothing of a dropped product reaches the target; every stage after it ran.
+  ExpectStoreImported();
+  EXPECT_TRUE(view.closed);
+}
+
+TEST_F(RunDamagedTablesTest, AsterisksInADiscountEndTheRunAtThatRecordKeepingWhatWasCommitted) {
+  struct Case {
+    const char* what;
+    std::function<void(TableSetRows&)> damage;
+    std::string message;
+    const char* status;  // the stage that was running
+    int stage;           // its place among the gauge's stages
+    int progress;        // records counted on the gauge before the failure
+    // What the target holds afterwards, table by table.
+    std::map<std::string, QueryRows> target;
+  };
+  const std::vector<Case> cases = {
+      {"a subsection's maximum discount",
+       [](TableSetRows& s) {
+         s.subSecao.push_back({{"CODGRU21", "20"}, {"DESGRU21", "Estrelas"}, {"DESMAX21", kStars}});
+         s.subSecao.push_back({{"CODGRU21", "21"}, {"DESGRU21", "Depois"}});
+       },
+       "OrigSubSecao: field 'DESMAX21' of record 3 in GRUPO21I.DBF holds '***************', which is not a number.",
+       "Importando Subclasses...", 2, 2,
+       {{"SELECT CODIGO, NOME FROM SUBSECAO ORDER BY CODIGO", {{"7", "Genéricos"}, {"12", "Perfumaria"}}},
+        {"SELECT CODIGO, NOME FROM FORNECEDORES", {}},
+        {"SELECT CODIGO, NOME FROM CONVENIOS", {}},
+        {"SELECT CONVENIO, SUBSECAO FROM descontoconveniosubsecao", {{"9", "9"}}}}},
+      {"an agreement's discount",
+       [](TableSetRows& s) {
+         s.convenios.insert(s.convenios.begin() + 1, DbfRow{{"CODCON23", "8"}, {"NOMCON23", "Estrelas"}, {"DESCON23", kStars}});
+       },
+       "OrigConvenios: field 'DESCON23' of record 2 in CONVE23I.DBF holds '***************', which is not a number.",
+       "Importando Convênios...", 4, 1,
+       // The agreement's row is posted before its discount is read, so it stays, without
+       // discount rows; the agreement after it is never reached.
+       {{"SELECT CODIGO, NOME FROM SUBSECAO ORDER BY CODIGO", {{"7", "Genéricos"}, {"12", "Perfumaria"}}},
+        {"SELECT CODIGO, NOME FROM FORNECEDORES ORDER BY CODIGO", {{"3", "Drogas Araújo"}, {"4", "Sul"}}},
+        {"SELECT CODIGO, NOME FROM CONVENIOS ORDER BY CODIGO", {{"5", "Prefeitura"}, {"8", "Estrelas"}}},
+        {"SELECT CONVENIO, SUBSECAO FROM descontoconveniosubsecao ORDER BY CONVENIO, SUBSECAO",
+         {{"5", "7"}, {"5", "12"}, {"9", "9"}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reseed();
+    Sql("SET GENERATOR GEN_CLIENTES_ID TO 900; COMMIT;");
+    TableSetRows store = Store();
+    c.damage(store);
+    WriteSource(store);
+    view.boxes.clear();
+    view.statuses.clear();
+    view.gaugeStages.clear();
+    view.closed = false;
+    Press();
+
+    const Box& box = OnlyBox();
+    EXPECT_EQ(box.kind, Box::Error);
+    EXPECT_EQ(box.text, c.message);
+    EXPECT_FALSE(view.closed);
+    EXPECT_EQ(view.statuses.back(), c.status);
+    ASSERT_EQ(view.gaugeStages.size(), static_cast<std::size_t>(c.stage + 1));
+    EXPECT_EQ(view.gaugeStages.back().progress, c.progress);
+
+    // The stages before it are complete and committed; the old rows are gone.
+    EXPECT_EQ(Query("SELECT CODIGO, NOME FROM CLIENTES ORDER BY CODIGO"),
+              (QueryRows{{"1", "José da Conceição"}, {"2", "Ana"}}));
+    EXPECT_EQ(Query("SELECT CODIGO FROM PRODUTOS ORDER BY CODIGO"), (QueryRows{{"0001"}, {"0002"}}));
+    EXPECT_EQ(Query("SELECT CODIGO, SECAO FROM SECAO"), (QueryRows{{"1", "CLASSE GLOBAL"}}));
+    for (const auto& [select, rows] : c.target) EXPECT_EQ(Query(select), rows) << select;
+    EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 900) << "no generator is reset after a failure";
+  }
+}
+
+}  // namespace
+}  // namespace tarvo::test
