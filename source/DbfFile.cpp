@@ -12,6 +12,8 @@ constexpr std::size_t kDescriptorSize = 32;
 constexpr unsigned char kHeaderTerminator = 0x0D;
 constexpr unsigned char kEndOfFile = 0x1A;
 constexpr unsigned char kDeleted = '*';
+// How much of the file a walk passes before it gives the pages behind it back.
+constexpr std::size_t kDropChunk = std::size_t{4} << 20;
 
 std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const unsigned char* p) {
@@ -167,8 +169,14 @@ DbfFile::DbfFile(const std::filesystem::path& path)
     }
     // Deleted records are counted here so that RecordCount is the number a walk visits.
     if (data[headerLength_ + at] != kDeleted) ++liveRecords_;
+    if (at - keptFrom_ >= kDropChunk) {
+      map_.Drop(headerLength_ + keptFrom_, at - keptFrom_);
+      keptFrom_ = at;
+    }
   }
   storedRecords_ = headerCount;
+  map_.Drop(0, size);
+  keptFrom_ = 0;
 }
 
 int DbfFile::FindField(std::string_view name) const {
@@ -179,6 +187,13 @@ int DbfFile::FindField(std::string_view name) const {
 }
 
 std::int64_t DbfFile::NextLive(std::int64_t index) const {
+  const std::size_t at = static_cast<std::size_t>(index) * recordLength_;  // from the first record
+  if (at < keptFrom_) {
+    keptFrom_ = at;  // a walk that starts again
+  } else if (at - keptFrom_ >= kDropChunk) {
+    map_.Drop(headerLength_ + keptFrom_, at - keptFrom_);
+    keptFrom_ = at;
+  }
   const unsigned char* flags = map_.Data() + headerLength_;
   for (; index < storedRecords_; ++index) {
     if (flags[static_cast<std::size_t>(index) * recordLength_] != kDeleted) return index;

@@ -4,7 +4,9 @@
 // The whole file is mapped read-only and checked once when it opens: header, field
 // descriptors, record length and that every counted record is really there. After that,
 // walking and reading never leave the mapped bytes and never allocate, except the texts
-// that ToUtf8 returns. Memory use does not grow with the size of the file.
+// that ToUtf8 returns. Memory use does not grow with the size of the file: the check at open
+// and a walk front to back give the pages they have passed back to the system as they go
+// (see kDropChunk), so only a few megabytes of the file are resident at any time.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -80,4 +82,7 @@ class DbfFile {
   std::int64_t liveRecords_ = 0;
   std::vector<DbfField> fields_;
   CodePage codePage_;
+  // Where the pages that a walk may still hold begin: NextLive gives everything before the
+  // record it reaches back to the system once that is kDropChunk bytes or more.
+  mutable std::size_t keptFrom_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "source/MappedFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -73,6 +74,9 @@ void MappedFile::Release() noexcept {
   size_ = 0;
 }
 
+// The system trims a view's pages under memory pressure on its own.
+void MappedFile::Drop(std::size_t, std::size_t) const noexcept {}
+
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
@@ -119,6 +123,17 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
     data_ = static_cast<const unsigned char*>(view);
   }
   ::close(fd);  // the mapping keeps the file's pages reachable on its own
+}
+
+void MappedFile::Drop(std::size_t offset, std::size_t length) const noexcept {
+  if (data_ == nullptr || offset >= size_) return;
+  if (length > size_ - offset) length = size_ - offset;
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data_) + offset;
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + length) / page * page;
+  // A read-only private mapping of a file: dropped pages come back unchanged from the file.
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 void MappedFile::Release() noexcept {

@@ -24,6 +24,12 @@ class MappedFile {
   const unsigned char* Data() const { return data_; }
   std::size_t Size() const { return size_; }
 
+  // Lets the system take back the memory of the whole pages inside [offset, offset + length),
+  // which the caller has read and has no use for now. The bytes stay mapped and readable: a
+  // later read brings them back from the file. Without it a walk through a large table would
+  // keep every page it has passed resident until the table closes.
+  void Drop(std::size_t offset, std::size_t length) const noexcept;
+
  private:
   void Release() noexcept;
 
