@@ -161,6 +161,8 @@ struct QueryState final : StatementUser {
   void Prepare();
   void AssignParam(int position, std::int32_t v);
   void AssignParam(int position, Currency v);
+  template <typename Assign>
+  void AssignEachOccurrence(int position, Assign assign);
   std::int32_t ReadInteger(int position) const;
   const TIB_ResultColumn* FindColumn(std::string_view name) const;
   TIB_Param* FindParam(std::string_view name);

@@ -63,7 +63,9 @@ void QueryState::Prepare() {
   }
 }
 
-void QueryState::AssignParam(int position, std::int32_t v) {
+// A name may stand in the text more than once; every occurrence takes the value.
+template <typename Assign>
+void QueryState::AssignEachOccurrence(int position, Assign assign) {
   const std::string& name = paramNames[static_cast<std::size_t>(position)];
   for (std::size_t i = 0; i < paramNames.size(); ++i) {
     if (!SameName(paramNames[i], name)) continue;
@@ -72,21 +74,16 @@ void QueryState::AssignParam(int position, std::int32_t v) {
     slot.nullable = true;
     slot.data = var.sqldata;
     slot.indicator = var.sqlind;
-    AssignInteger(slot, v);
+    assign(slot);
   }
 }
 
+void QueryState::AssignParam(int position, std::int32_t v) {
+  AssignEachOccurrence(position, [v](ColumnSlot& slot) { AssignInteger(slot, v); });
+}
+
 void QueryState::AssignParam(int position, Currency v) {
-  const std::string& name = paramNames[static_cast<std::size_t>(position)];
-  for (std::size_t i = 0; i < paramNames.size(); ++i) {
-    if (!SameName(paramNames[i], name)) continue;
-    XSQLVAR& var = statement.In().Var(static_cast<int>(i));
-    ColumnSlot slot = SlotOf(var);
-    slot.nullable = true;
-    slot.data = var.sqldata;
-    slot.indicator = var.sqlind;
-    AssignCurrency(slot, v);
-  }
+  AssignEachOccurrence(position, [v](ColumnSlot& slot) { AssignCurrency(slot, v); });
 }
 
 const TIB_ResultColumn* QueryState::FindColumn(std::string_view name) const {
