@@ -5,7 +5,12 @@
 // the client library's C API and nothing else, on fresh databases of the same layout.
 //
 //   bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on]
-//                    [--wrap "COMMAND ..."] [--no-floor] [--keep]
+//                    [--wrap "COMMAND ..."] [--view full|no-repaint|quiet] [--repeat N]
+//                    [--no-floor] [--keep]
+//
+// --view takes parts of the window away to show what they cost (full, the default, is the
+// import window's behaviour): no-repaint draws no gauge per record, quiet also handles no
+// messages.
 //
 // Each import runs in a child process of its own (this program started again with --ours), so
 // its peak resident memory is its own; --wrap puts a command in front of it (valgrind, perf).
@@ -20,6 +25,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +42,7 @@
 #include "FirebirdServer.h"
 #include "app/ImportRun.h"
 #include "app/ImportView.h"
+#include "app/GaugeModel.h"
 #include "app/TGauge.h"
 #include "target/FbClient.h"
 #include "target/ValdrimSchema.h"
@@ -74,7 +81,12 @@ std::string OneLine(std::string s) {
 // import window does. The boxes are recorded instead of waiting for a click.
 class BenchView final : public ImportView {
  public:
-  explicit BenchView(std::string folder) : folder_(std::move(folder)) {
+  // Full: as the import window. The other two take parts away to show what they cost:
+  // NoRepaint keeps the gauge's arithmetic but draws nothing per record (messages are still
+  // handled); Quiet also leaves out the message handling.
+  enum class Mode { Full, NoRepaint, Quiet };
+
+  BenchView(std::string folder, Mode mode) : folder_(std::move(folder)), mode_(mode) {
     window_.setFixedSize(495, 87);
     Label1_ = new QLabel(QStringLiteral("Importação de Dados"), &window_);
     Label1_->setGeometry(8, 0, 481, 24);
@@ -91,10 +103,20 @@ class BenchView final : public ImportView {
   void SetButtonEnabled(bool) override {}
   std::string FolderText() override { return folder_; }
   void SetStatus(const std::string& text) override { Label1_->setText(QString::fromStdString(text)); }
-  void GaugeSetProgress(int progress) override { Gauge1_->SetProgress(progress); }
-  void GaugeSetMaxValue(int maxValue) override { Gauge1_->SetMaxValue(maxValue); }
-  void GaugeAddProgress(int value) override { Gauge1_->AddProgress(value); }
+  void GaugeSetProgress(int progress) override {
+    Gauge1_->SetProgress(progress);
+    model_.SetProgress(progress);
+  }
+  void GaugeSetMaxValue(int maxValue) override {
+    Gauge1_->SetMaxValue(maxValue);
+    model_.SetMaxValue(maxValue);
+  }
+  void GaugeAddProgress(int value) override {
+    if (mode_ == Mode::Full) Gauge1_->AddProgress(value);
+    else model_.AddProgress(value);
+  }
   void ProcessMessages() override {
+    if (mode_ == Mode::Quiet) return;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
@@ -105,6 +127,8 @@ class BenchView final : public ImportView {
 
  private:
   std::string folder_;
+  Mode mode_;
+  GaugeModel model_;
   QWidget window_;
   QLabel* Label1_;
   TGauge* Gauge1_;
@@ -116,7 +140,11 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
             const std::string& store) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  BenchView view(store);
+  const char* viewMode = std::getenv("BENCH_VIEW");
+  const std::string m = viewMode ? viewMode : "full";
+  BenchView view(store, m == "quiet"        ? BenchView::Mode::Quiet
+                        : m == "no-repaint" ? BenchView::Mode::NoRepaint
+                                            : BenchView::Mode::Full);
   ImportSettings settings;
   settings.programFolder = programFolder;
   settings.server = server;
@@ -560,6 +588,7 @@ void Report(const std::string& access, const OursResult& ours, const std::vector
 int Main(int argc, char** argv) {
   std::string store, wrap, accessList = "tcp,local", forcedWrites = "off";
   bool floor = true, keep = false;
+  int repeat = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -570,13 +599,16 @@ int Main(int argc, char** argv) {
     else if (a == "--access") accessList = value();
     else if (a == "--forced-writes") forcedWrites = value();
     else if (a == "--wrap") wrap = value();
+    else if (a == "--view") setenv("BENCH_VIEW", value().c_str(), 1);
+    else if (a == "--repeat") repeat = std::max(1, std::stoi(value()));
     else if (a == "--no-floor") floor = false;
     else if (a == "--keep") keep = true;
     else throw std::runtime_error("unknown argument " + a);
   }
   if (store.empty())
     throw std::runtime_error(
-        "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--wrap CMD] [--no-floor] [--keep]");
+        "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--wrap CMD] "
+        "[--view full|no-repaint|quiet] [--repeat N] [--no-floor] [--keep]");
   store = fs::absolute(store).string();
   std::vector<std::string> accesses;
   {
@@ -598,6 +630,7 @@ int Main(int argc, char** argv) {
   setenv("FIREBIRD_MSG", server.Root().c_str(), 1);
   setenv("FIREBIRD_TMP", (server.Root() + "/tmp").c_str(), 1);
   setenv("ISC_PASSWORD", server.Password().c_str(), 1);
+  std::printf("window: %s\n", std::getenv("BENCH_VIEW") ? std::getenv("BENCH_VIEW") : "full");
   std::printf("Firebird server on %s, root %s, forced writes %s\n", server.ServerString().c_str(),
               server.Root().c_str(), forcedWrites.c_str());
 
@@ -615,45 +648,78 @@ int Main(int argc, char** argv) {
     return path;
   };
 
+  // Each repetition imports into fresh databases and runs the floor right after each import,
+  // on the same access, so both see the same machine; the report takes the best of each.
   struct Run {
-    std::string access, server, oursDb, floorDb;
-    OursResult ours;
-    std::vector<FloorStep> floor;
+    std::string access, server;
+    std::vector<OursResult> ours;
+    std::vector<std::vector<FloorStep>> floor;
   };
   std::vector<Run> runs;
   for (const auto& access : accesses) {
     if (access != "tcp" && access != "local") throw std::runtime_error("access is tcp or local, not " + access);
-    Run r;
-    r.access = access;
-    r.server = access == "tcp" ? server.ServerString() : "";
-    r.oursDb = newDatabase("ours-" + access);
-    if (floor) r.floorDb = newDatabase("floor-" + access);
-    runs.push_back(r);
+    runs.push_back({access, access == "tcp" ? server.ServerString() : "", {}, {}});
   }
-
-  for (Run& r : runs) {
-    std::printf("import over %s ... load %s\n", r.access.c_str(), LoadAverage().c_str());
-    std::fflush(stdout);
-    r.ours = RunChild(self, wrap, r.server, fs::path(r.oursDb).parent_path().string() + "/", store);
-  }
-
-  if (floor) {
-    const auto t0 = Clock::now();
-    const std::string source = server.ServerString() + ":" + runs.front().oursDb;
-    FloorInput input = LoadFloorInput(source, server.Password());
-    std::size_t bytes = input.discounts.bytes.size();
-    for (const auto& t : input.tables) bytes += t.rows.bytes.size();
-    std::printf("floor: values of every row read back into memory (%.1f MiB) in %.1f s\n",
-                static_cast<double>(bytes) / 1048576.0, Seconds(t0, Clock::now()));
+  std::unique_ptr<FloorInput> input;
+  for (int rep = 1; rep <= repeat; ++rep) {
     for (Run& r : runs) {
-      std::printf("floor over %s ... load %s\n", r.access.c_str(), LoadAverage().c_str());
+      const std::string tag = r.access + "-" + std::to_string(rep);
+      const std::string oursDb = newDatabase("ours-" + tag);
+      std::printf("import over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
       std::fflush(stdout);
-      const std::string name = r.access == "tcp" ? server.ServerString() + ":" + r.floorDb : r.floorDb;
-      r.floor = RunFloor(name, server.Password(), input);
+      r.ours.push_back(RunChild(self, wrap, r.server, fs::path(oursDb).parent_path().string() + "/", store));
+      if (!floor) continue;
+      if (!input) {
+        const auto t0 = Clock::now();
+        const std::string source = r.access == "tcp" ? server.ServerString() + ":" + oursDb : oursDb;
+        input = std::make_unique<FloorInput>(LoadFloorInput(source, server.Password()));
+        std::size_t bytes = input->discounts.bytes.size();
+        for (const auto& t : input->tables) bytes += t.rows.bytes.size();
+        std::printf("floor: values of every row read back into memory (%.1f MiB) in %.1f s\n",
+                    static_cast<double>(bytes) / 1048576.0, Seconds(t0, Clock::now()));
+      }
+      const std::string floorDb = newDatabase("floor-" + tag);
+      std::printf("floor over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
+      std::fflush(stdout);
+      r.floor.push_back(RunFloor(r.access == "tcp" ? server.ServerString() + ":" + floorDb : floorDb,
+                                 server.Password(), *input));
     }
   }
 
-  for (const Run& r : runs) Report(r.access == "tcp" ? "TCP on loopback" : "direct local access", r.ours, floor ? &r.floor : nullptr);
+  for (const Run& r : runs) {
+    // The best of the repetitions, stage by stage.
+    OursResult best = r.ours.front();
+    for (const auto& o : r.ours) {
+      for (std::size_t i = 0; i < best.steps.size() && i < o.steps.size(); ++i)
+        best.steps[i].seconds = std::min(best.steps[i].seconds, o.steps[i].seconds);
+      best.total = std::min(best.total, o.total);
+      best.rssKiB = std::max(best.rssKiB, o.rssKiB);
+      best.rssKiBWait = std::max(best.rssKiBWait, o.rssKiBWait);
+    }
+    std::vector<FloorStep> bestFloor;
+    if (floor) {
+      bestFloor = r.floor.front();
+      for (const auto& f : r.floor)
+        for (std::size_t i = 0; i < bestFloor.size() && i < f.size(); ++i)
+          bestFloor[i].seconds = std::min(bestFloor[i].seconds, f[i].seconds);
+    }
+    const std::string title = r.access == "tcp" ? "TCP on loopback" : "direct local access";
+    Report(repeat > 1 ? title + ", best of " + std::to_string(repeat) + " per stage" : title, best,
+           floor ? &bestFloor : nullptr);
+    if (repeat > 1 && floor) {
+      std::printf("each repetition, ratio per stage:");
+      for (std::size_t k = 0; k < r.ours.size(); ++k) {
+        std::printf("\n  %zu:", k + 1);
+        for (std::size_t i = 0; i < r.ours[k].steps.size() && i < r.floor[k].size(); ++i) {
+          const auto& o = r.ours[k].steps[i];
+          const auto& f = r.floor[k][i];
+          std::printf(" %s %.3f", o.name.c_str(),
+                      (static_cast<double>(o.written) / o.seconds) / (static_cast<double>(f.rows) / f.seconds));
+        }
+      }
+      std::printf("\n");
+    }
+  }
   std::printf("\nload average at end: %s\n", LoadAverage().c_str());
   return 0;
 }

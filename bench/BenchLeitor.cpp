@@ -1,6 +1,6 @@
 // The reader benchmark: every field of every record of a products table (MATER03I layout)
 // through our dBase reader, with the reads the stages use (AsString for texts, AsCurrency for
-// numbers with decimals, AsInteger for the group code and the small integers), against pgdbf
+// numbers with decimals, AsInteger for the group code as the product stage reads it), against pgdbf
 // converting the same file to SQL into /dev/null, in one run.
 //
 //   bench_leitor [--rounds N] [--pgdbf-args "-s CP850"] FOLDER
@@ -63,10 +63,6 @@ ReadResult ReadOurs(OrigTabelas& o, const std::string& folder) {
         case TFieldType::ftFloat:
         case TFieldType::ftCurrency:
           r.checksum += static_cast<std::uint64_t>(f->AsCurrency().scaled);
-          break;
-        case TFieldType::ftSmallint:
-        case TFieldType::ftInteger:
-          r.checksum += static_cast<std::uint32_t>(f->AsInteger());
           break;
         default: {
           const std::string s = f->AsString();
