@@ -181,6 +181,9 @@ struct RowWriterState final : StatementUser {
   bool active = false;
   bool alive = true;
   TIB_DatasetState state = TIB_DatasetState::dssInactive;
+  // Where FieldByName starts looking: just after the column it found last. A stage names its
+  // columns in the same order for every row, so the next name is usually found at once.
+  std::size_t lookupFrom = 0;
 
   const TIB_RowWriter* writer;
 

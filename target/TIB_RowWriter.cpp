@@ -222,8 +222,15 @@ void TIB_RowWriter::Append() {
 }
 
 TIB_Column& TIB_RowWriter::FieldByName(std::string_view name) {
-  for (auto& c : state_->columns)
-    if (tarvo::target::SameName(c.FieldName(), name)) return c;
+  auto& s = *state_;
+  const std::size_t n = s.columns.size();
+  std::size_t i = s.lookupFrom < n ? s.lookupFrom : 0;
+  for (std::size_t k = 0; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
+    if (tarvo::target::SameName(s.columns[i].FieldName(), name)) {
+      s.lookupFrom = i + 1 == n ? 0 : i + 1;
+      return s.columns[i];
+    }
+  }
   throw TargetError(tarvo::target::FieldNotFound(name));
 }
 
