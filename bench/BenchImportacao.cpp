@@ -60,6 +60,15 @@ long PeakRssKiB() {
   return u.ru_maxrss;
 }
 
+// The high-water mark of this process image alone (VmHWM). ru_maxrss of a process started with
+// fork and exec also counts the high-water mark of the image it replaced, the copy of its parent.
+long HighWaterKiB() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
 std::string LoadAverage() {
   std::ifstream in("/proc/loadavg");
   std::string a, b, c;
@@ -161,6 +170,7 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
                 static_cast<long long>(s.skipped), s.seconds);
   std::printf("TOTAL %.6f\n", Seconds(t0, t1));
   std::printf("RSS %ld\n", PeakRssKiB());
+  std::printf("HWM %ld\n", HighWaterKiB());
   for (const auto& b : view.boxes) std::printf("BOX %s\n", b.c_str());
   std::printf("CLOSED %d\n", view.closed ? 1 : 0);
   return 0;
@@ -176,19 +186,14 @@ struct OursResult {
   double total = 0;
   long rssKiB = 0;
   long rssKiBWait = 0;  // as the parent sees it through wait4
+  long hwmKiB = 0;      // VmHWM of the import process
   std::vector<std::string> boxes;
 };
 
-OursResult RunChild(const std::string& self, const std::string& wrap, const std::string& server,
-                    const std::string& programFolder, const std::string& store) {
+// Runs one import process and returns what it printed, then "WAIT_RSS <KiB>".
+std::string StartImport(const std::vector<std::string>& args) {
   int pipeFd[2];
   if (pipe(pipeFd) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args;
-  if (!wrap.empty()) {
-    std::istringstream words(wrap);
-    for (std::string w; words >> w;) args.push_back(w);
-  }
-  args.insert(args.end(), {self, "--ours", server, programFolder, store});
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -196,7 +201,7 @@ OursResult RunChild(const std::string& self, const std::string& wrap, const std:
     close(pipeFd[0]);
     close(pipeFd[1]);
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto a : args) argv.push_back(strdup(a.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
@@ -209,10 +214,87 @@ OursResult RunChild(const std::string& self, const std::string& wrap, const std:
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += "FAILED\n";
+  return out + "WAIT_RSS " + std::to_string(usage.ru_maxrss) + "\n";
+}
+
+// The import processes are started by a small process forked before this one grows (it later
+// holds every row of the floor in memory): a process started with fork and exec inherits the
+// high-water mark of its parent in ru_maxrss. Requests are one line each: tab-separated
+// arguments, then NAME=VALUE settings; the answer ends with a line "END".
+struct Launcher {
+  int toLauncher = -1, fromLauncher = -1;
+
+  void Start() {
+    int down[2], up[2];
+    if (pipe(down) != 0 || pipe(up) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+      close(down[1]);
+      close(up[0]);
+      FILE* in = fdopen(down[0], "r");
+      char* line = nullptr;
+      size_t cap = 0;
+      while (getline(&line, &cap, in) > 0) {
+        std::vector<std::string> args;
+        std::istringstream fields(std::string(line, strcspn(line, "\n")));
+        for (std::string f; std::getline(fields, f, '\t');) {
+          const auto eq = f.find('=');
+          if (f.rfind("ENV:", 0) == 0 && eq != std::string::npos)
+            setenv(f.substr(4, eq - 4).c_str(), f.substr(eq + 1).c_str(), 1);
+          else
+            args.push_back(f);
+        }
+        const std::string answer = StartImport(args) + "END\n";
+        for (std::size_t done = 0; done < answer.size();) {
+          const ssize_t n = write(up[1], answer.data() + done, answer.size() - done);
+          if (n <= 0) _exit(1);
+          done += static_cast<std::size_t>(n);
+        }
+      }
+      _exit(0);
+    }
+    close(down[0]);
+    close(up[1]);
+    toLauncher = down[1];
+    fromLauncher = up[0];
+  }
+
+  std::string Run(const std::vector<std::string>& args) {
+    std::string request;
+    for (const char* name : {"FIREBIRD", "FIREBIRD_LOCK", "FIREBIRD_MSG", "FIREBIRD_TMP", "ISC_PASSWORD", "BENCH_VIEW",
+                             "QT_QPA_PLATFORM"})
+      if (const char* v = std::getenv(name)) request += std::string("ENV:") + name + "=" + v + "\t";
+    for (std::size_t i = 0; i < args.size(); ++i) request += (i ? "\t" : "") + args[i];
+    request += "\n";
+    if (write(toLauncher, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+      throw std::runtime_error("the launcher is gone");
+    std::string out;
+    char buffer[4096];
+    while (out.size() < 4 || out.compare(out.size() - 4, 4, "END\n") != 0) {
+      const ssize_t n = read(fromLauncher, buffer, sizeof buffer);
+      if (n <= 0) throw std::runtime_error("the launcher is gone");
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+};
+
+Launcher launcher;
+
+OursResult RunChild(const std::string& self, const std::string& wrap, const std::string& server,
+                    const std::string& programFolder, const std::string& store) {
+  std::vector<std::string> args;
+  if (!wrap.empty()) {
+    std::istringstream words(wrap);
+    for (std::string w; words >> w;) args.push_back(w);
+  }
+  args.insert(args.end(), {self, "--ours", server, programFolder, store});
+  const std::string out = launcher.Run(args);
+  if (out.find("\nFAILED\n") != std::string::npos || out.rfind("FAILED\n", 0) == 0)
     throw std::runtime_error("the import process failed:\n" + out);
   OursResult r;
-  r.rssKiBWait = usage.ru_maxrss;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("STEP ", 0) == 0) {
@@ -231,6 +313,10 @@ OursResult RunChild(const std::string& self, const std::string& wrap, const std:
       r.total = std::stod(line.substr(6));
     } else if (line.rfind("RSS ", 0) == 0) {
       r.rssKiB = std::stol(line.substr(4));
+    } else if (line.rfind("WAIT_RSS ", 0) == 0) {
+      r.rssKiBWait = std::stol(line.substr(9));
+    } else if (line.rfind("HWM ", 0) == 0) {
+      r.hwmKiB = std::stol(line.substr(4));
     } else if (line.rfind("BOX ", 0) == 0) {
       r.boxes.push_back(line.substr(4));
     }
@@ -386,7 +472,7 @@ std::string Join(const std::vector<std::string>& c, const std::string& sep) {
 
 std::string InsertText(const std::string& table, const std::vector<std::string>& c) {
   std::vector<std::string> params;
-  for (const auto& n : c) params.push_back("?");
+  params.assign(c.size(), "?");
   return "INSERT INTO " + table + "(" + Join(c, ", ") + ") VALUES (" + Join(params, ", ") + ")";
 }
 
@@ -580,8 +666,9 @@ void Report(const std::string& access, const OursResult& ours, const std::vector
       std::printf("%-14s   read %lld, dropped %lld, skipped %lld\n", "", s.read, s.dropped, s.skipped);
   }
   std::printf("total import (Button1Click, connect to close): %.3f s\n", ours.total);
-  std::printf("peak RSS of the import process: %.1f MiB (getrusage ru_maxrss in the process; %.1f MiB by wait4)\n",
-              static_cast<double>(ours.rssKiB) / 1024.0, static_cast<double>(ours.rssKiBWait) / 1024.0);
+  std::printf("peak RSS of the import process: %.1f MiB (getrusage ru_maxrss in the process; %.1f MiB by wait4; VmHWM %.1f MiB)\n",
+              static_cast<double>(ours.rssKiB) / 1024.0, static_cast<double>(ours.rssKiBWait) / 1024.0,
+              static_cast<double>(ours.hwmKiB) / 1024.0);
   for (const auto& b : ours.boxes) std::printf("box: %.160s\n", b.c_str());
 }
 
@@ -616,6 +703,7 @@ int Main(int argc, char** argv) {
     for (std::string x; std::getline(in, x, ',');) accesses.push_back(x);
   }
   if (keep) setenv("TARVO_KEEP_FB_ROOT", "1", 1);
+  launcher.Start();
   const std::string self = fs::read_symlink("/proc/self/exe").string();
 
   std::printf("store: %s\n", store.c_str());
@@ -695,6 +783,7 @@ int Main(int argc, char** argv) {
       best.total = std::min(best.total, o.total);
       best.rssKiB = std::max(best.rssKiB, o.rssKiB);
       best.rssKiBWait = std::max(best.rssKiBWait, o.rssKiBWait);
+      best.hwmKiB = std::max(best.hwmKiB, o.hwmKiB);
     }
     std::vector<FloorStep> bestFloor;
     if (floor) {
