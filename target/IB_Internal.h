@@ -181,9 +181,15 @@ struct RowWriterState final : StatementUser {
   bool active = false;
   bool alive = true;
   TIB_DatasetState state = TIB_DatasetState::dssInactive;
-  // Where FieldByName starts looking: just after the column it found last. A stage names its
-  // columns in the same order for every row, so the next name is usually found at once.
-  std::size_t lookupFrom = 0;
+  // FieldByName's memory of the names it was asked for, by the address of the text: the stages
+  // pass the same literal names for every row, so the address finds the column at once. The
+  // name is still compared, so a text at a known address that now holds another name only
+  // costs the search.
+  struct LookupEntry {
+    const char* text = nullptr;
+    std::size_t column = 0;
+  };
+  LookupEntry lookup[64] = {};
 
   const TIB_RowWriter* writer;
 

@@ -1,5 +1,6 @@
 // The row writers (DestClientes, ...): statement texts, the row protocol, the row buffer.
 #include <algorithm>
+#include <cstdint>
 
 #include "target/IB_Internal.h"
 
@@ -223,11 +224,16 @@ void TIB_RowWriter::Append() {
 
 TIB_Column& TIB_RowWriter::FieldByName(std::string_view name) {
   auto& s = *state_;
-  const std::size_t n = s.columns.size();
-  std::size_t i = s.lookupFrom < n ? s.lookupFrom : 0;
-  for (std::size_t k = 0; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
+  const auto address = reinterpret_cast<std::uintptr_t>(name.data());
+  auto& known = s.lookup[(address * 0x9E3779B97F4A7C15ull) >> 58];  // 64 entries
+  if (known.text == name.data() && known.column < s.columns.size()) {
+    TIB_Column& c = s.columns[known.column];
+    // The stages write the names as the column lists do: the plain comparison settles it.
+    if (c.FieldName() == name || tarvo::target::SameName(c.FieldName(), name)) return c;
+  }
+  for (std::size_t i = 0; i < s.columns.size(); ++i) {
     if (tarvo::target::SameName(s.columns[i].FieldName(), name)) {
-      s.lookupFrom = i + 1 == n ? 0 : i + 1;
+      known = {name.data(), i};
       return s.columns[i];
     }
   }
