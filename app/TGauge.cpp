@@ -1,6 +1,7 @@
 #include "app/TGauge.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QString>
 
 TGauge::TGauge(QWidget* parent) : QWidget(parent) {
@@ -21,8 +22,16 @@ void TGauge::SetMaxValue(int maxValue) {
 }
 
 void TGauge::AddProgress(int value) {
+  const Picture before = CurrentPicture();
   model_.AddProgress(value);
-  repaint();
+  // The run calls this once per record; a step too small to move the fill by a pixel or the
+  // percentage by one leaves every pixel as it was, and drawing it again would cost more than
+  // writing the record.
+  if (CurrentPicture() != before) repaint();
+}
+
+TGauge::Picture TGauge::CurrentPicture() const {
+  return {model_.FillWidth(std::max(0, width() - 2)), model_.PercentDone()};
 }
 
 void TGauge::paintEvent(QPaintEvent*) {

@@ -23,13 +23,22 @@ class TGauge : public QWidget {
   // The three operations of the import run; each behaves as GaugeModel's.
   void SetProgress(int progress);
   void SetMaxValue(int maxValue);  // throws GaugeError
-  // Redraws at once (not at the next pass of the event loop): the run keeps the thread busy
-  // between records, and the operator must still see the bar move.
+  // Redraws at once (not at the next pass of the event loop) whenever the picture changes:
+  // the run keeps the thread busy between records, and the operator must still see the bar
+  // move.
   void AddProgress(int value);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // What the gauge shows: the width of the fill inside the frame and the percentage.
+  struct Picture {
+    int fill;
+    int percent;
+    friend bool operator==(const Picture&, const Picture&) = default;
+  };
+  Picture CurrentPicture() const;
+
   GaugeModel model_;
 };

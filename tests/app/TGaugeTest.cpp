@@ -112,9 +112,10 @@ TEST_F(TGaugeTest, TextChangesWithThePercentOnly) {
   EXPECT_NE(onePercent.copy(middle), zeroPercent.copy(middle));
 }
 
-// The run keeps the thread busy between records: each step must reach the screen at once,
-// without waiting for the event loop.
-TEST_F(TGaugeTest, AddProgressRepaintsAtOnceEveryTime) {
+// The run keeps the thread busy between records: each step that changes the picture must
+// reach the screen at once, without waiting for the event loop; a step that changes no pixel
+// draws nothing.
+TEST_F(TGaugeTest, AddProgressRepaintsAtOnceWhenThePictureChanges) {
   struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* event) override {
@@ -125,11 +126,26 @@ TEST_F(TGaugeTest, AddProgressRepaintsAtOnceEveryTime) {
   gauge.SetMaxValue(2);
   QCoreApplication::processEvents();
   gauge.installEventFilter(&counter);
-  for (int step = 1; step <= 4; ++step) {  // the last two are at the maximum already
+  for (int step = 1; step <= 2; ++step) {
     gauge.AddProgress(1);
     EXPECT_EQ(counter.paints, step);
   }
+  gauge.AddProgress(1);  // at the maximum already: nothing moves
+  EXPECT_EQ(counter.paints, 2);
   EXPECT_EQ(gauge.Progress(), 2);
+
+  // A long stage: one paint per pixel of fill or point of percentage at most, and the last
+  // step shows 100%.
+  gauge.SetProgress(0);
+  gauge.SetMaxValue(100000);
+  QCoreApplication::processEvents();
+  counter.paints = 0;
+  for (int step = 1; step <= 100000; ++step) gauge.AddProgress(1);
+  EXPECT_GT(counter.paints, 100);
+  EXPECT_LE(counter.paints, gauge.width() + 101);
+  EXPECT_EQ(gauge.PercentDone(), 100);
+  const QImage picture = Picture();
+  EXPECT_EQ(picture.pixel(gauge.width() - 3, 3), TGauge::kForeColor.rgb()) << "the fill reaches the end";
   gauge.removeEventFilter(&counter);
 }
 
