@@ -15,6 +15,17 @@
 
 namespace tarvo::test {
 
+// One old row in each target table, so a run that empties them (or wrongly leaves them) shows.
+inline const char* const kSeedRows =
+    "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (901, 'Antigo');\n"
+    "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('X1', 'Antigo');\n"
+    "INSERT INTO SECAO (CODIGO, SECAO) VALUES (9, 'Antiga');\n"
+    "INSERT INTO SUBSECAO (CODIGO, NOME) VALUES (9, 'Antiga');\n"
+    "INSERT INTO FORNECEDORES (CODIGO, NOME) VALUES (9, 'Antigo');\n"
+    "INSERT INTO CONVENIOS (CODIGO, NOME) VALUES (9, 'Antigo');\n"
+    "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO) VALUES (9, 9, 0, 1.5);\n"
+    "COMMIT;\n";
+
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
