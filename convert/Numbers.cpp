@@ -5,13 +5,13 @@
 #include <limits>
 
 #include "convert/ConvertError.h"
+#include "convert/Extended64.h"
 
 // The currency read and the margin are defined in binary floating point with a 64-bit
 // significand, each operation rounded to nearest with ties to even. long double is exactly
-// that on x86 (GCC, Clang, MinGW-w64); a compiler whose long double is shorter (MSVC) or
-// longer (quad precision) would round differently, so it is refused here.
-static_assert(std::numeric_limits<long double>::digits == 64,
-              "the currency read needs long double with a 64-bit significand (x86 extended precision)");
+// that on x86 (GCC, Clang, MinGW-w64) and the hardware does it; elsewhere (a long double of
+// 53 or 113 bits would round differently) the software arithmetic of Extended64 does.
+constexpr bool kHardwareExtended = std::numeric_limits<long double>::digits == 64;
 
 namespace {
 
@@ -97,7 +97,26 @@ std::int32_t StrToInt(std::string_view text) {
   return static_cast<std::int32_t>(value);
 }
 
+Currency CurrencyFromDoubleSoftware(double value) {
+  const auto scaled = Extended64::FromDouble(value).MultipliedBy(10000).RoundToInt64();
+  if (!scaled) InvalidOperation();
+  return Currency::FromScaled(*scaled);
+}
+
+Currency MargemSobreCustoSoftware(Currency venda, Currency custo) {
+  if (custo.scaled == 0) InvalidOperation();
+  const __int128 difference = static_cast<__int128>(venda.scaled) - custo.scaled;
+  const auto scaled = Extended64::FromInteger(difference)
+                          .DividedBy(Extended64::FromInteger(custo.scaled))
+                          .MultipliedBy(100)
+                          .MultipliedBy(10000)
+                          .RoundToInt64();
+  if (!scaled) InvalidOperation();
+  return Currency::FromScaled(*scaled);
+}
+
 Currency CurrencyFromDouble(double value) {
+  if constexpr (!kHardwareExtended) return CurrencyFromDoubleSoftware(value);
   return ToNearest([value] {
     const long double product = static_cast<long double>(value) * 10000.0L;
     return Currency::FromScaled(RoundToInt64(product));
@@ -105,6 +124,7 @@ Currency CurrencyFromDouble(double value) {
 }
 
 Currency MargemSobreCusto(Currency venda, Currency custo) {
+  if constexpr (!kHardwareExtended) return MargemSobreCustoSoftware(venda, custo);
   if (custo.scaled == 0) InvalidOperation();
   return ToNearest([venda, custo] {
     // d = V - C exactly; it can need 65 bits at the extremes of the range.

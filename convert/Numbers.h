@@ -19,3 +19,8 @@ Currency CurrencyFromDouble(double value);
 // nearest, ties to even, each step in extended precision. C must be non-zero.
 // An invalid operation or an overflow throws ConvertError "Invalid floating point operation".
 Currency MargemSobreCusto(Currency venda, Currency custo);
+
+// The same two operations in software (Extended64). They give the results above on every
+// compiler; the functions above use them where long double is not the x86 extended format.
+Currency CurrencyFromDoubleSoftware(double value);
+Currency MargemSobreCustoSoftware(Currency venda, Currency custo);

@@ -4,10 +4,14 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "convert/ConvertError.h"
 #include "convert/Currency.h"
+#include "convert/Extended64.h"
 #include "convert/Formatos.h"
 #include "convert/Numbers.h"
 
@@ -148,6 +152,102 @@ TEST(CurrencyText, ShortestDecimalTextWithAtMostFourDecimals) {
 TEST(CurrencyText, SystemSeparatorFollowsTheLocale) {
   std::setlocale(LC_NUMERIC, "C");
   EXPECT_EQ(SystemDecimalSeparator(), '.');
+}
+
+}  // namespace
+
+namespace {
+
+// The software arithmetic against the hardware's extended precision: the worked values, the
+// halves, and a few hundred thousand values drawn at random, for both operations.
+TEST(Extended64, AgreesWithTheHardwareExtendedPrecision) {
+  for (double v : {0.0, -0.0, 1.5, 0.03125, 0.09375, 0.00005, 123.45675, 0.00999, 0.00994, -0.03125, 5e-324,
+                   1e-300, 922337203685477.5, 922337203685477.6, -922337203685477.5808, 1e15, 1e300}) {
+    bool hardwareThrew = false, softwareThrew = false;
+    std::int64_t hardware = 0, software = 0;
+    try {
+      hardware = CurrencyFromDouble(v).scaled;
+    } catch (const ConvertError&) {
+      hardwareThrew = true;
+    }
+    try {
+      software = CurrencyFromDoubleSoftware(v).scaled;
+    } catch (const ConvertError&) {
+      softwareThrew = true;
+    }
+    EXPECT_EQ(hardwareThrew, softwareThrew) << v;
+    EXPECT_EQ(hardware, software) << v;
+  }
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    // Prices with up to five decimals, as dBase stores them, and raw bit patterns.
+    const double price = static_cast<double>(static_cast<std::int64_t>(next() % 2000000000) - 1000000000) / 100000.0;
+    ASSERT_EQ(CurrencyFromDouble(price).scaled, CurrencyFromDoubleSoftware(price).scaled) << price;
+    const Currency custo{static_cast<std::int64_t>(next() % 100000000) + 100};
+    const Currency venda{static_cast<std::int64_t>(next() % 200000000) - 50000000};
+    ASSERT_EQ(MargemSobreCusto(venda, custo).scaled, MargemSobreCustoSoftware(venda, custo).scaled)
+        << venda.scaled << " " << custo.scaled;
+  }
+  // Near the ends of the range both refuse the same values.
+  auto outcome = [](auto margin, std::int64_t venda, std::int64_t custo) -> std::optional<std::int64_t> {
+    try {
+      return margin(Currency{venda}, Currency{custo}).scaled;
+    } catch (const ConvertError&) {
+      return std::nullopt;
+    }
+  };
+  for (std::int64_t custo : std::initializer_list<std::int64_t>{100, 12800, 30000, 7, 3, 999999999999, INT64_MAX}) {
+    for (std::int64_t venda : std::initializer_list<std::int64_t>{0, 1, 12900, -1, INT64_MAX / 2, 40000, INT64_MIN,
+                                                                  INT64_MAX, 92233720368547}) {
+      EXPECT_EQ(outcome(MargemSobreCusto, venda, custo), outcome(MargemSobreCustoSoftware, venda, custo))
+          << venda << " " << custo;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every operation of the software arithmetic, one at a time, against the hardware's: the same
+// value to the last bit, ties included.
+TEST(Extended64, EachOperationRoundsAsTheHardwareDoes) {
+  if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "no extended precision here to compare with";
+  std::uint64_t state = 0x2545F4914F6CDD1Du;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int i = 0; i < 300000; ++i) {
+    const auto a = static_cast<std::int64_t>(next());
+    const auto b = static_cast<std::int64_t>(next() >> (next() % 64)) | 1;
+    const __int128 wide = static_cast<__int128>(a) * 3 + (next() & 7);  // up to 66 bits
+    const Extended64 x = Extended64::FromInteger(wide);
+    ASSERT_EQ(x.ToLongDouble(), static_cast<long double>(wide)) << a;
+    const Extended64 y = Extended64::FromInteger(b);
+    ASSERT_EQ(x.DividedBy(y).ToLongDouble(), static_cast<long double>(wide) / static_cast<long double>(b)) << a << "/" << b;
+    const std::uint32_t factor = static_cast<std::uint32_t>(next() % 20000) + 1;
+    ASSERT_EQ(x.MultipliedBy(factor).ToLongDouble(), static_cast<long double>(wide) * factor) << a << "*" << factor;
+    double d;
+    const std::uint64_t bits = next();
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) {
+      ASSERT_EQ(Extended64::FromDouble(d).ToLongDouble(), static_cast<long double>(d)) << d;
+    }
+  }
+  // Exact halves at the 64th bit go to the even neighbour.
+  const __int128 odd = (static_cast<__int128>(1) << 64) + 3;  // 65 bits, last one a half
+  EXPECT_EQ(Extended64::FromInteger(odd).ToLongDouble(), static_cast<long double>(odd));
+  const __int128 even = (static_cast<__int128>(1) << 64) + 1;
+  EXPECT_EQ(Extended64::FromInteger(even).ToLongDouble(), static_cast<long double>(even));
 }
 
 }  // namespace
