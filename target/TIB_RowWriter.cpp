@@ -65,21 +65,21 @@ void RowWriterState::PrepareInsert() {
   SqlDescriptor& in = insert.In();
   if (in.Count() != static_cast<int>(mapped.names.size()))
     throw TargetError("The insert statement of " + table + " does not match its columns");
+  // The column of each parameter, found once.
+  std::vector<ColumnSlot*> slotOf;
+  slotOf.reserve(mapped.names.size());
   for (int p = 0; p < in.Count(); ++p) {
     const std::string& name = mapped.names[static_cast<std::size_t>(p)];
     auto it = std::find_if(columnNames.begin(), columnNames.end(),
                            [&](const std::string& n) { return SameName(n, name); });
     if (it == columnNames.end()) throw TargetError(FieldNotFound(name));
-    BindSlot(slots[static_cast<std::size_t>(it - columnNames.begin())], in.Var(p));
+    slotOf.push_back(&slots[static_cast<std::size_t>(it - columnNames.begin())]);
+    BindSlot(*slotOf.back(), in.Var(p));
   }
   in.AllocateBuffers();
   for (int p = 0; p < in.Count(); ++p) {
-    const std::string& name = mapped.names[static_cast<std::size_t>(p)];
-    auto it = std::find_if(columnNames.begin(), columnNames.end(),
-                           [&](const std::string& n) { return SameName(n, name); });
-    ColumnSlot& slot = slots[static_cast<std::size_t>(it - columnNames.begin())];
-    slot.data = in.Var(p).sqldata;
-    slot.indicator = in.Var(p).sqlind;
+    slotOf[static_cast<std::size_t>(p)]->data = in.Var(p).sqldata;
+    slotOf[static_cast<std::size_t>(p)]->indicator = in.Var(p).sqlind;
   }
   for (std::size_t i = 0; i < columns.size(); ++i) columns[i].slot_ = &slots[i];
 }
