@@ -158,6 +158,17 @@ TEST(CurrencyText, SystemSeparatorFollowsTheLocale) {
 
 namespace {
 
+// A small deterministic generator, the same on every platform.
+struct XorShift {
+  std::uint64_t state;
+  std::uint64_t operator()() {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
 // The software arithmetic against the hardware's extended precision: the worked values, the
 // halves, and a few hundred thousand values drawn at random, for both operations.
 TEST(Extended64, AgreesWithTheHardwareExtendedPrecision) {
@@ -178,13 +189,7 @@ TEST(Extended64, AgreesWithTheHardwareExtendedPrecision) {
     EXPECT_EQ(hardwareThrew, softwareThrew) << v;
     EXPECT_EQ(hardware, software) << v;
   }
-  std::uint64_t state = 0x9E3779B97F4A7C15u;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next{0x9E3779B97F4A7C15u};
   for (int i = 0; i < 200000; ++i) {
     // Prices with up to five decimals, as dBase stores them, and raw bit patterns.
     const double price = static_cast<double>(static_cast<std::int64_t>(next() % 2000000000) - 1000000000) / 100000.0;
@@ -219,13 +224,7 @@ namespace {
 // value to the last bit, ties included.
 TEST(Extended64, EachOperationRoundsAsTheHardwareDoes) {
   if (std::numeric_limits<long double>::digits != 64) GTEST_SKIP() << "no extended precision here to compare with";
-  std::uint64_t state = 0x2545F4914F6CDD1Du;
-  auto next = [&state] {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    return state;
-  };
+  XorShift next{0x2545F4914F6CDD1Du};
   for (int i = 0; i < 300000; ++i) {
     const auto a = static_cast<std::int64_t>(next());
     const auto b = static_cast<std::int64_t>(next() >> (next() % 64)) | 1;
