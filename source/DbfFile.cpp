@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "convert/Names.h"
 #include "source/SourceError.h"
 
 namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kDescriptorSize = 32;
@@ -31,16 +34,6 @@ bool KnownVersion(std::uint8_t v) {
     default:
       return false;
   }
-}
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
 }
 
 std::string Hex(unsigned v) {
@@ -181,7 +174,7 @@ DbfFile::DbfFile(const std::filesystem::path& path)
 
 int DbfFile::FindField(std::string_view name) const {
   for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (SameName(fields_[i].name, name)) return static_cast<int>(i);
+    if (SameNameIgnoringCase(fields_[i].name, name)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "convert/Names.h"
 #include "convert/Numbers.h"
 #include "source/DbfFile.h"
 #include "source/MappedFile.h"
@@ -84,17 +85,6 @@ constexpr char kSeparator = '/';
 std::string JoinPath(const std::string& folder, const std::string& fileName) {
   if (!folder.empty() && IsSeparator(folder.back())) return folder + fileName;
   return folder + kSeparator + fileName;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // The file `fileName` in `folder`: the name as written when it exists, otherwise the one

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/Names.h"
 #include "target/FbClient.h"
 #include "target/IB_Components.h"
 #include "target/TargetError.h"
@@ -81,7 +82,6 @@ struct MappedText {
 MappedText MapParameterNames(std::string_view text);
 
 // ASCII-case-insensitive name comparison, as FieldByName and ParamByName match names.
-bool SameName(std::string_view a, std::string_view b);
 
 // UTF-8 to ISO8859_1: each character becomes one byte, a character the set lacks (and each
 // byte of an invalid sequence) becomes '?'. Writes at most capacity bytes; returns the count.
@@ -204,6 +204,8 @@ struct RowWriterState final : StatementUser {
 };
 
 std::string FieldNotFound(std::string_view name);
+// A statement text from its lines, as the server receives it.
+std::string JoinLines(const std::vector<std::string>& lines);
 
 }  // namespace tarvo::target
 

@@ -33,12 +33,7 @@ void QueryState::ConnectionGone() noexcept {
 
 void QueryState::Prepare() {
   if (!alive) throw TargetError("Not connected");
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += '\n';
-    text += lines[i];
-  }
-  MappedText mapped = MapParameterNames(text);
+  MappedText mapped = MapParameterNames(JoinLines(lines));
   isc_db_handle* db = connection->State().Handle();
   isc_tr_handle* tr = transaction->State().Ensure();
   params.clear();
@@ -68,7 +63,7 @@ template <typename Assign>
 void QueryState::AssignEachOccurrence(int position, Assign assign) {
   const std::string& name = paramNames[static_cast<std::size_t>(position)];
   for (std::size_t i = 0; i < paramNames.size(); ++i) {
-    if (!SameName(paramNames[i], name)) continue;
+    if (!SameNameIgnoringCase(paramNames[i], name)) continue;
     XSQLVAR& var = statement.In().Var(static_cast<int>(i));
     ColumnSlot slot = SlotOf(var);
     slot.nullable = true;
@@ -88,13 +83,13 @@ void QueryState::AssignParam(int position, Currency v) {
 
 const TIB_ResultColumn* QueryState::FindColumn(std::string_view name) const {
   for (const auto& c : columns)
-    if (SameName(c->name_, name)) return c.get();
+    if (SameNameIgnoringCase(c->name_, name)) return c.get();
   return nullptr;
 }
 
 TIB_Param* QueryState::FindParam(std::string_view name) {
   for (const auto& p : params)
-    if (SameName(p->name_, name)) return p.get();
+    if (SameNameIgnoringCase(p->name_, name)) return p.get();
   return nullptr;
 }
 

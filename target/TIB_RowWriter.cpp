@@ -21,7 +21,7 @@ RowWriterState::RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::strin
   columns.reserve(columnNames.size());
   for (const auto& n : columnNames) {
     bool blank = std::any_of(blankIsNull.begin(), blankIsNull.end(),
-                             [&](const std::string& b) { return SameName(b, n); });
+                             [&](const std::string& b) { return SameNameIgnoringCase(b, n); });
     columns.emplace_back(n, blank, owner);
   }
   c.State().statements.push_back(this);
@@ -55,12 +55,7 @@ void RowWriterState::ConnectionGone() noexcept {
 // column, hold the row being appended.
 void RowWriterState::PrepareInsert() {
   if (insert.Prepared()) return;
-  std::string text;
-  for (const auto& line : owner()->InsertSQL()) {
-    if (!text.empty()) text += '\n';
-    text += line;
-  }
-  MappedText mapped = MapParameterNames(text);
+  MappedText mapped = MapParameterNames(JoinLines(owner()->InsertSQL()));
   insert.Prepare(connection->State().Handle(), transaction->State().Ensure(), mapped.sql);
   SqlDescriptor& in = insert.In();
   if (in.Count() != static_cast<int>(mapped.names.size()))
@@ -71,7 +66,7 @@ void RowWriterState::PrepareInsert() {
   for (int p = 0; p < in.Count(); ++p) {
     const std::string& name = mapped.names[static_cast<std::size_t>(p)];
     auto it = std::find_if(columnNames.begin(), columnNames.end(),
-                           [&](const std::string& n) { return SameName(n, name); });
+                           [&](const std::string& n) { return SameNameIgnoringCase(n, name); });
     if (it == columnNames.end()) throw TargetError(FieldNotFound(name));
     slotOf.push_back(&slots[static_cast<std::size_t>(it - columnNames.begin())]);
     BindSlot(*slotOf.back(), in.Var(p));
@@ -188,15 +183,10 @@ void TIB_RowWriter::Open() {
   auto& s = *state_;
   if (s.active) return;
   if (!s.alive) throw TargetError("Not connected");
-  std::string text;
-  for (const auto& line : SelectSQL()) {
-    if (!text.empty()) text += '\n';
-    text += line;
-  }
   isc_db_handle* db = s.connection->State().Handle();
   isc_tr_handle* tr = s.transaction->State().Ensure();
   if (!s.select.Prepared()) {
-    s.select.Prepare(db, tr, text);
+    s.select.Prepare(db, tr, tarvo::target::JoinLines(SelectSQL()));
     const auto& out = s.select.Out();
     if (out.Count() != static_cast<int>(s.columnNames.size()))
       throw TargetError("The select statement of " + s.table + " does not match its columns");
@@ -229,10 +219,10 @@ TIB_Column& TIB_RowWriter::FieldByName(std::string_view name) {
   if (known.text == name.data() && known.column < s.columns.size()) {
     TIB_Column& c = s.columns[known.column];
     // The stages write the names as the column lists do: the plain comparison settles it.
-    if (c.FieldName() == name || tarvo::target::SameName(c.FieldName(), name)) return c;
+    if (c.FieldName() == name || SameNameIgnoringCase(c.FieldName(), name)) return c;
   }
   for (std::size_t i = 0; i < s.columns.size(); ++i) {
-    if (tarvo::target::SameName(s.columns[i].FieldName(), name)) {
+    if (SameNameIgnoringCase(s.columns[i].FieldName(), name)) {
       known = {name.data(), i};
       return s.columns[i];
     }
