@@ -270,22 +270,26 @@ void TTable::Close() {
 
 bool TTable::Active() const { return file_ != nullptr; }
 
-std::int32_t TTable::RecordCount() const {
+void TTable::RequireOpen() const {
   if (!file_) throw SourceError(name_ + ": the table is not open");
+}
+
+std::int32_t TTable::RecordCount() const {
+  RequireOpen();
   std::int64_t n = file_->LiveRecords();
   return n > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
                                                       : static_cast<std::int32_t>(n);
 }
 
 void TTable::First() {
-  if (!file_) throw SourceError(name_ + ": the table is not open");
+  RequireOpen();
   std::int64_t first = file_->NextLive(0);
   eof_ = first >= file_->StoredRecords();
   recIndex_ = eof_ ? -1 : first;
 }
 
 void TTable::Next() {
-  if (!file_) throw SourceError(name_ + ": the table is not open");
+  RequireOpen();
   if (eof_) return;
   std::int64_t next = file_->NextLive(recIndex_ + 1);
   if (next >= file_->StoredRecords()) {

@@ -83,6 +83,7 @@ class TTable {
   std::int64_t ReadableRecord(const TField& field) const;
   void Bind(const DbfFile& file);  // binds every declared field or throws (no table prefix)
   void Unbind();
+  void RequireOpen() const;  // SourceError when the table is closed
 
   std::string name_, tableName_, databaseName_;
   std::vector<TField*> fields_;
