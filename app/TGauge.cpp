@@ -25,9 +25,13 @@ void TGauge::AddProgress(int value) {
   const Picture before = CurrentPicture();
   model_.AddProgress(value);
   // The run calls this once per record; a step too small to move the fill by a pixel or the
-  // percentage by one leaves every pixel as it was, and drawing it again would cost more than
-  // writing the record.
-  if (CurrentPicture() != before) repaint();
+  // percentage by one leaves every pixel as it was, and drawing costs more than writing the
+  // record, so neither is drawn more often than the screen can show it.
+  if (CurrentPicture() == before) return;
+  if (model_.Progress() == model_.MaxValue() || paint_.Due(Pacer::Clock::now()))
+    repaint();
+  else
+    update();
 }
 
 TGauge::Picture TGauge::CurrentPicture() const {
@@ -35,6 +39,7 @@ TGauge::Picture TGauge::CurrentPicture() const {
 }
 
 void TGauge::paintEvent(QPaintEvent*) {
+  paint_.Mark(Pacer::Clock::now());
   QPainter painter(this);
   const QRect outer = rect();
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/GaugeModel.h"
+#include "app/Pacer.h"
 
 class TGauge : public QWidget {
   Q_OBJECT
@@ -23,9 +24,10 @@ class TGauge : public QWidget {
   // The three operations of the import run; each behaves as GaugeModel's.
   void SetProgress(int progress);
   void SetMaxValue(int maxValue);  // throws GaugeError
-  // Redraws at once (not at the next pass of the event loop) whenever the picture changes:
-  // the run keeps the thread busy between records, and the operator must still see the bar
-  // move.
+  // A step that changes the picture is drawn at once (the run keeps the thread busy between
+  // records, and the operator must still see the bar move), at most once per kScreenInterval;
+  // a change within the interval is drawn at the window's next pass of messages, and the step
+  // that reaches the maximum is always drawn at once.
   void AddProgress(int value);
 
  protected:
@@ -41,4 +43,5 @@ class TGauge : public QWidget {
   Picture CurrentPicture() const;
 
   GaugeModel model_;
+  Pacer paint_{kScreenInterval};
 };

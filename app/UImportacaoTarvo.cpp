@@ -150,21 +150,35 @@ void TFrmImportacaoTarvo::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TFrmImportacaoTarvo::SetButtonEnabled(bool enabled) { Button1->setEnabled(enabled); }
+void TFrmImportacaoTarvo::SetButtonEnabled(bool enabled) {
+  Button1->setEnabled(enabled);
+  screenChanged_ = true;
+}
 
 std::string TFrmImportacaoTarvo::FolderText() { return Edit1->text().toStdString(); }
 
 void TFrmImportacaoTarvo::SetStatus(const std::string& text) {
   Label1->setText(QString::fromStdString(text));
+  screenChanged_ = true;
 }
 
-void TFrmImportacaoTarvo::GaugeSetProgress(int progress) { Gauge1->SetProgress(progress); }
+void TFrmImportacaoTarvo::GaugeSetProgress(int progress) {
+  Gauge1->SetProgress(progress);
+  screenChanged_ = true;
+}
 
-void TFrmImportacaoTarvo::GaugeSetMaxValue(int maxValue) { Gauge1->SetMaxValue(maxValue); }
+void TFrmImportacaoTarvo::GaugeSetMaxValue(int maxValue) {
+  Gauge1->SetMaxValue(maxValue);
+  screenChanged_ = true;
+}
 
 void TFrmImportacaoTarvo::GaugeAddProgress(int value) { Gauge1->AddProgress(value); }
 
 void TFrmImportacaoTarvo::ProcessMessages() {
+  const Pacer::Clock::time_point now = Pacer::Clock::now();
+  if (!screenChanged_ && !messages_.Due(now)) return;
+  screenChanged_ = false;
+  messages_.Mark(now);
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -9,6 +9,7 @@
 
 #include "app/ImportRun.h"
 #include "app/ImportView.h"
+#include "app/Pacer.h"
 
 class QLabel;
 class QLineEdit;
@@ -29,6 +30,8 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
 
   // Button1's click: the import run, from start to end inside this one call.
   void Button1Click();
+  // The import run behind the button, with the summary of its last run.
+  const ImportRun& Run() const { return *run_; }
 
   // Runs `handler` as the window's event handler: a request to close the window while it
   // runs (close button, system menu, CloseWindow) is recorded, and the window closes once
@@ -43,6 +46,9 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   void GaugeSetProgress(int progress) override;
   void GaugeSetMaxValue(int maxValue) override;
   void GaugeAddProgress(int value) override;
+  // Passes the message loop when the run has changed the status line, the gauge's setting or
+  // the button since the last pass, and otherwise at most once per kScreenInterval: messages
+  // that wait are handled within that time, and a record costs a look at the clock.
   void ProcessMessages() override;
   void ShowMessage(const std::string& text, const std::string& details = {}) override;
   void ShowError(const std::string& text) override;
@@ -67,5 +73,7 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   bool handlerRunning_ = false;
   bool closeRequested_ = false;
   bool placed_ = false;
+  bool screenChanged_ = false;  // by the run, since the last pass of the message loop
+  Pacer messages_{kScreenInterval};
   std::unique_ptr<ImportRun> run_;  // last: it holds a reference to this view
 };

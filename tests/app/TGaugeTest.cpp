@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
+#include <QScreen>
 #include <QTest>
 
 #include "app/GaugeError.h"
@@ -23,6 +25,8 @@ class TGaugeTest : public testing::Test {
   }
 
   QImage Picture() { return gauge.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  // What the screen shows of the gauge: its last drawing, not a fresh one as Picture's.
+  QImage OnScreen() { return gauge.screen()->grabWindow(gauge.winId()).toImage().convertToFormat(QImage::Format_RGB32); }
 
   // The pixels of `picture` in `area` whose colour is neither `ground` nor close to it.
   static int CountUnlike(const QImage& picture, const QRect& area, QRgb ground) {
@@ -112,41 +116,72 @@ TEST_F(TGaugeTest, TextChangesWithThePercentOnly) {
   EXPECT_NE(onePercent.copy(middle), zeroPercent.copy(middle));
 }
 
-// The run keeps the thread busy between records: each step that changes the picture must
-// reach the screen at once, without waiting for the event loop; a step that changes no pixel
-// draws nothing.
-TEST_F(TGaugeTest, AddProgressRepaintsAtOnceWhenThePictureChanges) {
-  struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) ++paints;
-      return false;
-    }
-  } counter;
-  gauge.SetMaxValue(2);
+// Counts the paint events of the widgets it is installed on.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The run keeps the thread busy between records: a step that changes the picture must reach
+// the screen without waiting for the event loop; a step that changes no pixel draws nothing.
+TEST_F(TGaugeTest, AddProgressDrawsAChangedPictureAtOnceAndTheLastStepAlways) {
+  PaintCounter counter;
+  gauge.SetMaxValue(3);
   QCoreApplication::processEvents();
   gauge.installEventFilter(&counter);
-  for (int step = 1; step <= 2; ++step) {
+  for (int step = 1; step <= 3; ++step) {
+    QTest::qSleep(kScreenInterval.count() + 5);  // the gauge has not been drawn for a while
     gauge.AddProgress(1);
     EXPECT_EQ(counter.paints, step);
   }
+  QTest::qSleep(kScreenInterval.count() + 5);
   gauge.AddProgress(1);  // at the maximum already: nothing moves
-  EXPECT_EQ(counter.paints, 2);
-  EXPECT_EQ(gauge.Progress(), 2);
+  EXPECT_EQ(counter.paints, 3);
+  EXPECT_EQ(gauge.Progress(), 3);
 
-  // A long stage: one paint per pixel of fill or point of percentage at most, and the last
-  // step shows 100%.
+  // Right after a drawing, the step to the maximum is drawn at once all the same.
   gauge.SetProgress(0);
-  gauge.SetMaxValue(100000);
+  gauge.SetMaxValue(2);
   QCoreApplication::processEvents();
+  gauge.AddProgress(1);
   counter.paints = 0;
-  for (int step = 1; step <= 100000; ++step) gauge.AddProgress(1);
-  EXPECT_GT(counter.paints, 100);
-  EXPECT_LE(counter.paints, gauge.width() + 101);
-  EXPECT_EQ(gauge.PercentDone(), 100);
-  const QImage picture = Picture();
-  EXPECT_EQ(picture.pixel(gauge.width() - 3, 3), TGauge::kForeColor.rgb()) << "the fill reaches the end";
+  gauge.AddProgress(1);
+  EXPECT_EQ(counter.paints, 1);
+  EXPECT_EQ(OnScreen().pixel(gauge.width() - 3, 3), TGauge::kForeColor.rgb());
   gauge.removeEventFilter(&counter);
+}
+
+// A long stage in a busy loop: the gauge draws no more often than once per interval, and what
+// it shows at the end is the full bar at 100%.
+TEST_F(TGaugeTest, ALongStageDrawsAtMostOncePerIntervalAndEndsFull) {
+  PaintCounter counter;
+  gauge.SetMaxValue(300000);
+  QCoreApplication::processEvents();
+  gauge.installEventFilter(&counter);
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (int step = 1; step <= 300000; ++step) gauge.AddProgress(1);
+  const qint64 ms = elapsed.elapsed();
+  EXPECT_LE(counter.paints, ms / kScreenInterval.count() + 2) << "in " << ms << " ms";
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_EQ(gauge.PercentDone(), 100);
+  EXPECT_EQ(OnScreen().pixel(gauge.width() - 3, 3), TGauge::kForeColor.rgb()) << "the fill reaches the end";
+  gauge.removeEventFilter(&counter);
+}
+
+// A change held back within the interval reaches the screen at the next pass of messages.
+TEST_F(TGaugeTest, AChangeHeldBackIsDrawnAtTheNextPassOfMessages) {
+  gauge.SetMaxValue(1000);
+  QCoreApplication::processEvents();
+  gauge.AddProgress(500);  // drawn at once or held back, depending on the clock
+  QCoreApplication::processEvents();
+  const QImage shown = OnScreen();
+  const int half = 1 + (gauge.width() - 2) / 2;
+  EXPECT_EQ(shown.pixel(half - 5, 3), TGauge::kForeColor.rgb());
+  EXPECT_EQ(shown.pixel(half + 5, 3), TGauge::kBackColor.rgb());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -359,6 +360,53 @@ TEST_F(ImportWindowTest, CloseRequestDuringAHandlerWaitsUntilItHasReturned) {
     w.close();
     EXPECT_FALSE(w.isVisible());
   }
+}
+
+// The run calls ProcessMessages after every record. A change the run made to the window is
+// shown by the next call; messages that wait are handled within the screen interval; a busy
+// run passes the message loop no more often than that.
+TEST_F(ImportWindowTest, ProcessMessagesShowsChangesAtOnceAndHandlesWaitingMessagesInTime) {
+  ShowAndActivate(window);
+  struct Receiver : QObject {
+    int handled = 0;
+    bool repost = false;
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::User) return QObject::event(e);
+      ++handled;
+      if (repost) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+      return true;
+    }
+  } receiver;
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } labelPaints;
+
+  window.ProcessMessages();
+  window.Label1->installEventFilter(&labelPaints);
+  window.SetStatus("Importando Produtos...");
+  window.ProcessMessages();
+  EXPECT_GE(labelPaints.paints, 1) << "the new status text is drawn by the next call";
+  window.Label1->removeEventFilter(&labelPaints);
+
+  QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+  QTest::qSleep(kScreenInterval.count() + 5);
+  window.ProcessMessages();
+  EXPECT_EQ(receiver.handled, 1) << "a message that waited an interval is handled";
+
+  receiver.repost = true;
+  QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+  receiver.handled = 0;
+  QElapsedTimer elapsed;
+  elapsed.start();
+  for (int record = 0; record < 200000; ++record) window.ProcessMessages();
+  const qint64 ms = elapsed.elapsed();
+  EXPECT_LE(receiver.handled, ms / kScreenInterval.count() + 2) << "in " << ms << " ms";
+  receiver.repost = false;
+  QCoreApplication::sendPostedEvents(&receiver);
 }
 
 TEST_F(ImportWindowTest, ProgramEndsOnceTheHandlerHasReturned) {

@@ -1,0 +1,28 @@
+#pragma once
+// Lets a costly piece of screen work (a redraw, a pass of the message loop) happen at most
+// once per interval of the steady clock. The import calls the window after every record, up to
+// a hundred thousand times a second, while the screen changes some sixty times a second and
+// the operator's clicks arrive at the pace of a hand.
+#include <chrono>
+
+class Pacer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit constexpr Pacer(Clock::duration interval) : interval_(interval) {}
+
+  // True when the interval has passed since the last Mark (and before the first one).
+  bool Due(Clock::time_point now) const { return !marked_ || now - last_ >= interval_; }
+  void Mark(Clock::time_point now) {
+    last_ = now;
+    marked_ = true;
+  }
+
+ private:
+  Clock::duration interval_;
+  Clock::time_point last_{};
+  bool marked_ = false;
+};
+
+// How often the import window lets the screen and the message loop catch up with a run.
+inline constexpr std::chrono::milliseconds kScreenInterval{10};
