@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
@@ -43,7 +43,7 @@
 #include "app/ImportRun.h"
 #include "app/ImportView.h"
 #include "app/GaugeModel.h"
-#include "app/TGauge.h"
+#include "app/UImportacaoTarvo.h"
 #include "target/FbClient.h"
 #include "target/ValdrimSchema.h"
 
@@ -85,49 +85,52 @@ std::string OneLine(std::string s) {
 // ---------------------------------------------------------------------------------------------
 // The import, in the child process.
 
-// The window of the run as the operator sees it, offscreen: the status line and the gauge are
-// real widgets on a shown window, and messages are handled after each record exactly as the
-// import window does. The boxes are recorded instead of waiting for a click.
-class BenchView final : public ImportView {
+// The import window itself, offscreen, with its own status line, gauge and message handling;
+// only the boxes are recorded instead of waiting for a click.
+class BenchWindow final : public TFrmImportacaoTarvo {
  public:
-  // Full: as the import window. The other two take parts away to show what they cost:
+  // Full: the import window as it is. The other two take parts away to show what they cost:
   // NoRepaint keeps the gauge's arithmetic but draws nothing per record (messages are still
   // handled); Quiet also leaves out the message handling.
   enum class Mode { Full, NoRepaint, Quiet };
 
-  BenchView(std::string folder, Mode mode) : folder_(std::move(folder)), mode_(mode) {
-    window_.setFixedSize(495, 87);
-    Label1_ = new QLabel(QStringLiteral("Importação de Dados"), &window_);
-    Label1_->setGeometry(8, 0, 481, 24);
-    Label1_->setTextFormat(Qt::PlainText);
-    Gauge1_ = new TGauge(&window_);
-    Gauge1_->setGeometry(8, 24, 481, 25);
-    window_.show();
+  BenchWindow(ImportSettings settings, const std::string& folder, Mode mode)
+      : TFrmImportacaoTarvo(std::move(settings)), mode_(mode) {
+    Edit1->setText(QString::fromStdString(folder));
+    show();
     QCoreApplication::processEvents();
   }
 
   std::vector<std::string> boxes;
   bool closed = false;
+  // Per status text: the time from the status change to the end of the stage's first pass
+  // of messages, that is opening the source table and the row writer and showing the stage.
+  std::map<std::string, double> setupSeconds;
 
-  void SetButtonEnabled(bool) override {}
-  std::string FolderText() override { return folder_; }
-  void SetStatus(const std::string& text) override { Label1_->setText(QString::fromStdString(text)); }
+  void SetStatus(const std::string& text) override {
+    status_ = text;
+    statusAt_ = Clock::now();
+    TFrmImportacaoTarvo::SetStatus(text);
+  }
   void GaugeSetProgress(int progress) override {
-    Gauge1_->SetProgress(progress);
+    TFrmImportacaoTarvo::GaugeSetProgress(progress);
     model_.SetProgress(progress);
   }
   void GaugeSetMaxValue(int maxValue) override {
-    Gauge1_->SetMaxValue(maxValue);
+    TFrmImportacaoTarvo::GaugeSetMaxValue(maxValue);
     model_.SetMaxValue(maxValue);
+    settingUp_ = true;
   }
   void GaugeAddProgress(int value) override {
-    if (mode_ == Mode::Full) Gauge1_->AddProgress(value);
+    if (mode_ == Mode::Full) TFrmImportacaoTarvo::GaugeAddProgress(value);
     else model_.AddProgress(value);
   }
   void ProcessMessages() override {
-    if (mode_ == Mode::Quiet) return;
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (mode_ != Mode::Quiet) TFrmImportacaoTarvo::ProcessMessages();
+    if (settingUp_) {
+      settingUp_ = false;
+      setupSeconds[status_] = Seconds(statusAt_, Clock::now());
+    }
   }
   void ShowMessage(const std::string& text, const std::string&) override { boxes.push_back("message: " + OneLine(text)); }
   void ShowError(const std::string& text) override { boxes.push_back("error: " + OneLine(text)); }
@@ -135,15 +138,22 @@ class BenchView final : public ImportView {
   void CloseWindow() override { closed = true; }
 
  private:
-  std::string folder_;
   Mode mode_;
   GaugeModel model_;
-  QWidget window_;
-  QLabel* Label1_;
-  TGauge* Gauge1_;
+  std::string status_;
+  Clock::time_point statusAt_;
+  bool settingUp_ = false;
 };
 
-// Prints, one per line: STEP name|read|written|dropped|skipped|seconds, TOTAL seconds,
+// The status text of each stage that has a source table, by the stage's name in the summary.
+const std::map<std::string, std::string> kStatusOfStage = {
+    {"Clientes", "Importando clientes..."},   {"Produtos", "Importando Produtos..."},
+    {"Subseções", "Importando Subclasses..."}, {"Fornecedores", "Importando Fornecedores..."},
+    {"Convênios", "Importando Convênios..."},
+};
+
+// Prints, one per line: STEP name|read|written|dropped|skipped|seconds|setup seconds (-1 for
+// a step without a source table), TOTAL seconds,
 // RSS KiB, BOX text, CLOSED 0/1.
 int RunOurs(int argc, char** argv, const std::string& server, const std::string& programFolder,
             const std::string& store) {
@@ -151,23 +161,26 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
   QApplication app(argc, argv);
   const char* viewMode = std::getenv("BENCH_VIEW");
   const std::string m = viewMode ? viewMode : "full";
-  BenchView view(store, m == "quiet"        ? BenchView::Mode::Quiet
-                        : m == "no-repaint" ? BenchView::Mode::NoRepaint
-                                            : BenchView::Mode::Full);
   ImportSettings settings;
   settings.programFolder = programFolder;
   settings.server = server;
   const char* password = std::getenv("ISC_PASSWORD");
   if (!password) throw std::runtime_error("ISC_PASSWORD is not set");
   settings.password = password;
-  ImportRun run(view, settings);
+  BenchWindow view(std::move(settings), store,
+                   m == "quiet"        ? BenchWindow::Mode::Quiet
+                   : m == "no-repaint" ? BenchWindow::Mode::NoRepaint
+                                       : BenchWindow::Mode::Full);
   const auto t0 = Clock::now();
-  run.Button1Click();
+  view.Button1Click();
   const auto t1 = Clock::now();
-  for (const StepSummary& s : run.Summary().steps)
-    std::printf("STEP %s|%lld|%lld|%lld|%lld|%.6f\n", s.name.c_str(), static_cast<long long>(s.read),
+  for (const StepSummary& s : view.Run().Summary().steps) {
+    const auto status = kStatusOfStage.find(s.name);
+    const auto setup = status == kStatusOfStage.end() ? view.setupSeconds.end() : view.setupSeconds.find(status->second);
+    std::printf("STEP %s|%lld|%lld|%lld|%lld|%.6f|%.6f\n", s.name.c_str(), static_cast<long long>(s.read),
                 static_cast<long long>(s.written), static_cast<long long>(s.dropped),
-                static_cast<long long>(s.skipped), s.seconds);
+                static_cast<long long>(s.skipped), s.seconds, setup == view.setupSeconds.end() ? -1.0 : setup->second);
+  }
   std::printf("TOTAL %.6f\n", Seconds(t0, t1));
   std::printf("RSS %ld\n", PeakRssKiB());
   std::printf("HWM %ld\n", HighWaterKiB());
@@ -181,6 +194,8 @@ struct OursResult {
     std::string name;
     long long read = 0, written = 0, dropped = 0, skipped = 0;
     double seconds = 0;
+    double setupSeconds = -1;  // -1: a step without a source table
+    double recordSeconds = 0;  // after the set-up (a step without a source table: all of it)
   };
   std::vector<Step> steps;
   double total = 0;
@@ -308,6 +323,8 @@ OursResult RunChild(const std::string& self, const std::string& wrap, const std:
       s.dropped = std::stoll(f.at(3));
       s.skipped = std::stoll(f.at(4));
       s.seconds = std::stod(f.at(5));
+      s.setupSeconds = std::stod(f.at(6));
+      s.recordSeconds = s.setupSeconds < 0 ? s.seconds : s.seconds - s.setupSeconds;
       r.steps.push_back(s);
     } else if (line.rfind("TOTAL ", 0) == 0) {
       r.total = std::stod(line.substr(6));
@@ -585,7 +602,9 @@ FloorInput LoadFloorInput(const std::string& sourceName, const std::string& pass
 struct FloorStep {
   std::string stage;
   long long rows = 0;
-  double seconds = 0;
+  double seconds = 0;       // preparing the statements and writing the rows
+  double setupSeconds = 0;  // preparing the statements
+  double recordSeconds = 0; // writing the rows
 };
 
 void Load(Descriptor& in, const RowValues& v, std::size_t row) {
@@ -612,6 +631,7 @@ std::vector<FloorStep> RunFloor(const std::string& name, const std::string& pass
                                                 "SELECT ?, CODIGO, 0.00, ? FROM SUBSECAO");
       TypeLikeOurs(*discount->in);
     }
+    step.setupSeconds = Seconds(t0, Clock::now());
     ISC_STATUS_ARRAY st{};
     const char item = isc_info_sql_records;
     char info[64];
@@ -637,6 +657,7 @@ std::vector<FloorStep> RunFloor(const std::string& name, const std::string& pass
       }
     }
     step.seconds = Seconds(t0, Clock::now());
+    step.recordSeconds = step.seconds - step.setupSeconds;
     step.rows = static_cast<long long>(t.rows.rows);
     steps.push_back(step);
   }
@@ -645,22 +666,45 @@ std::vector<FloorStep> RunFloor(const std::string& name, const std::string& pass
 
 // ---------------------------------------------------------------------------------------------
 
+// A stage name padded to `width` characters (the names hold accented letters: UTF-8).
+std::string Padded(const std::string& name, std::size_t width = 14) {
+  std::size_t chars = 0;
+  for (unsigned char c : name) chars += (c & 0xC0) != 0x80;
+  return name + std::string(chars < width ? width - chars : 0, ' ');
+}
+
+double Rate(long long rows, double seconds) { return seconds > 0 ? static_cast<double>(rows) / seconds : 0; }
+
+// Two ratios per stage: the whole stage, set-up included (ours opens the .DBF, prepares and
+// runs the writer's select, prepares its insert and shows the stage; the floor prepares its
+// insert), and the records alone, after the set-up.
 void Report(const std::string& access, const OursResult& ours, const std::vector<FloorStep>* floor) {
   std::printf("\n== %s ==\n", access.c_str());
-  std::printf("%-14s %9s %10s %11s %10s %11s %7s\n", "stage", "rows", "ours s", "ours rows/s", "floor s",
-              "floor rows/s", "ratio");
+  std::printf("%-14s %7s | %-24s | %-20s | %-31s\n", "", "", "whole stage", "set-up ms", "records, rows/s");
+  std::printf("%-14s %7s | %8s %8s %6s | %6s %6s %6s | %11s %11s %6s\n", "stage", "rows", "ours s", "floor s",
+              "ratio", "ours", "floor", "diff", "ours", "floor", "ratio");
   for (const auto& s : ours.steps) {
-    const double rate = s.seconds > 0 ? static_cast<double>(s.written) / s.seconds : 0;
     const FloorStep* f = nullptr;
     if (floor)
       for (const auto& x : *floor)
         if (x.stage == s.name) f = &x;
+    const double recordRate = Rate(s.written, s.recordSeconds);
     if (f) {
-      const double frate = f->seconds > 0 ? static_cast<double>(f->rows) / f->seconds : 0;
-      std::printf("%-14s %9lld %10.3f %11.0f %10.3f %11.0f %7.3f%s\n", s.name.c_str(), s.written, s.seconds, rate,
-                  f->seconds, frate, frate > 0 ? rate / frate : 0.0, f->rows != s.written ? "  (row counts differ)" : "");
+      // The one-row global section has no set-up of ours apart: the floor's counts whole too.
+      const double frecordRate = Rate(f->rows, s.setupSeconds < 0 ? f->seconds : f->recordSeconds);
+      const double stageRatio = Rate(s.written, s.seconds) / Rate(f->rows, f->seconds);
+      if (s.setupSeconds < 0)
+        std::printf("%s %7lld | %8.3f %8.3f %6.3f | %6s %6s %6s | %11.0f %11.0f %6.3f%s\n", Padded(s.name).c_str(), s.written,
+                    s.seconds, f->seconds, stageRatio, "-", "-", "-", recordRate, frecordRate, recordRate / frecordRate,
+                    f->rows != s.written ? "  (row counts differ)" : "");
+      else
+        std::printf("%s %7lld | %8.3f %8.3f %6.3f | %6.2f %6.2f %6.2f | %11.0f %11.0f %6.3f%s\n", Padded(s.name).c_str(),
+                    s.written, s.seconds, f->seconds, stageRatio, s.setupSeconds * 1e3, f->setupSeconds * 1e3,
+                    (s.setupSeconds - f->setupSeconds) * 1e3, recordRate, frecordRate, recordRate / frecordRate,
+                    f->rows != s.written ? "  (row counts differ)" : "");
     } else {
-      std::printf("%-14s %9lld %10.3f %11.0f\n", s.name.c_str(), s.written, s.seconds, rate);
+      std::printf("%s %7lld | %8.3f %8s %6s | %6.2f %6s %6s | %11.0f\n", Padded(s.name).c_str(), s.written, s.seconds, "-",
+                  "-", s.setupSeconds < 0 ? 0.0 : s.setupSeconds * 1e3, "-", "-", recordRate);
     }
     if (s.dropped || s.skipped)
       std::printf("%-14s   read %lld, dropped %lld, skipped %lld\n", "", s.read, s.dropped, s.skipped);
@@ -778,8 +822,13 @@ int Main(int argc, char** argv) {
     // The best of the repetitions, stage by stage.
     OursResult best = r.ours.front();
     for (const auto& o : r.ours) {
-      for (std::size_t i = 0; i < best.steps.size() && i < o.steps.size(); ++i)
-        best.steps[i].seconds = std::min(best.steps[i].seconds, o.steps[i].seconds);
+      for (std::size_t i = 0; i < best.steps.size() && i < o.steps.size(); ++i) {
+        auto& b = best.steps[i];
+        const auto& x = o.steps[i];
+        b.seconds = std::min(b.seconds, x.seconds);
+        b.setupSeconds = std::min(b.setupSeconds, x.setupSeconds);
+        b.recordSeconds = std::min(b.recordSeconds, x.recordSeconds);
+      }
       best.total = std::min(best.total, o.total);
       best.rssKiB = std::max(best.rssKiB, o.rssKiB);
       best.rssKiBWait = std::max(best.rssKiBWait, o.rssKiBWait);
@@ -789,21 +838,24 @@ int Main(int argc, char** argv) {
     if (floor) {
       bestFloor = r.floor.front();
       for (const auto& f : r.floor)
-        for (std::size_t i = 0; i < bestFloor.size() && i < f.size(); ++i)
+        for (std::size_t i = 0; i < bestFloor.size() && i < f.size(); ++i) {
           bestFloor[i].seconds = std::min(bestFloor[i].seconds, f[i].seconds);
+          bestFloor[i].setupSeconds = std::min(bestFloor[i].setupSeconds, f[i].setupSeconds);
+          bestFloor[i].recordSeconds = std::min(bestFloor[i].recordSeconds, f[i].recordSeconds);
+        }
     }
     const std::string title = r.access == "tcp" ? "TCP on loopback" : "direct local access";
     Report(repeat > 1 ? title + ", best of " + std::to_string(repeat) + " per stage" : title, best,
            floor ? &bestFloor : nullptr);
     if (repeat > 1 && floor) {
-      std::printf("each repetition, ratio per stage:");
+      std::printf("each repetition, ratio per stage, whole stage / records:");
       for (std::size_t k = 0; k < r.ours.size(); ++k) {
         std::printf("\n  %zu:", k + 1);
         for (std::size_t i = 0; i < r.ours[k].steps.size() && i < r.floor[k].size(); ++i) {
           const auto& o = r.ours[k].steps[i];
           const auto& f = r.floor[k][i];
-          std::printf(" %s %.3f", o.name.c_str(),
-                      (static_cast<double>(o.written) / o.seconds) / (static_cast<double>(f.rows) / f.seconds));
+          std::printf(" %s %.3f/%.3f", o.name.c_str(), Rate(o.written, o.seconds) / Rate(f.rows, f.seconds),
+                      Rate(o.written, o.recordSeconds) / Rate(f.rows, o.setupSeconds < 0 ? f.seconds : f.recordSeconds));
         }
       }
       std::printf("\n");
