@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "convert/Words.h"
 #include "source/SourceError.h"
 
 namespace {
@@ -128,16 +129,42 @@ void CodePage::AppendUtf8(std::string_view bytes, std::string& out) const {
     out.append(bytes);
     return;
   }
-  out.reserve(out.size() + bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    const Utf8Char& entry = table_[c];
-    out.append(entry.bytes, entry.length);
+  // Converted through a buffer on the stack, so that a field's text (at most 255 bytes, at
+  // most four bytes of UTF-8 each) reaches `out` in one append: one allocation of the size
+  // it needs. Longer texts go in as many appends as they fill buffers.
+  char buffer[1024];
+  std::size_t used = 0;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p != end) {
+    if (end - p >= 8 && used + 8 <= sizeof buffer) {
+      const std::uint64_t word = words::Load(p);
+      if ((word & words::kTopBits) == 0) {  // eight ASCII bytes, copied as they are
+        std::memcpy(buffer + used, &word, sizeof word);
+        used += 8;
+        p += 8;
+        continue;
+      }
+    }
+    if (used + 4 > sizeof buffer) {
+      out.append(buffer, used);
+      used = 0;
+    }
+    const Utf8Char& entry = table_[static_cast<unsigned char>(*p++)];
+    std::memcpy(buffer + used, entry.bytes, sizeof entry.bytes);
+    used += entry.length;
   }
+  out.append(buffer, used);
 }
 
 bool IsAscii(std::string_view bytes) {
-  for (unsigned char c : bytes) {
-    if (c >= 0x80) return false;
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    if ((words::Load(p) & words::kTopBits) != 0) return false;
+  }
+  for (; left > 0; ++p, --left) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
   }
   return true;
 }

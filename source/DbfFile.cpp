@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert/Names.h"
+#include "convert/Words.h"
 #include "source/SourceError.h"
 
 namespace {
@@ -197,6 +198,7 @@ std::int64_t DbfFile::NextLive(std::int64_t index) const {
 std::string_view DbfFile::Trimmed(std::int64_t index, int field) const {
   std::string_view raw = Raw(index, field);
   std::size_t n = raw.size();
+  while (n >= 8 && words::Load(raw.data() + n - 8) == words::kSpaces) n -= 8;
   while (n > 0 && raw[n - 1] == ' ') --n;
   return raw.substr(0, n);
 }
@@ -207,7 +209,15 @@ bool DbfFile::IsBlank(std::int64_t index, int field) const {
   std::string_view raw = Raw(index, field);
   const char type = Upper(f.type);
   const bool nulIsBlank = type == 'N' || type == 'F' || type == 'D';
-  for (char c : raw) {
+  // Whole words first: eight blanks, or eight bytes each a blank or a NUL (only bit 5 set, if any).
+  std::size_t i = 0;
+  for (; i + 8 <= raw.size(); i += 8) {
+    const std::uint64_t word = words::Load(raw.data() + i);
+    if (word == words::kSpaces) continue;
+    if (nulIsBlank && (word & ~words::kSpaces) == 0) continue;
+    break;
+  }
+  for (char c : raw.substr(i)) {
     if (c == ' ' || (nulIsBlank && c == '\0') || (type == 'L' && c == '?')) continue;
     return false;
   }

@@ -1,5 +1,6 @@
 #include "source/TTable.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "convert/Names.h"
 #include "convert/Numbers.h"
+#include "convert/Words.h"
 #include "source/DbfFile.h"
 #include "source/MappedFile.h"
 #include "source/SourceError.h"
@@ -114,8 +116,70 @@ std::filesystem::path LocateFile(const std::string& folder, const std::string& f
 }
 
 std::string_view BeforeNul(std::string_view text) {
-  std::size_t nul = text.find('\0');
-  return nul == std::string_view::npos ? text : text.substr(0, nul);
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t nul = words::ZeroBytes(words::Load(text.data() + i));
+    if (nul != 0) return text.substr(0, i + static_cast<std::size_t>(words::BytesBefore(nul)));
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] == '\0') return text.substr(0, i);
+  }
+  return text;
+}
+
+bool IsAsciiWithoutNul(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t word = words::Load(text.data() + i);
+    if (((word & words::kTopBits) | words::ZeroBytes(word)) != 0) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0 || c >= 0x80) return false;
+  }
+  return true;
+}
+
+// Division of two doubles rounds once, as the operation's type says (not in a wider format).
+constexpr bool kDoubleArithmetic = FLT_EVAL_METHOD == 0;
+
+// A stored number in its common form, read without the general parser: blanks, an optional
+// '-', at most 15 digits with at most one '.' among them, blanks, and the end of the field or
+// a NUL (the text ends there). The digits are an integer M below 2^53 and 10^k (k decimals) is
+// exact, so M / 10^k is one rounding of the exact value, to the nearest double: the one that
+// std::from_chars gives for the text. False for every other field, which the general reading
+// then takes.
+bool ReadPlainNumber(std::string_view raw, double& value) {
+  if constexpr (!kDoubleArithmetic) return false;
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  while (i + 8 <= raw.size() && words::Load(raw.data() + i) == words::kSpaces) i += 8;
+  while (i < raw.size() && raw[i] == ' ') ++i;
+  const bool negative = i < raw.size() && raw[i] == '-';
+  if (negative) ++i;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c >= '0' && c <= '9') {
+      if (++count > 15) return false;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (count == 0) return false;
+  while (i < raw.size() && raw[i] == ' ') ++i;
+  if (i < raw.size() && raw[i] != '\0') return false;
+  double m = static_cast<double>(digits);
+  if (negative) m = -m;
+  value = m / kPowersOfTen[decimals];
+  return true;
 }
 
 template <typename T>
@@ -166,9 +230,14 @@ std::string TField::AsString() const {
     throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " + FieldTypeName(f.fieldType) +
                       " cannot be read as text");
   }
-  if (file.IsBlank(rec, fileIndex_)) return {};
   // The padding goes first, then the NUL: "AB \0" reads "AB ", as the stored text was.
-  return file.Texts().ToUtf8(BeforeNul(file.Trimmed(rec, fileIndex_)));
+  const std::string_view text = file.Trimmed(rec, fileIndex_);
+  // Nothing but blanks is no value; past that, only the types where NULs or '?' mean no value
+  // need the whole check.
+  if (text.empty() || (f.type != 'C' && file.IsBlank(rec, fileIndex_))) return {};
+  // Plain ASCII without a NUL, the common case, is already its own UTF-8.
+  if (IsAsciiWithoutNul(text)) return std::string(text);
+  return file.Texts().ToUtf8(BeforeNul(text));
 }
 
 std::int32_t TField::AsInteger() const {
@@ -199,6 +268,8 @@ Currency TField::AsCurrency() const {
     throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " + FieldTypeName(f.fieldType) +
                       " cannot be read as a number");
   }
+  double value = 0;
+  if (ReadPlainNumber(raw, value)) return CurrencyFromDouble(value);
   if (file.IsBlank(rec, fileIndex_)) return Currency{};
 
   // dBase writes numbers right-aligned in blanks, with '.' whatever the machine's locale.
@@ -207,7 +278,6 @@ Currency TField::AsCurrency() const {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   std::string_view digits = text;
   if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-') digits.remove_prefix(1);
-  double value = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || !std::isfinite(value)) {
     // dBase fills a number too wide for its field with asterisks; that value is lost.

@@ -165,6 +165,41 @@ TEST(DbfFile, BlankAndTrimmedContent) {
   EXPECT_TRUE(file.IsBlank(2, 3));
 }
 
+// Blanks and padding looked at eight bytes at a time: a field wider than two words, with the
+// one byte that matters at every position.
+TEST(DbfFile, BlankAndTrimmedAtEveryPositionOfAWideField) {
+  constexpr int kWidth = 17;
+  struct Case {
+    std::string text;     // C: raw bytes, N: all the field's bytes
+    std::string trimmed;  // of the C field
+    bool textBlank, numberBlank;
+  };
+  std::vector<Case> cases = {{"", "", true, true}};
+  for (int p = 0; p < kWidth; ++p) {
+    std::string mark(static_cast<std::size_t>(kWidth), ' ');
+    mark[static_cast<std::size_t>(p)] = 'X';
+    std::string nul(static_cast<std::size_t>(kWidth), ' ');
+    nul[static_cast<std::size_t>(p)] = '\0';
+    std::string nulsAndBlank(static_cast<std::size_t>(kWidth), '\0');
+    nulsAndBlank[static_cast<std::size_t>(p)] = ' ';
+    cases.push_back({mark, mark.substr(0, static_cast<std::size_t>(p) + 1), false, false});
+    cases.push_back({nul, nul.substr(0, static_cast<std::size_t>(p) + 1), false, true});
+    cases.push_back({nulsAndBlank, nulsAndBlank.substr(0, p + 1 == kWidth ? p : kWidth), false, true});
+  }
+  std::vector<DbfRecord> records;
+  for (const auto& c : cases) records.push_back(DbfRecord{{c.text, c.text}});
+  TempFolder dir;
+  WriteDbf(dir / "T.DBF", {{"C", 'C', kWidth, 0}, {"N", 'N', kWidth, 0}}, records);
+  DbfFile file(dir / "T.DBF");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(testing::PrintToString(cases[i].text));
+    const auto index = static_cast<std::int64_t>(i);
+    EXPECT_EQ(file.Trimmed(index, 0), cases[i].trimmed);
+    EXPECT_EQ(file.IsBlank(index, 0), cases[i].textBlank);
+    EXPECT_EQ(file.IsBlank(index, 1), cases[i].numberBlank);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Code pages
 
@@ -207,6 +242,45 @@ TEST(CodePage, EveryByteOfEveryCodePageBecomesItsOwnCharacter) {
     ASSERT_EQ(points.size(), 255u);  // one character per byte, none dropped
     EXPECT_EQ(std::set<char32_t>(points.begin(), points.end()).size(), 255u);  // no two alike
     for (int b = 1; b < 0x80; ++b) EXPECT_EQ(points[b - 1], static_cast<char32_t>(b));
+  }
+}
+
+// Runs of ASCII go across a word at a time: a text converts as its bytes do one by one, whatever
+// its length and wherever its other bytes stand, and however many buffers it fills.
+TEST(CodePage, ATextConvertsAsItsBytesDoOneByOne) {
+  for (const char* name : {"CP850", "CP1252", "CP866"}) {
+    SCOPED_TRACE(name);
+    CodePage cp(name);
+    auto oneByOne = [&](const std::string& text) {
+      std::string out;
+      for (char c : text) out += cp.ToUtf8(std::string(1, c));
+      return out;
+    };
+    std::vector<std::pair<std::string, bool>> texts;  // the text, and whether it is all ASCII
+    for (std::size_t length = 0; length <= 17; ++length) {
+      const std::string ascii(length, 'a');
+      texts.push_back({ascii, true});
+      for (std::size_t p = 0; p < length; ++p) {
+        for (unsigned char b : {0x80, 0xC7, 0xFF}) {
+          std::string text = ascii;
+          text[p] = static_cast<char>(b);
+          texts.push_back({text, false});
+        }
+      }
+    }
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    texts.push_back({all + all + all + all + all, false});  // more than one buffer of output
+    texts.push_back({std::string(300, 'z') + all + std::string(1000, 'y') + "\x80", false});
+    texts.push_back({std::string(1000, 'x'), true});
+    for (const auto& [text, ascii] : texts) {
+      SCOPED_TRACE(testing::PrintToString(text));
+      EXPECT_EQ(cp.ToUtf8(text), oneByOne(text));
+      std::string appended = "prefix";
+      cp.AppendUtf8(text, appended);
+      EXPECT_EQ(appended, "prefix" + oneByOne(text));
+      EXPECT_EQ(IsAscii(text), ascii);
+    }
   }
 }
 

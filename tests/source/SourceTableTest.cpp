@@ -403,6 +403,30 @@ TEST(TFieldAsString, GivesTheStoredTextWithoutPaddingUpToTheFirstNul) {
   }
 }
 
+// A text wider than two words with a NUL, or a byte above 0x7F, at every position.
+TEST(TFieldAsString, EndsAtTheNulAndConvertsWhereverTheyStand) {
+  constexpr std::size_t kWidth = 17;
+  const std::string letters = "ABCDEFGHIJKLMNOPQ";
+  std::vector<std::pair<std::string, std::string>> cases = {{letters, letters}};  // stored, read
+  for (std::size_t p = 0; p < kWidth; ++p) {
+    std::string nul = letters;
+    nul[p] = '\0';
+    cases.push_back({nul, letters.substr(0, p)});
+    std::string foreign = letters;
+    foreign[p] = '\x80';  // DOS 850
+    cases.push_back({foreign, letters.substr(0, p) + "Ç" + letters.substr(p + 1)});
+  }
+  SmallTable s({"NOME", 'C', kWidth, 0});
+  std::vector<t::DbfRecord> records;
+  for (const auto& c : cases) records.push_back({{c.first}, false});
+  s.Write(records);
+  for (const auto& [stored, text] : cases) {
+    SCOPED_TRACE(testing::PrintToString(stored));
+    EXPECT_EQ(s.field.AsString(), text);
+    s.table.Next();
+  }
+}
+
 TEST(TFieldAsString, ConvertsFromTheCodePageTheLanguageDriverNames) {
   struct Case {
     std::uint8_t driver;
@@ -490,6 +514,14 @@ TEST(TFieldAsCurrency, ReadsTheStoredNumberRoundedOnceToFourDecimals) {
       {"+3", 30000},
       {"1E2", 1000000},
       {std::string("7.25\0\0", 6), 72500},
+      {std::string("2 \0", 3), 20000},
+      {".5", 5000},
+      {"5.", 50000},
+      {"-.5", -5000},
+      {"-0", 0},
+      {"-0.00005", -1},
+      {"1.5 ", 15000},
+      {"00000001.5", 15000},
   };
   SmallTable s({"VALOR", 'N', 12, 5}, TFieldType::ftFloat);
   std::vector<t::DbfRecord> records;
@@ -502,8 +534,34 @@ TEST(TFieldAsCurrency, ReadsTheStoredNumberRoundedOnceToFourDecimals) {
   }
 }
 
+// Up to 15 digits a number is read by a shortcut of its own; longer ones take the general
+// parser. Both give the same double, to the last bit.
+TEST(TFieldAsCurrency, ReadsNumbersOfEveryLengthAlike) {
+  const std::vector<std::pair<std::string, std::int64_t>> cases = {
+      {"123456789.012345", 1234567890123},     // 15 digits
+      {"1234567890.123456", 12345678901235},   // 16
+      {"999999999.999995", 10000000000000},
+      {"99999999999.99995", 1000000000000000},
+      {"12345678.9012345", 123456789012},
+      {"-12345678.9012345", -123456789012},
+      {"0.123456789012345", 1235},
+      {"0.000000000000001", 0},
+      {"00000000000000001", 10000},
+  };
+  SmallTable s({"VALOR", 'N', 20, 5}, TFieldType::ftFloat);
+  std::vector<t::DbfRecord> records;
+  for (const auto& c : cases) records.push_back({{c.first}, false});
+  s.Write(records);
+  for (const auto& [stored, scaled] : cases) {
+    SCOPED_TRACE(stored);
+    EXPECT_EQ(s.field.AsCurrency(), Currency::FromScaled(scaled));
+    s.table.Next();
+  }
+}
+
 TEST(TFieldAsCurrency, ATextThatIsNoNumberNamesTableFieldRecordAndText) {
-  const std::vector<std::string> texts = {"********", "1,50", "abc", "nan", "inf", "-", "1.5.1", "1 5"};
+  const std::vector<std::string> texts = {"********", "1,50", "abc", "nan", "inf", "-", "1.5.1", "1 5",
+                                          "- 5",      ".",    "-.",  "1.5-", "--1"};
   SmallTable s({"DESMAX21", 'N', 8, 2}, TFieldType::ftFloat);
   std::vector<t::DbfRecord> records = {{{"9"}, true}};  // record numbers are the file's, deleted ones included
   for (const auto& text : texts) records.push_back({{text}, false});

@@ -1,0 +1,35 @@
+#pragma once
+// Texts looked at eight bytes at a time: the reader's blank, trim, NUL and ASCII scans and
+// the writer's Latin-1 conversion go through their long runs of plain bytes a word at a time
+// and only look at single bytes where something happens.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace words {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+inline constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+inline constexpr std::uint64_t kSpaces = 0x2020202020202020ull;
+
+// The eight bytes at `p`, in memory order whatever the machine's byte order.
+inline std::uint64_t Load(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The top bit of each byte of `word` that is 0; the other bits clear.
+inline std::uint64_t ZeroBytes(std::uint64_t word) {
+  const std::uint64_t low = kTopBits - kOnes;  // 0x7F in every byte
+  return ~(((word & low) + low) | word) & kTopBits;
+}
+
+// How many bytes come, in memory order, before the first byte marked in `marks` (a word
+// whose marked bytes have their top bit set and the others are 0; not 0 itself).
+inline int BytesBefore(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
+  else return std::countl_zero(marks) / 8;
+}
+
+}  // namespace words
