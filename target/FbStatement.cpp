@@ -1,6 +1,7 @@
 // Statement handles, descriptor areas, parameter names and text conversion.
 #include <cstring>
 
+#include "convert/Words.h"
 #include "target/IB_Internal.h"
 
 namespace tarvo::target {
@@ -42,7 +43,24 @@ std::string FieldNotFound(std::string_view name) {
 std::size_t Utf8ToLatin1(std::string_view s, char* out, std::size_t capacity) {
   std::size_t n = 0, i = 0;
   while (i < s.size() && n < capacity) {
+    // Runs of ASCII, one byte each in both sets, go across eight at a time.
+    if (i + 8 <= s.size() && n + 8 <= capacity) {
+      const std::uint64_t word = words::Load(s.data() + i);
+      const std::uint64_t nonAscii = word & words::kTopBits;
+      if (nonAscii == 0) {
+        std::memcpy(out + n, &word, sizeof word);
+        i += 8;
+        n += 8;
+        continue;
+      }
+      for (int k = words::BytesBefore(nonAscii); k > 0; --k) out[n++] = s[i++];
+    }
     unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out[n++] = static_cast<char>(c);
+      ++i;
+      continue;
+    }
     unsigned cp;
     std::size_t len;
     if (c < 0x80) {

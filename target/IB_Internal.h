@@ -181,15 +181,16 @@ struct RowWriterState final : StatementUser {
   bool active = false;
   bool alive = true;
   TIB_DatasetState state = TIB_DatasetState::dssInactive;
-  // FieldByName's memory of the names it was asked for, by the address of the text: the stages
-  // pass the same literal names for every row, so the address finds the column at once. The
-  // name is still compared, so a text at a known address that now holds another name only
-  // costs the search.
+  // FieldByName's memory of the names it was asked for, by the address of the text (open
+  // addressing from a hash of the address, the next entry on a collision): the stages pass the
+  // same literal names for every row, so the address finds the column at once. The name is
+  // still compared, so a text at a known address that now holds another name only costs the
+  // search.
   struct LookupEntry {
     const char* text = nullptr;
     std::size_t column = 0;
   };
-  LookupEntry lookup[64] = {};
+  LookupEntry lookup[256] = {};
 
   const TIB_RowWriter* writer;
 
@@ -201,6 +202,10 @@ struct RowWriterState final : StatementUser {
   void ReleaseHandles() noexcept override;
   void ConnectionGone() noexcept override;
   void PrepareInsert();
+  // FieldByName past its quick look: probes the entries from the address's home, else
+  // searches the columns and remembers where it found the name.
+  TIB_Column& FindColumn(std::string_view name);
+  static std::size_t HomeOf(const char* text);  // the entry where an address's probing starts
 };
 
 std::string FieldNotFound(std::string_view name);
@@ -213,7 +218,7 @@ namespace tarvo::target {
 
 // The column assignment rules, writing into a slot's buffer. A value the column refuses
 // throws TargetError with the operator's message.
-void SetNull(ColumnSlot& slot) noexcept;
+inline void SetNull(ColumnSlot& slot) noexcept { *slot.indicator = -1; }
 void AssignString(ColumnSlot& slot, std::string_view utf8, bool blankIsNull);
 void AssignInteger(ColumnSlot& slot, std::int32_t v);
 void AssignCurrency(ColumnSlot& slot, Currency c);

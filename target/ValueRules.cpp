@@ -1,6 +1,8 @@
 // The column assignment rules: how a text, an integer or a currency value becomes the value
 // of a text, integer, fixed-point or floating column. Everything works in the parameter
 // buffer of the column and on the stack: nothing is allocated per assignment.
+#include <array>
+#include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -12,6 +14,10 @@ namespace tarvo::target {
 namespace {
 
 using Wide = __int128;
+
+// Division of two doubles rounds once, as the operation's type says (not in a wider format).
+constexpr bool kDoubleArithmetic = FLT_EVAL_METHOD == 0;
+constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;  // every integer up to this is a double
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -34,26 +40,49 @@ std::string_view Trim(std::string_view s) {
 }
 
 Wide Pow10(int n) {
+  static constexpr auto kSmall = [] {
+    std::array<std::int64_t, 19> powers{1};
+    for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+    return powers;
+  }();
+  if (n >= 0 && n < static_cast<int>(kSmall.size())) return kSmall[static_cast<std::size_t>(n)];
   Wide r = 1;
   for (int i = 0; i < n; ++i) r *= 10;
   return r;
 }
 
-constexpr Wide kWideLimit = Wide{1} << 120;  // far above any column, far below overflow
+// value / f (f > 1) rounded to the nearest integer, a half to the even neighbour.
+template <typename Integer>
+Integer DivideToNearestEven(Integer value, Integer f) {
+  Integer q = value / f, r = value % f;
+  Integer twice = (r < 0 ? -r : r) * 2;
+  if (twice > f || (twice == f && (q % 2 != 0))) q += value < 0 ? -1 : 1;
+  return q;
+}
+
+constexpr Wide kWideLimit = Wide{1} << 120;
+constexpr Wide kMin64 = std::numeric_limits<std::int64_t>::min();
+constexpr Wide kMax64 = std::numeric_limits<std::int64_t>::max();  // far above any column, far below overflow
 
 // value (with `from` decimals) expressed with `to` decimals; a half goes to the even neighbour.
 bool Rescale(Wide value, int from, int to, Wide& out) {
   if (to >= from) {
-    Wide f = Pow10(to - from);
-    if ((value < 0 ? -value : value) > kWideLimit / f) return false;
+    const Wide f = Pow10(to - from);
+    const Wide magnitude = value < 0 ? -value : value;
+    // |value| > kWideLimit / f is |value| x f > kWideLimit; the product needs no division when
+    // both fit in 64 bits (every currency value), as it then stays far inside 128 bits.
+    const bool small = magnitude <= kMax64 && f <= kMax64;
+    if (small ? magnitude * f > kWideLimit : magnitude > kWideLimit / f) return false;
     out = value * f;
     return true;
   }
-  Wide f = Pow10(from - to);
-  Wide q = value / f, r = value % f;
-  Wide twice = (r < 0 ? -r : r) * 2;
-  if (twice > f || (twice == f && (q % 2 != 0))) q += value < 0 ? -1 : 1;
-  out = q;
+  const Wide f = Pow10(from - to);
+  // Values and factors within 64 bits (every currency value) divide in 64-bit arithmetic.
+  if (value >= kMin64 && value <= kMax64 && f <= kMax64) {
+    out = DivideToNearestEven(static_cast<std::int64_t>(value), static_cast<std::int64_t>(f));
+  } else {
+    out = DivideToNearestEven(value, f);
+  }
   return true;
 }
 
@@ -198,8 +227,6 @@ void StoreOtherText(ColumnSlot& slot, std::string_view utf8) {
 
 }  // namespace
 
-void SetNull(ColumnSlot& slot) noexcept { *slot.indicator = -1; }
-
 ColumnSlot SlotOf(const XSQLVAR& v) {
   ColumnSlot s;
   s.type = static_cast<short>(v.sqltype & ~1);
@@ -282,6 +309,10 @@ void AssignCurrency(ColumnSlot& slot, Currency c) {
       return StoreNumber(slot, scaled, nullptr);
     }
     case ColumnKind::Floating:
+      // The value of its decimal text: scaled / 10^4 of two exact doubles rounds once to the
+      // nearest double, as reading the text does.
+      if (kDoubleArithmetic && c.scaled >= -kExactInDouble && c.scaled <= kExactInDouble)
+        return StoreFloating(slot, static_cast<double>(c.scaled) / static_cast<double>(Currency::kScale));
       return StoreFloatingText(slot, CurrencyText(c, '.'), '.');
     case ColumnKind::Other:
       return StoreOtherText(slot, CurrencyText(c, '.'));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <climits>
+#include <cstring>
 #include <variant>
 
 #include "TargetTestSupport.h"
+#include "target/IB_Internal.h"
 #include "target/ValdrimSchema.h"
 
 namespace {
@@ -202,6 +205,62 @@ TEST_F(RowWriterTest, AssignmentRulesPerColumnKind) {
         EXPECT_EQ(got, std::nullopt) << name;
       }
     }
+  }
+}
+
+// Runs of ASCII go across a word at a time: a text converts as its characters do one by one,
+// whatever its length and wherever the others stand, and never writes past the room it has.
+TEST(TextConversion, Utf8ToLatin1ConvertsAsItsCharactersDoOneByOne) {
+  using tarvo::target::Utf8ToLatin1;
+  const std::string others[] = {"\xC3\xA9", "\xC2\x80", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xC3"};
+  std::vector<std::vector<std::string>> texts;  // each as its characters
+  for (std::size_t length = 0; length <= 17; ++length) {
+    texts.push_back(std::vector<std::string>(length, "a"));
+    for (std::size_t p = 0; p < length; ++p) {
+      for (const auto& other : others) {
+        std::vector<std::string> text(length, "b");
+        text[p] = other;
+        texts.push_back(text);
+      }
+    }
+  }
+  for (const auto& characters : texts) {
+    std::string text, expected;
+    for (const auto& c : characters) {
+      text += c;
+      expected += Utf8ToLatin1(c);
+    }
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(Utf8ToLatin1(text), expected);
+    for (std::size_t capacity = 0; capacity <= expected.size() + 1; ++capacity) {
+      std::string room(capacity + 8, '#');
+      const std::size_t n = Utf8ToLatin1(text, room.data(), capacity);
+      EXPECT_EQ(room.substr(0, n), expected.substr(0, capacity)) << capacity;
+      EXPECT_EQ(room.substr(capacity), std::string(8, '#')) << capacity;
+    }
+  }
+}
+
+// A currency value into a floating column is the value its decimal text reads as, to the last bit.
+TEST(AssignmentRules, ACurrencyIntoADoubleIsTheValueOfItsText) {
+  const std::int64_t values[] = {0,          1,          -1,         15000,         -312,      12345,
+                                 123456789,  1LL << 53,  (1LL << 53) + 1, -(1LL << 53) - 1, 3333333333333333,
+                                 INT64_MAX,  INT64_MIN,  -987654321987654321};
+  for (std::int64_t scaled : values) {
+    SCOPED_TRACE(scaled);
+    double stored = -1;
+    short indicator = -1;
+    tarvo::target::ColumnSlot slot;
+    slot.kind = tarvo::target::ColumnKind::Floating;
+    slot.type = SQL_DOUBLE;
+    slot.data = reinterpret_cast<char*>(&stored);
+    slot.indicator = &indicator;
+    tarvo::target::AssignCurrency(slot, Currency::FromScaled(scaled));
+    const std::string text = CurrencyText(Currency::FromScaled(scaled), '.');
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    EXPECT_EQ(std::memcmp(&stored, &expected, sizeof stored), 0) << text;
+    EXPECT_EQ(indicator, 0);
   }
 }
 
