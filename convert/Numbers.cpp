@@ -34,7 +34,10 @@ std::int64_t RoundToInt64(long double value) {
   // 2^63 is exact in long double; the valid range is [-2^63, 2^63).
   constexpr long double kTwo63 = 9223372036854775808.0L;
   if (!std::isfinite(value)) InvalidOperation();
-  const long double rounded = std::nearbyintl(value);  // the default mode: to nearest, ties to even
+  // The callers run with the rounding mode set to nearest (ToNearest): to nearest, ties to even.
+  // rintl gives the value nearbyintl gives without saving and restoring the floating-point
+  // environment; it may raise the inexact flag, which nothing here reads.
+  const long double rounded = std::rintl(value);
   if (rounded < -kTwo63 || rounded >= kTwo63) InvalidOperation();
   return static_cast<std::int64_t>(rounded);
 }
