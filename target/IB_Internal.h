@@ -176,6 +176,7 @@ struct RowWriterState final : StatementUser {
   std::vector<std::string> blankIsNull;
   std::vector<TIB_Column> columns;
   std::vector<ColumnSlot> slots;
+  std::vector<std::size_t> required;  // the slots of the columns that do not admit NULL, in order
   FbStatement select;
   FbStatement insert;
   bool active = false;

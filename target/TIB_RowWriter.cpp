@@ -225,7 +225,11 @@ void TIB_RowWriter::Open() {
     if (out.Count() != static_cast<int>(s.columnNames.size()))
       throw TargetError("The select statement of " + s.table + " does not match its columns");
     s.slots.clear();
-    for (int i = 0; i < out.Count(); ++i) s.slots.push_back(tarvo::target::SlotOf(out.Var(i)));
+    s.required.clear();
+    for (int i = 0; i < out.Count(); ++i) {
+      s.slots.push_back(tarvo::target::SlotOf(out.Var(i)));
+      if (!s.slots.back().nullable) s.required.push_back(s.slots.size() - 1);
+    }
   }
   // The rows of the select are not used: the cursor is closed once it has run.
   s.select.Execute(tr, false);
@@ -261,9 +265,8 @@ TIB_Column& TIB_RowWriter::FieldByName(std::string_view name) {
 void TIB_RowWriter::Post() {
   auto& s = *state_;
   if (s.state != TIB_DatasetState::dssInsert) return;
-  for (std::size_t i = 0; i < s.slots.size(); ++i)
-    if (!s.slots[i].nullable && *s.slots[i].indicator < 0)
-      throw TargetError(s.columnNames[i] + " is a required field");
+  for (std::size_t i : s.required)
+    if (*s.slots[i].indicator < 0) throw TargetError(s.columnNames[i] + " is a required field");
   s.insert.Execute(s.transaction->State().Ensure(), true);
   const long inserted = s.insert.InsertedCount();
   if (inserted == 0) throw TargetError("Record was not inserted");
