@@ -17,7 +17,7 @@ constexpr unsigned char kHeaderTerminator = 0x0D;
 constexpr unsigned char kEndOfFile = 0x1A;
 constexpr unsigned char kDeleted = '*';
 // How much of the file a walk passes before it gives the pages behind it back.
-constexpr std::size_t kDropChunk = std::size_t{4} << 20;
+constexpr std::size_t kDropChunk = std::size_t{1} << 20;
 
 std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const unsigned char* p) {
@@ -192,6 +192,9 @@ std::int64_t DbfFile::NextLive(std::int64_t index) const {
   for (; index < storedRecords_; ++index) {
     if (flags[static_cast<std::size_t>(index) * recordLength_] != kDeleted) return index;
   }
+  // The walk has passed every record: a table left open after its stage holds none of them.
+  map_.Drop(headerLength_ + keptFrom_, static_cast<std::size_t>(storedRecords_) * recordLength_ - keptFrom_);
+  keptFrom_ = static_cast<std::size_t>(storedRecords_) * recordLength_;
   return storedRecords_;
 }
 

@@ -6,7 +6,8 @@
 // walking and reading never leave the mapped bytes and never allocate, except the texts
 // that ToUtf8 returns. Memory use does not grow with the size of the file: the check at open
 // and a walk front to back give the pages they have passed back to the system as they go
-// (see kDropChunk), so only a few megabytes of the file are resident at any time.
+// (see kDropChunk), so only about a megabyte of the file is resident at any time, and none of
+// it once a walk has reached the end.
 #include <cstdint>
 #include <filesystem>
 #include <string>

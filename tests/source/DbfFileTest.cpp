@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <set>
@@ -147,6 +151,48 @@ TEST(DbfFile, ReadsTablesWithAndWithoutTheEndOfFileMarkAndIgnoresBytesAfterTheCo
     EXPECT_EQ(file.StoredRecords(), 2) << name;
     EXPECT_EQ(file.Trimmed(1, 0), "B") << name;
   }
+}
+
+// How much of `file` is resident in this process through its mappings (/proc/self/smaps).
+std::size_t ResidentBytesOf(const std::filesystem::path& file) {
+  const std::string name = std::filesystem::canonical(file).string();
+  std::ifstream smaps("/proc/self/smaps");
+  std::size_t total = 0;
+  bool ours = false;
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.empty()) continue;
+    if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
+        line.find(':') > line.find(' ')) {
+      ours = line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
+    } else if (ours && line.rfind("Rss:", 0) == 0) {
+      total += std::stoul(line.substr(4)) * 1024;
+    }
+  }
+  return total;
+}
+
+// A store's products table is a gigabyte; the reader's memory must not grow with it. The check
+// at open and a walk keep about a megabyte of the file at any time, and none of it once the walk
+// has reached the end (the tables stay open after their stage).
+TEST(DbfFile, AWalkKeepsAboutAMegabyteOfTheFileResidentAndNoneAtTheEnd) {
+  const DbfLayout layout = {{"A", 'C', 250, 0}, {"B", 'C', 250, 0}, {"C", 'C', 250, 0}, {"D", 'C', 250, 0}};
+  std::vector<DbfRecord> records(8000, DbfRecord{{std::string(250, 'x'), "b", "c", "d"}, false});
+  TempFolder dir;
+  WriteDbf(dir / "BIG.DBF", layout, records);  // 8 MB
+  DbfFile file(dir / "BIG.DBF");
+  constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+  EXPECT_LE(ResidentBytesOf(dir / "BIG.DBF"), kMegabyte / 4) << "after the check at open";
+  std::size_t most = 0;
+  std::size_t read = 0;
+  for (std::int64_t i = file.NextLive(0); i < file.StoredRecords(); i = file.NextLive(i + 1)) {
+    read += file.Trimmed(i, 0).size();
+    if (i % 250 == 0) most = std::max(most, ResidentBytesOf(dir / "BIG.DBF"));
+  }
+  EXPECT_EQ(read, 8000u * 250u);
+  EXPECT_GE(most, kMegabyte / 2) << "the walk was measured while it held pages";
+  // The kept megabyte, and what the system maps around the page being read (large folios).
+  EXPECT_LE(most, 3 * kMegabyte);
+  EXPECT_LE(ResidentBytesOf(dir / "BIG.DBF"), std::size_t{64} << 10) << "at the end of the walk";
 }
 
 TEST(DbfFile, BlankAndTrimmedContent) {
