@@ -4,7 +4,7 @@
 // floor: a minimal program that makes the same requests per row with the same values through
 // the client library's C API and nothing else, on fresh databases of the same layout.
 //
-//   bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on]
+//   bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR]
 //                    [--wrap "COMMAND ..."] [--view full|no-repaint|quiet] [--repeat N]
 //                    [--no-floor] [--keep]
 //
@@ -717,7 +717,7 @@ void Report(const std::string& access, const OursResult& ours, const std::vector
 }
 
 int Main(int argc, char** argv) {
-  std::string store, wrap, accessList = "tcp,local", forcedWrites = "off";
+  std::string store, wrap, accessList = "tcp,local", forcedWrites = "off", dbDir;
   bool floor = true, keep = false;
   int repeat = 1;
   for (int i = 1; i < argc; ++i) {
@@ -729,6 +729,7 @@ int Main(int argc, char** argv) {
     if (a == "--store") store = value();
     else if (a == "--access") accessList = value();
     else if (a == "--forced-writes") forcedWrites = value();
+    else if (a == "--db-dir") dbDir = value();
     else if (a == "--wrap") wrap = value();
     else if (a == "--view") setenv("BENCH_VIEW", value().c_str(), 1);
     else if (a == "--repeat") repeat = std::max(1, std::stoi(value()));
@@ -738,7 +739,7 @@ int Main(int argc, char** argv) {
   }
   if (store.empty())
     throw std::runtime_error(
-        "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--wrap CMD] "
+        "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR] [--wrap CMD] "
         "[--view full|no-repaint|quiet] [--repeat N] [--no-floor] [--keep]");
   store = fs::absolute(store).string();
   std::vector<std::string> accesses;
@@ -766,9 +767,11 @@ int Main(int argc, char** argv) {
   std::printf("Firebird server on %s, root %s, forced writes %s\n", server.ServerString().c_str(),
               server.Root().c_str(), forcedWrites.c_str());
 
+  std::vector<fs::path> madeDirs;  // in --db-dir, removed at the end unless --keep
   auto newDatabase = [&](const std::string& name) {
-    const fs::path dir = fs::path(server.Root()) / "db" / name;
+    const fs::path dir = (dbDir.empty() ? fs::path(server.Root()) / "db" : fs::path(dbDir)) / name;
     fs::create_directories(dir);
+    if (!dbDir.empty()) madeDirs.push_back(dir);
     chmod(dir.c_str(), 0777);
     const std::string path = (dir / "VALDRIM.FDB").string();
     server.CreateDatabase(path);
@@ -793,28 +796,45 @@ int Main(int argc, char** argv) {
     runs.push_back({access, access == "tcp" ? server.ServerString() : "", {}, {}});
   }
   std::unique_ptr<FloorInput> input;
+  // Within a repetition the order alternates (the first needs our import before the floor, to
+  // read the floor's values back from it), and the written pages of the one before are flushed
+  // before each, so that neither pays for the other's disk writes.
   for (int rep = 1; rep <= repeat; ++rep) {
     for (Run& r : runs) {
       const std::string tag = r.access + "-" + std::to_string(rep);
-      const std::string oursDb = newDatabase("ours-" + tag);
-      std::printf("import over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
-      std::fflush(stdout);
-      r.ours.push_back(RunChild(self, wrap, r.server, fs::path(oursDb).parent_path().string() + "/", store));
-      if (!floor) continue;
-      if (!input) {
-        const auto t0 = Clock::now();
-        const std::string source = r.access == "tcp" ? server.ServerString() + ":" + oursDb : oursDb;
-        input = std::make_unique<FloorInput>(LoadFloorInput(source, server.Password()));
-        std::size_t bytes = input->discounts.bytes.size();
-        for (const auto& t : input->tables) bytes += t.rows.bytes.size();
-        std::printf("floor: values of every row read back into memory (%.1f MiB) in %.1f s\n",
-                    static_cast<double>(bytes) / 1048576.0, Seconds(t0, Clock::now()));
+      auto runOurs = [&] {
+        const std::string oursDb = newDatabase("ours-" + tag);
+        sync();
+        std::printf("import over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
+        std::fflush(stdout);
+        r.ours.push_back(RunChild(self, wrap, r.server, fs::path(oursDb).parent_path().string() + "/", store));
+        if (floor && !input) {
+          const auto t0 = Clock::now();
+          const std::string source = r.access == "tcp" ? server.ServerString() + ":" + oursDb : oursDb;
+          input = std::make_unique<FloorInput>(LoadFloorInput(source, server.Password()));
+          std::size_t bytes = input->discounts.bytes.size();
+          for (const auto& t : input->tables) bytes += t.rows.bytes.size();
+          std::printf("floor: values of every row read back into memory (%.1f MiB) in %.1f s\n",
+                      static_cast<double>(bytes) / 1048576.0, Seconds(t0, Clock::now()));
+        }
+      };
+      auto runFloor = [&] {
+        const std::string floorDb = newDatabase("floor-" + tag);
+        sync();
+        std::printf("floor over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
+        std::fflush(stdout);
+        r.floor.push_back(RunFloor(r.access == "tcp" ? server.ServerString() + ":" + floorDb : floorDb,
+                                   server.Password(), *input));
+      };
+      if (!floor) {
+        runOurs();
+      } else if (rep % 2 == 1 || !input) {
+        runOurs();
+        runFloor();
+      } else {
+        runFloor();
+        runOurs();
       }
-      const std::string floorDb = newDatabase("floor-" + tag);
-      std::printf("floor over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
-      std::fflush(stdout);
-      r.floor.push_back(RunFloor(r.access == "tcp" ? server.ServerString() + ":" + floorDb : floorDb,
-                                 server.Password(), *input));
     }
   }
 
@@ -858,10 +878,32 @@ int Main(int argc, char** argv) {
                       Rate(o.written, o.recordSeconds) / Rate(f.rows, o.setupSeconds < 0 ? f.seconds : f.recordSeconds));
         }
       }
+      // The middle of the repetitions' ratios: less at the mercy of one lucky or unlucky run
+      // of either side than the ratio of the bests.
+      std::printf("\nmedian of the repetitions, records ratio:");
+      for (std::size_t i = 0; i < r.ours.front().steps.size(); ++i) {
+        std::vector<double> ratios;
+        for (std::size_t k = 0; k < r.ours.size() && k < r.floor.size(); ++k) {
+          if (i >= r.ours[k].steps.size() || i >= r.floor[k].size()) continue;
+          const auto& o = r.ours[k].steps[i];
+          const auto& f = r.floor[k][i];
+          ratios.push_back(Rate(o.written, o.recordSeconds) / Rate(f.rows, o.setupSeconds < 0 ? f.seconds : f.recordSeconds));
+        }
+        if (ratios.empty()) continue;
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t n = ratios.size();
+        const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        std::printf(" %s %.3f", r.ours.front().steps[i].name.c_str(), median);
+      }
       std::printf("\n");
     }
   }
   std::printf("\nload average at end: %s\n", LoadAverage().c_str());
+  if (!keep && !dbDir.empty()) {
+    for (const auto& dir : madeDirs) fs::remove_all(dir);
+    std::error_code ignored;
+    fs::remove(dbDir, ignored);  // only when nothing else is in it
+  }
   return 0;
 }
 
