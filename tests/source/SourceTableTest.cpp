@@ -502,6 +502,19 @@ TEST(TFieldAsInteger, ConvertsTheTextOrFailsWithTheConversionMessage) {
 // ---------------------------------------------------------------------------------------
 // AsCurrency
 
+// Writes each stored text into one record of a numeric field and reads them back in order.
+void ExpectCurrencyReads(const t::DbfFieldSpec& field, const std::vector<std::pair<std::string, std::int64_t>>& cases) {
+  SmallTable s(field, TFieldType::ftFloat);
+  std::vector<t::DbfRecord> records;
+  for (const auto& c : cases) records.push_back({{c.first}, false});
+  s.Write(records);
+  for (const auto& [stored, scaled] : cases) {
+    SCOPED_TRACE(stored);
+    EXPECT_EQ(s.field.AsCurrency(), Currency::FromScaled(scaled));
+    s.table.Next();
+  }
+}
+
 TEST(TFieldAsCurrency, ReadsTheStoredNumberRoundedOnceToFourDecimals) {
   const std::vector<std::pair<std::string, std::int64_t>> cases = {
       {"", 0},
@@ -523,15 +536,7 @@ TEST(TFieldAsCurrency, ReadsTheStoredNumberRoundedOnceToFourDecimals) {
       {"1.5 ", 15000},
       {"00000001.5", 15000},
   };
-  SmallTable s({"VALOR", 'N', 12, 5}, TFieldType::ftFloat);
-  std::vector<t::DbfRecord> records;
-  for (const auto& c : cases) records.push_back({{c.first}, false});
-  s.Write(records);
-  for (const auto& [stored, scaled] : cases) {
-    SCOPED_TRACE(stored);
-    EXPECT_EQ(s.field.AsCurrency(), Currency::FromScaled(scaled));
-    s.table.Next();
-  }
+  ExpectCurrencyReads({"VALOR", 'N', 12, 5}, cases);
 }
 
 // Up to 15 digits a number is read by a shortcut of its own; longer ones take the general
@@ -548,15 +553,7 @@ TEST(TFieldAsCurrency, ReadsNumbersOfEveryLengthAlike) {
       {"0.000000000000001", 0},
       {"00000000000000001", 10000},
   };
-  SmallTable s({"VALOR", 'N', 20, 5}, TFieldType::ftFloat);
-  std::vector<t::DbfRecord> records;
-  for (const auto& c : cases) records.push_back({{c.first}, false});
-  s.Write(records);
-  for (const auto& [stored, scaled] : cases) {
-    SCOPED_TRACE(stored);
-    EXPECT_EQ(s.field.AsCurrency(), Currency::FromScaled(scaled));
-    s.table.Next();
-  }
+  ExpectCurrencyReads({"VALOR", 'N', 20, 5}, cases);
 }
 
 TEST(TFieldAsCurrency, ATextThatIsNoNumberNamesTableFieldRecordAndText) {
