@@ -130,7 +130,10 @@ void MappedFile::Drop(std::size_t offset, std::size_t length) const noexcept {
   if (length > size_ - offset) length = size_ - offset;
   static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data_) + offset;
-  const std::uintptr_t first = (begin + page - 1) / page * page;
+  // The page the range begins in goes too: a walk gives its pages back a piece at a time, each
+  // piece beginning inside the page where the one before ended, and that page would otherwise
+  // stay for good. The page the range ends in is the one being read, and stays.
+  const std::uintptr_t first = begin / page * page;
   const std::uintptr_t last = (begin + length) / page * page;
   // A read-only private mapping of a file: dropped pages come back unchanged from the file.
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);

@@ -24,7 +24,8 @@ class MappedFile {
   const unsigned char* Data() const { return data_; }
   std::size_t Size() const { return size_; }
 
-  // Lets the system take back the memory of the whole pages inside [offset, offset + length),
+  // Lets the system take back the memory of the pages from the one holding `offset` up to the
+  // one holding offset + length, that one not included,
   // which the caller has read and has no use for now. The bytes stay mapped and readable: a
   // later read brings them back from the file. Without it a walk through a large table would
   // keep every page it has passed resident until the table closes.

@@ -185,14 +185,16 @@ TEST(DbfFile, AWalkKeepsAboutAMegabyteOfTheFileResidentAndNoneAtTheEnd) {
   std::size_t most = 0;
   std::size_t read = 0;
   for (std::int64_t i = file.NextLive(0); i < file.StoredRecords(); i = file.NextLive(i + 1)) {
-    read += file.Trimmed(i, 0).size();
+    for (int f = 0; f < 4; ++f) read += file.Trimmed(i, f).size();
     if (i % 250 == 0) most = std::max(most, ResidentBytesOf(dir / "BIG.DBF"));
   }
-  EXPECT_EQ(read, 8000u * 250u);
+  EXPECT_EQ(read, 8000u * 253u);
   EXPECT_GE(most, kMegabyte / 2) << "the walk was measured while it held pages";
   // The kept megabyte, and what the system maps around the page being read (large folios).
   EXPECT_LE(most, 3 * kMegabyte);
-  EXPECT_LE(ResidentBytesOf(dir / "BIG.DBF"), std::size_t{64} << 10) << "at the end of the walk";
+  // At most the page holding the end of the last record. Each megabyte given back must take
+  // the page it began in: a page left behind at every step adds up to megabytes over a gigabyte.
+  EXPECT_LE(ResidentBytesOf(dir / "BIG.DBF"), std::size_t{4} << 10) << "at the end of the walk";
 }
 
 TEST(DbfFile, BlankAndTrimmedContent) {
