@@ -14,8 +14,9 @@
 //
 // Each import runs in a child process of its own (this program started again with --ours), so
 // its peak resident memory is its own; --wrap puts a command in front of it (valgrind, perf).
-// The floor runs in this process after the imports, with every row's values read back from the
-// imported database into memory first, so that only the requests are timed.
+// The floor, too, is a fresh process of its own (started with --floor): it reads every row's
+// values back from our first imported database into memory first, so that only the requests
+// are timed.
 #include <ibase.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -233,9 +234,9 @@ std::string StartImport(const std::vector<std::string>& args) {
   return out + "WAIT_RSS " + std::to_string(usage.ru_maxrss) + "\n";
 }
 
-// The import processes are started by a small process forked before this one grows (it later
-// holds every row of the floor in memory): a process started with fork and exec inherits the
-// high-water mark of its parent in ru_maxrss. Requests are one line each: tab-separated
+// The import and floor processes are started by a small process forked before this one loads
+// anything: a process started with fork and exec inherits the high-water mark of its parent in
+// ru_maxrss. Requests are one line each: tab-separated
 // arguments, then NAME=VALUE settings; the answer ends with a line "END".
 struct Launcher {
   int toLauncher = -1, fromLauncher = -1;
@@ -664,6 +665,50 @@ std::vector<FloorStep> RunFloor(const std::string& name, const std::string& pass
   return steps;
 }
 
+// The floor in a process of its own, fresh as the import's: reads every row's values back from
+// `source` (not timed), then writes them into `target`. Prints INPUT <MiB> <seconds> and one
+// line per stage: FLOOR name|rows|seconds|setup seconds|record seconds.
+int RunFloorChild(const std::string& source, const std::string& target) {
+  const char* password = std::getenv("ISC_PASSWORD");
+  if (!password) throw std::runtime_error("ISC_PASSWORD is not set");
+  const auto t0 = Clock::now();
+  const FloorInput input = LoadFloorInput(source, password);
+  std::size_t bytes = input.discounts.bytes.size();
+  for (const auto& t : input.tables) bytes += t.rows.bytes.size();
+  std::printf("INPUT %.1f %.1f\n", static_cast<double>(bytes) / 1048576.0, Seconds(t0, Clock::now()));
+  for (const FloorStep& f : RunFloor(target, password, input))
+    std::printf("FLOOR %s|%lld|%.6f|%.6f|%.6f\n", f.stage.c_str(), f.rows, f.seconds, f.setupSeconds, f.recordSeconds);
+  return 0;
+}
+
+std::vector<FloorStep> RunFloorProcess(const std::string& self, const std::string& source, const std::string& target) {
+  const std::string out = launcher.Run({self, "--floor", source, target});
+  if (out.find("\nFAILED\n") != std::string::npos || out.rfind("FAILED\n", 0) == 0)
+    throw std::runtime_error("the floor process failed:\n" + out);
+  std::vector<FloorStep> steps;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("INPUT ", 0) == 0) {
+      std::istringstream v(line.substr(6));
+      double mib = 0, seconds = 0;
+      v >> mib >> seconds;
+      std::printf("floor: values of every row read back into memory (%.1f MiB) in %.1f s\n", mib, seconds);
+    } else if (line.rfind("FLOOR ", 0) == 0) {
+      std::vector<std::string> f;
+      std::istringstream fields(line.substr(6));
+      for (std::string x; std::getline(fields, x, '|');) f.push_back(x);
+      FloorStep step;
+      step.stage = f.at(0);
+      step.rows = std::stoll(f.at(1));
+      step.seconds = std::stod(f.at(2));
+      step.setupSeconds = std::stod(f.at(3));
+      step.recordSeconds = std::stod(f.at(4));
+      steps.push_back(step);
+    }
+  }
+  return steps;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 // A stage name padded to `width` characters (the names hold accented letters: UTF-8).
@@ -795,40 +840,36 @@ int Main(int argc, char** argv) {
     if (access != "tcp" && access != "local") throw std::runtime_error("access is tcp or local, not " + access);
     runs.push_back({access, access == "tcp" ? server.ServerString() : "", {}, {}});
   }
-  std::unique_ptr<FloorInput> input;
+  // The database the floor reads its values from: our first import on that access.
+  std::map<std::string, std::string> floorSource;
   // Within a repetition the order alternates (the first needs our import before the floor, to
   // read the floor's values back from it), and the written pages of the one before are flushed
   // before each, so that neither pays for the other's disk writes.
   for (int rep = 1; rep <= repeat; ++rep) {
     for (Run& r : runs) {
       const std::string tag = r.access + "-" + std::to_string(rep);
+      const std::string prefix = r.access == "tcp" ? server.ServerString() + ":" : "";
       auto runOurs = [&] {
         const std::string oursDb = newDatabase("ours-" + tag);
         sync();
         std::printf("import over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
         std::fflush(stdout);
         r.ours.push_back(RunChild(self, wrap, r.server, fs::path(oursDb).parent_path().string() + "/", store));
-        if (floor && !input) {
-          const auto t0 = Clock::now();
-          const std::string source = r.access == "tcp" ? server.ServerString() + ":" + oursDb : oursDb;
-          input = std::make_unique<FloorInput>(LoadFloorInput(source, server.Password()));
-          std::size_t bytes = input->discounts.bytes.size();
-          for (const auto& t : input->tables) bytes += t.rows.bytes.size();
-          std::printf("floor: values of every row read back into memory (%.1f MiB) in %.1f s\n",
-                      static_cast<double>(bytes) / 1048576.0, Seconds(t0, Clock::now()));
-        }
+        // Databases done with go at once: a dozen of them would fill the memory of a tmpfs.
+        if (!floorSource.emplace(r.access, prefix + oursDb).second && !keep) fs::remove_all(fs::path(oursDb).parent_path());
       };
       auto runFloor = [&] {
         const std::string floorDb = newDatabase("floor-" + tag);
         sync();
         std::printf("floor over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
         std::fflush(stdout);
-        r.floor.push_back(RunFloor(r.access == "tcp" ? server.ServerString() + ":" + floorDb : floorDb,
-                                   server.Password(), *input));
+        r.floor.push_back(RunFloorProcess(self, floorSource.at(r.access), prefix + floorDb));
+        if (!keep) fs::remove_all(fs::path(floorDb).parent_path());
       };
+      const bool haveSource = floorSource.count(r.access) > 0;
       if (!floor) {
         runOurs();
-      } else if (rep % 2 == 1 || !input) {
+      } else if (rep % 2 == 1 || !haveSource) {
         runOurs();
         runFloor();
       } else {
@@ -912,6 +953,7 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     if (argc == 5 && std::string(argv[1]) == "--ours") return RunOurs(argc, argv, argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::string(argv[1]) == "--floor") return RunFloorChild(argv[2], argv[3]);
     return Main(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_importacao: %s\n", e.what());
