@@ -163,10 +163,7 @@ DbfFile::DbfFile(const std::filesystem::path& path)
     }
     // Deleted records are counted here so that RecordCount is the number a walk visits.
     if (data[headerLength_ + at] != kDeleted) ++liveRecords_;
-    if (at - keptFrom_ >= kDropChunk) {
-      map_.Drop(headerLength_ + keptFrom_, at - keptFrom_);
-      keptFrom_ = at;
-    }
+    if (at - keptFrom_ >= kDropChunk) GiveBackBefore(at);
   }
   storedRecords_ = headerCount;
   map_.Drop(0, size);
@@ -185,17 +182,20 @@ std::int64_t DbfFile::NextLive(std::int64_t index) const {
   if (at < keptFrom_) {
     keptFrom_ = at;  // a walk that starts again
   } else if (at - keptFrom_ >= kDropChunk) {
-    map_.Drop(headerLength_ + keptFrom_, at - keptFrom_);
-    keptFrom_ = at;
+    GiveBackBefore(at);
   }
   const unsigned char* flags = map_.Data() + headerLength_;
   for (; index < storedRecords_; ++index) {
     if (flags[static_cast<std::size_t>(index) * recordLength_] != kDeleted) return index;
   }
   // The walk has passed every record: a table left open after its stage holds none of them.
-  map_.Drop(headerLength_ + keptFrom_, static_cast<std::size_t>(storedRecords_) * recordLength_ - keptFrom_);
-  keptFrom_ = static_cast<std::size_t>(storedRecords_) * recordLength_;
+  GiveBackBefore(static_cast<std::size_t>(storedRecords_) * recordLength_);
   return storedRecords_;
+}
+
+void DbfFile::GiveBackBefore(std::size_t at) const {
+  map_.Drop(headerLength_ + keptFrom_, at - keptFrom_);
+  keptFrom_ = at;
 }
 
 std::string_view DbfFile::Trimmed(std::int64_t index, int field) const {

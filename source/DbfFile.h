@@ -86,4 +86,7 @@ class DbfFile {
   // Where the pages that a walk may still hold begin: NextLive gives everything before the
   // record it reaches back to the system once that is kDropChunk bytes or more.
   mutable std::size_t keptFrom_ = 0;
+  // Gives the pages from keptFrom_ up to `at` (both from the first record) back, and keeps
+  // from `at` on.
+  void GiveBackBefore(std::size_t at) const;
 };
