@@ -63,10 +63,7 @@ std::size_t Utf8ToLatin1(std::string_view s, char* out, std::size_t capacity) {
     }
     unsigned cp;
     std::size_t len;
-    if (c < 0x80) {
-      cp = c;
-      len = 1;
-    } else if ((c & 0xE0) == 0xC0) {
+    if ((c & 0xE0) == 0xC0) {
       cp = c & 0x1F;
       len = 2;
     } else if ((c & 0xF0) == 0xE0) {
