@@ -1,9 +1,14 @@
 #pragma once
+#include <cfloat>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "convert/Currency.h"
+
+// True where a division of two doubles rounds once, as the operation's type says, and not in
+// a wider format first: the shortcuts that read M / 10^k as the nearest double rely on it.
+inline constexpr bool kDoubleArithmetic = FLT_EVAL_METHOD == 0;
 
 // The integer conversion of a source text: leading blanks skipped, one sign, "$", "x", "X",
 // "0x" or "0X" for hexadecimal (a 32-bit pattern: FFFFFFFF is -1), digits to the end of the

@@ -1,6 +1,5 @@
 #include "source/TTable.h"
 
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -140,8 +139,6 @@ bool IsAsciiWithoutNul(std::string_view text) {
   return true;
 }
 
-// Division of two doubles rounds once, as the operation's type says (not in a wider format).
-constexpr bool kDoubleArithmetic = FLT_EVAL_METHOD == 0;
 
 // A stored number in its common form, read without the general parser: blanks, an optional
 // '-', at most 15 digits with at most one '.' among them, blanks, and the end of the field or

@@ -2,12 +2,12 @@
 // of a text, integer, fixed-point or floating column. Everything works in the parameter
 // buffer of the column and on the stack: nothing is allocated per assignment.
 #include <array>
-#include <cfloat>
 #include <charconv>
 #include <cstring>
 #include <limits>
 
 #include "convert/Currency.h"
+#include "convert/Numbers.h"
 #include "target/IB_Internal.h"
 
 namespace tarvo::target {
@@ -15,8 +15,6 @@ namespace {
 
 using Wide = __int128;
 
-// Division of two doubles rounds once, as the operation's type says (not in a wider format).
-constexpr bool kDoubleArithmetic = FLT_EVAL_METHOD == 0;
 constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;  // every integer up to this is a double
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -60,9 +58,9 @@ Integer DivideToNearestEven(Integer value, Integer f) {
   return q;
 }
 
-constexpr Wide kWideLimit = Wide{1} << 120;
+constexpr Wide kWideLimit = Wide{1} << 120;  // far above any column, far below overflow
 constexpr Wide kMin64 = std::numeric_limits<std::int64_t>::min();
-constexpr Wide kMax64 = std::numeric_limits<std::int64_t>::max();  // far above any column, far below overflow
+constexpr Wide kMax64 = std::numeric_limits<std::int64_t>::max();
 
 // value (with `from` decimals) expressed with `to` decimals; a half goes to the even neighbour.
 bool Rescale(Wide value, int from, int to, Wide& out) {
