@@ -299,6 +299,22 @@ struct Launcher {
 
 Launcher launcher;
 
+// Runs a child process of this benchmark through the launcher and returns what it printed.
+std::string RunProcess(const std::vector<std::string>& args, const char* what) {
+  const std::string out = launcher.Run(args);
+  if (out.find("\nFAILED\n") != std::string::npos || out.rfind("FAILED\n", 0) == 0)
+    throw std::runtime_error(std::string("the ") + what + " process failed:\n" + out);
+  return out;
+}
+
+// The '|'-separated fields of a child's report line, after its `prefix` ("STEP ", "FLOOR ").
+std::vector<std::string> ReportFields(const std::string& line, const std::string& prefix) {
+  std::vector<std::string> f;
+  std::istringstream fields(line.substr(prefix.size()));
+  for (std::string x; std::getline(fields, x, '|');) f.push_back(x);
+  return f;
+}
+
 OursResult RunChild(const std::string& self, const std::string& wrap, const std::string& server,
                     const std::string& programFolder, const std::string& store) {
   std::vector<std::string> args;
@@ -307,16 +323,12 @@ OursResult RunChild(const std::string& self, const std::string& wrap, const std:
     for (std::string w; words >> w;) args.push_back(w);
   }
   args.insert(args.end(), {self, "--ours", server, programFolder, store});
-  const std::string out = launcher.Run(args);
-  if (out.find("\nFAILED\n") != std::string::npos || out.rfind("FAILED\n", 0) == 0)
-    throw std::runtime_error("the import process failed:\n" + out);
+  const std::string out = RunProcess(args, "import");
   OursResult r;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("STEP ", 0) == 0) {
-      std::vector<std::string> f;
-      std::istringstream fields(line.substr(5));
-      for (std::string x; std::getline(fields, x, '|');) f.push_back(x);
+      const std::vector<std::string> f = ReportFields(line, "STEP ");
       OursResult::Step s;
       s.name = f.at(0);
       s.read = std::stoll(f.at(1));
@@ -433,22 +445,20 @@ struct Statement {
     Check(st, "allocate");
     c.dsql_prepare(st, &a.tr, &h, static_cast<unsigned short>(sql.size()), sql.c_str(), 3, nullptr);
     Check(st, "prepare " + sql);
-    out = std::make_unique<Descriptor>(1);
-    c.dsql_describe(st, &h, 3, out->Get());
-    Check(st, "describe");
-    if (out->Count() > 1) {
-      out = std::make_unique<Descriptor>(out->Count());
-      c.dsql_describe(st, &h, 3, out->Get());
-      Check(st, "describe");
-    }
-    in = std::make_unique<Descriptor>(1);
-    c.dsql_describe_bind(st, &h, 3, in->Get());
-    Check(st, "describe bind");
-    if (in->Count() > 1) {
-      in = std::make_unique<Descriptor>(in->Count());
-      c.dsql_describe_bind(st, &h, 3, in->Get());
-      Check(st, "describe bind");
-    }
+    // Described into one slot first, then again into as many as the statement has.
+    auto describe = [&](auto describeFn, const char* what) {
+      auto d = std::make_unique<Descriptor>(1);
+      describeFn(st, &h, 3, d->Get());
+      Check(st, what);
+      if (d->Count() > 1) {
+        d = std::make_unique<Descriptor>(d->Count());
+        describeFn(st, &h, 3, d->Get());
+        Check(st, what);
+      }
+      return d;
+    };
+    out = describe(c.dsql_describe, "describe");
+    in = describe(c.dsql_describe_bind, "describe bind");
   }
   ~Statement() {
     ISC_STATUS_ARRAY st{};
@@ -682,9 +692,7 @@ int RunFloorChild(const std::string& source, const std::string& target) {
 }
 
 std::vector<FloorStep> RunFloorProcess(const std::string& self, const std::string& source, const std::string& target) {
-  const std::string out = launcher.Run({self, "--floor", source, target});
-  if (out.find("\nFAILED\n") != std::string::npos || out.rfind("FAILED\n", 0) == 0)
-    throw std::runtime_error("the floor process failed:\n" + out);
+  const std::string out = RunProcess({self, "--floor", source, target}, "floor");
   std::vector<FloorStep> steps;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
@@ -694,9 +702,7 @@ std::vector<FloorStep> RunFloorProcess(const std::string& self, const std::strin
       v >> mib >> seconds;
       std::printf("floor: values of every row read back into memory (%.1f MiB) in %.1f s\n", mib, seconds);
     } else if (line.rfind("FLOOR ", 0) == 0) {
-      std::vector<std::string> f;
-      std::istringstream fields(line.substr(6));
-      for (std::string x; std::getline(fields, x, '|');) f.push_back(x);
+      const std::vector<std::string> f = ReportFields(line, "FLOOR ");
       FloorStep step;
       step.stage = f.at(0);
       step.rows = std::stoll(f.at(1));
