@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "app/GaugeError.h"
+#include "PaintCounter.h"
 
 namespace {
 
@@ -115,15 +116,6 @@ TEST_F(TGaugeTest, TextChangesWithThePercentOnly) {
   EXPECT_EQ(onePercent.copy(middle), stillOnePercent.copy(middle));
   EXPECT_NE(onePercent.copy(middle), zeroPercent.copy(middle));
 }
-
-// Counts the paint events of the widgets it is installed on.
-struct PaintCounter : QObject {
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
 
 // The run keeps the thread busy between records: a step that changes the picture must reach
 // the screen without waiting for the event loop; a step that changes no pixel draws nothing.

@@ -27,6 +27,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/GaugeError.h"
 #include "app/TGauge.h"
+#include "PaintCounter.h"
 
 namespace {
 
@@ -377,13 +378,7 @@ TEST_F(ImportWindowTest, ProcessMessagesShowsChangesAtOnceAndHandlesWaitingMessa
       return true;
     }
   } receiver;
-  struct PaintCounter : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++paints;
-      return false;
-    }
-  } labelPaints;
+  PaintCounter labelPaints;
 
   window.ProcessMessages();
   window.Label1->installEventFilter(&labelPaints);
