@@ -5,8 +5,8 @@
 // the client library's C API and nothing else, on fresh databases of the same layout.
 //
 //   bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR]
-//                    [--wrap "COMMAND ..."] [--view full|no-repaint|quiet] [--repeat N]
-//                    [--no-floor] [--keep]
+//                    [--wrap "COMMAND ..."] [--wrap-floor "COMMAND ..."]
+//                    [--view full|no-repaint|quiet] [--repeat N] [--no-floor] [--keep]
 //
 // --view takes parts of the window away to show what they cost (full, the default, is the
 // import window's behaviour): no-repaint draws no gauge per record, quiet also handles no
@@ -14,9 +14,9 @@
 //
 // Each import runs in a child process of its own (this program started again with --ours), so
 // its peak resident memory is its own; --wrap puts a command in front of it (valgrind, perf).
-// The floor, too, is a fresh process of its own (started with --floor): it reads every row's
-// values back from our first imported database into memory first, so that only the requests
-// are timed.
+// The floor, too, is a fresh process of its own (started with --floor, behind --wrap-floor if
+// given): it reads every row's values back from our first imported database into memory
+// first, so that only the requests are timed.
 #include <ibase.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -315,13 +315,17 @@ std::vector<std::string> ReportFields(const std::string& line, const std::string
   return f;
 }
 
+// The words of a --wrap command, to go in front of a child's own arguments.
+std::vector<std::string> WrapWords(const std::string& wrap) {
+  std::vector<std::string> args;
+  std::istringstream words(wrap);
+  for (std::string w; words >> w;) args.push_back(w);
+  return args;
+}
+
 OursResult RunChild(const std::string& self, const std::string& wrap, const std::string& server,
                     const std::string& programFolder, const std::string& store) {
-  std::vector<std::string> args;
-  if (!wrap.empty()) {
-    std::istringstream words(wrap);
-    for (std::string w; words >> w;) args.push_back(w);
-  }
+  std::vector<std::string> args = WrapWords(wrap);
   args.insert(args.end(), {self, "--ours", server, programFolder, store});
   const std::string out = RunProcess(args, "import");
   OursResult r;
@@ -691,8 +695,11 @@ int RunFloorChild(const std::string& source, const std::string& target) {
   return 0;
 }
 
-std::vector<FloorStep> RunFloorProcess(const std::string& self, const std::string& source, const std::string& target) {
-  const std::string out = RunProcess({self, "--floor", source, target}, "floor");
+std::vector<FloorStep> RunFloorProcess(const std::string& self, const std::string& wrap, const std::string& source,
+                                       const std::string& target) {
+  std::vector<std::string> args = WrapWords(wrap);
+  args.insert(args.end(), {self, "--floor", source, target});
+  const std::string out = RunProcess(args, "floor");
   std::vector<FloorStep> steps;
   std::istringstream lines(out);
   for (std::string line; std::getline(lines, line);) {
@@ -768,7 +775,7 @@ void Report(const std::string& access, const OursResult& ours, const std::vector
 }
 
 int Main(int argc, char** argv) {
-  std::string store, wrap, accessList = "tcp,local", forcedWrites = "off", dbDir;
+  std::string store, wrap, wrapFloor, accessList = "tcp,local", forcedWrites = "off", dbDir;
   bool floor = true, keep = false;
   int repeat = 1;
   for (int i = 1; i < argc; ++i) {
@@ -782,6 +789,7 @@ int Main(int argc, char** argv) {
     else if (a == "--forced-writes") forcedWrites = value();
     else if (a == "--db-dir") dbDir = value();
     else if (a == "--wrap") wrap = value();
+    else if (a == "--wrap-floor") wrapFloor = value();
     else if (a == "--view") setenv("BENCH_VIEW", value().c_str(), 1);
     else if (a == "--repeat") repeat = std::max(1, std::stoi(value()));
     else if (a == "--no-floor") floor = false;
@@ -790,7 +798,7 @@ int Main(int argc, char** argv) {
   }
   if (store.empty())
     throw std::runtime_error(
-        "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR] [--wrap CMD] "
+        "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR] [--wrap CMD] [--wrap-floor CMD] "
         "[--view full|no-repaint|quiet] [--repeat N] [--no-floor] [--keep]");
   store = fs::absolute(store).string();
   std::vector<std::string> accesses;
@@ -869,7 +877,7 @@ int Main(int argc, char** argv) {
         sync();
         std::printf("floor over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
         std::fflush(stdout);
-        r.floor.push_back(RunFloorProcess(self, floorSource.at(r.access), prefix + floorDb));
+        r.floor.push_back(RunFloorProcess(self, wrapFloor, floorSource.at(r.access), prefix + floorDb));
         if (!keep) fs::remove_all(fs::path(floorDb).parent_path());
       };
       const bool haveSource = floorSource.count(r.access) > 0;
