@@ -84,6 +84,55 @@ std::string OneLine(std::string s) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Time spent inside the client library, measured the same way in the import and in the floor:
+// each function of the library's table gets a wrapper that adds the time of the call to one
+// total. What a process spends outside the library is then its own work, apart from the
+// server's, whose speed varies from one process to the next on a small virtual machine.
+
+Clock::duration libraryTime{};
+
+template <auto Member, typename Fn = std::remove_reference_t<decltype(std::declval<tarvo::target::FbClient&>().*Member)>>
+struct TimedCall;
+
+template <auto Member, typename R, typename... A>
+struct TimedCall<Member, R (*)(A...)> {
+  static inline R (*original)(A...) = nullptr;
+  static R Call(A... a) {
+    const auto t0 = Clock::now();
+    R r = original(a...);
+    libraryTime += Clock::now() - t0;
+    return r;
+  }
+  static void Install(tarvo::target::FbClient& c) {
+    original = c.*Member;
+    c.*Member = &Call;
+  }
+};
+
+// Loads the client library now and wraps the functions of its table that talk to the server
+// (all but the variadic start of a transaction, made once per process).
+void MeasureLibraryTime() {
+  using tarvo::target::FbClient;
+  FbClient& c = tarvo::target::ClientTableForMeasuring();
+  TimedCall<&FbClient::attach_database>::Install(c);
+  TimedCall<&FbClient::detach_database>::Install(c);
+  TimedCall<&FbClient::commit_retaining>::Install(c);
+  TimedCall<&FbClient::commit_transaction>::Install(c);
+  TimedCall<&FbClient::rollback_transaction>::Install(c);
+  TimedCall<&FbClient::dsql_allocate_statement>::Install(c);
+  TimedCall<&FbClient::dsql_prepare>::Install(c);
+  TimedCall<&FbClient::dsql_describe>::Install(c);
+  TimedCall<&FbClient::dsql_describe_bind>::Install(c);
+  TimedCall<&FbClient::dsql_sql_info>::Install(c);
+  TimedCall<&FbClient::dsql_execute>::Install(c);
+  TimedCall<&FbClient::dsql_execute2>::Install(c);
+  TimedCall<&FbClient::dsql_fetch>::Install(c);
+  TimedCall<&FbClient::dsql_free_statement>::Install(c);
+}
+
+double LibrarySeconds() { return std::chrono::duration<double>(libraryTime).count(); }
+
+// ---------------------------------------------------------------------------------------------
 // The import, in the child process.
 
 // The import window itself, offscreen, with its own status line, gauge and message handling;
@@ -107,8 +156,12 @@ class BenchWindow final : public TFrmImportacaoTarvo {
   // Per status text: the time from the status change to the end of the stage's first pass
   // of messages, that is opening the source table and the row writer and showing the stage.
   std::map<std::string, double> setupSeconds;
+  // Per status text: the time spent inside the client library from the end of the set-up to
+  // the last record's pass of messages.
+  std::map<std::string, double> recordLibrarySeconds;
 
   void SetStatus(const std::string& text) override {
+    EndRecords();
     status_ = text;
     statusAt_ = Clock::now();
     TFrmImportacaoTarvo::SetStatus(text);
@@ -128,22 +181,35 @@ class BenchWindow final : public TFrmImportacaoTarvo {
   }
   void ProcessMessages() override {
     if (mode_ != Mode::Quiet) TFrmImportacaoTarvo::ProcessMessages();
+    lastPassLibrary_ = LibrarySeconds();
     if (settingUp_) {
       settingUp_ = false;
       setupSeconds[status_] = Seconds(statusAt_, Clock::now());
+      recordsFromLibrary_ = lastPassLibrary_;
+      inRecords_ = true;
     }
   }
-  void ShowMessage(const std::string& text, const std::string&) override { boxes.push_back("message: " + OneLine(text)); }
+  void ShowMessage(const std::string& text, const std::string&) override {
+    EndRecords();
+    boxes.push_back("message: " + OneLine(text));
+  }
   void ShowError(const std::string& text) override { boxes.push_back("error: " + OneLine(text)); }
   std::optional<std::string> AskPassword() override { return std::nullopt; }
   void CloseWindow() override { closed = true; }
 
  private:
+  void EndRecords() {
+    if (inRecords_) recordLibrarySeconds[status_] = lastPassLibrary_ - recordsFromLibrary_;
+    inRecords_ = false;
+  }
+
   Mode mode_;
   GaugeModel model_;
   std::string status_;
   Clock::time_point statusAt_;
   bool settingUp_ = false;
+  bool inRecords_ = false;
+  double recordsFromLibrary_ = 0, lastPassLibrary_ = 0;
 };
 
 // The status text of each stage that has a source table, by the stage's name in the summary.
@@ -153,8 +219,8 @@ const std::map<std::string, std::string> kStatusOfStage = {
     {"Convênios", "Importando Convênios..."},
 };
 
-// Prints, one per line: STEP name|read|written|dropped|skipped|seconds|setup seconds (-1 for
-// a step without a source table), TOTAL seconds,
+// Prints, one per line: STEP name|read|written|dropped|skipped|seconds|setup seconds|library
+// seconds of the records (both -1 for a step without a source table), TOTAL seconds,
 // RSS KiB, BOX text, CLOSED 0/1.
 int RunOurs(int argc, char** argv, const std::string& server, const std::string& programFolder,
             const std::string& store) {
@@ -168,6 +234,7 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
   const char* password = std::getenv("ISC_PASSWORD");
   if (!password) throw std::runtime_error("ISC_PASSWORD is not set");
   settings.password = password;
+  MeasureLibraryTime();
   BenchWindow view(std::move(settings), store,
                    m == "quiet"        ? BenchWindow::Mode::Quiet
                    : m == "no-repaint" ? BenchWindow::Mode::NoRepaint
@@ -178,9 +245,12 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
   for (const StepSummary& s : view.Run().Summary().steps) {
     const auto status = kStatusOfStage.find(s.name);
     const auto setup = status == kStatusOfStage.end() ? view.setupSeconds.end() : view.setupSeconds.find(status->second);
-    std::printf("STEP %s|%lld|%lld|%lld|%lld|%.6f|%.6f\n", s.name.c_str(), static_cast<long long>(s.read),
+    const auto library =
+        status == kStatusOfStage.end() ? view.recordLibrarySeconds.end() : view.recordLibrarySeconds.find(status->second);
+    std::printf("STEP %s|%lld|%lld|%lld|%lld|%.6f|%.6f|%.6f\n", s.name.c_str(), static_cast<long long>(s.read),
                 static_cast<long long>(s.written), static_cast<long long>(s.dropped),
-                static_cast<long long>(s.skipped), s.seconds, setup == view.setupSeconds.end() ? -1.0 : setup->second);
+                static_cast<long long>(s.skipped), s.seconds, setup == view.setupSeconds.end() ? -1.0 : setup->second,
+                library == view.recordLibrarySeconds.end() ? -1.0 : library->second);
   }
   std::printf("TOTAL %.6f\n", Seconds(t0, t1));
   std::printf("RSS %ld\n", PeakRssKiB());
@@ -197,6 +267,7 @@ struct OursResult {
     double seconds = 0;
     double setupSeconds = -1;  // -1: a step without a source table
     double recordSeconds = 0;  // after the set-up (a step without a source table: all of it)
+    double recordLibrarySeconds = -1;  // of recordSeconds, inside the client library
   };
   std::vector<Step> steps;
   double total = 0;
@@ -342,6 +413,7 @@ OursResult RunChild(const std::string& self, const std::string& wrap, const std:
       s.seconds = std::stod(f.at(5));
       s.setupSeconds = std::stod(f.at(6));
       s.recordSeconds = s.setupSeconds < 0 ? s.seconds : s.seconds - s.setupSeconds;
+      s.recordLibrarySeconds = std::stod(f.at(7));
       r.steps.push_back(s);
     } else if (line.rfind("TOTAL ", 0) == 0) {
       r.total = std::stod(line.substr(6));
@@ -620,6 +692,7 @@ struct FloorStep {
   double seconds = 0;       // preparing the statements and writing the rows
   double setupSeconds = 0;  // preparing the statements
   double recordSeconds = 0; // writing the rows
+  double recordLibrarySeconds = 0;  // of recordSeconds, inside the client library
 };
 
 void Load(Descriptor& in, const RowValues& v, std::size_t row) {
@@ -647,6 +720,7 @@ std::vector<FloorStep> RunFloor(const std::string& name, const std::string& pass
       TypeLikeOurs(*discount->in);
     }
     step.setupSeconds = Seconds(t0, Clock::now());
+    const double library0 = LibrarySeconds();
     ISC_STATUS_ARRAY st{};
     const char item = isc_info_sql_records;
     char info[64];
@@ -673,6 +747,7 @@ std::vector<FloorStep> RunFloor(const std::string& name, const std::string& pass
     }
     step.seconds = Seconds(t0, Clock::now());
     step.recordSeconds = step.seconds - step.setupSeconds;
+    step.recordLibrarySeconds = LibrarySeconds() - library0;
     step.rows = static_cast<long long>(t.rows.rows);
     steps.push_back(step);
   }
@@ -681,17 +756,19 @@ std::vector<FloorStep> RunFloor(const std::string& name, const std::string& pass
 
 // The floor in a process of its own, fresh as the import's: reads every row's values back from
 // `source` (not timed), then writes them into `target`. Prints INPUT <MiB> <seconds> and one
-// line per stage: FLOOR name|rows|seconds|setup seconds|record seconds.
+// line per stage: FLOOR name|rows|seconds|setup seconds|record seconds|their library seconds.
 int RunFloorChild(const std::string& source, const std::string& target) {
   const char* password = std::getenv("ISC_PASSWORD");
   if (!password) throw std::runtime_error("ISC_PASSWORD is not set");
+  MeasureLibraryTime();
   const auto t0 = Clock::now();
   const FloorInput input = LoadFloorInput(source, password);
   std::size_t bytes = input.discounts.bytes.size();
   for (const auto& t : input.tables) bytes += t.rows.bytes.size();
   std::printf("INPUT %.1f %.1f\n", static_cast<double>(bytes) / 1048576.0, Seconds(t0, Clock::now()));
   for (const FloorStep& f : RunFloor(target, password, input))
-    std::printf("FLOOR %s|%lld|%.6f|%.6f|%.6f\n", f.stage.c_str(), f.rows, f.seconds, f.setupSeconds, f.recordSeconds);
+    std::printf("FLOOR %s|%lld|%.6f|%.6f|%.6f|%.6f\n", f.stage.c_str(), f.rows, f.seconds, f.setupSeconds, f.recordSeconds,
+                f.recordLibrarySeconds);
   return 0;
 }
 
@@ -716,6 +793,7 @@ std::vector<FloorStep> RunFloorProcess(const std::string& self, const std::strin
       step.seconds = std::stod(f.at(2));
       step.setupSeconds = std::stod(f.at(3));
       step.recordSeconds = std::stod(f.at(4));
+      step.recordLibrarySeconds = std::stod(f.at(5));
       steps.push_back(step);
     }
   }
@@ -772,6 +850,49 @@ void Report(const std::string& access, const OursResult& ours, const std::vector
               static_cast<double>(ours.rssKiB) / 1024.0, static_cast<double>(ours.rssKiBWait) / 1024.0,
               static_cast<double>(ours.hwmKiB) / 1024.0);
   for (const auto& b : ours.boxes) std::printf("box: %.160s\n", b.c_str());
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The records of each stage split into the time inside the client library and the time outside
+// it, per row. Outside the library the floor does next to nothing, so ours minus the floor's is
+// what our own code adds to a row. Inside, both make the same requests, yet the server in one
+// process can be a fifth slower than in the next on this kind of machine; the last column
+// therefore gives the ratio both sides would have with the same library time, the floor's:
+// (floor library + floor own) / (floor library + our own).
+void ReportOwnTime(const std::vector<OursResult>& ours, const std::vector<std::vector<FloorStep>>& floor) {
+  std::printf("records, microseconds per row: inside the client library and outside it (own work)\n");
+  std::printf("%-14s | %-15s | %-22s | %-s\n", "", "library", "own", "ratio at the floor's library time");
+  std::printf("%-14s | %7s %7s | %6s %6s %8s | %6s %6s\n", "stage", "ours", "floor", "ours", "floor", "diff", "best",
+              "median");
+  for (std::size_t i = 0; i < ours.front().steps.size(); ++i) {
+    const std::string& name = ours.front().steps[i].name;
+    double oLib = 1e300, oOwn = 1e300, fLib = 1e300, fOwn = 1e300;
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < ours.size() && k < floor.size(); ++k) {
+      if (i >= ours[k].steps.size()) continue;
+      const auto& o = ours[k].steps[i];
+      const FloorStep* f = nullptr;
+      for (const auto& x : floor[k])
+        if (x.stage == name) f = &x;
+      if (!f || o.setupSeconds < 0 || o.recordLibrarySeconds < 0 || o.written == 0 || f->rows == 0) continue;
+      const double perO = 1e6 / static_cast<double>(o.written), perF = 1e6 / static_cast<double>(f->rows);
+      const double ol = o.recordLibrarySeconds * perO, oo = (o.recordSeconds - o.recordLibrarySeconds) * perO;
+      const double fl = f->recordLibrarySeconds * perF, fo = (f->recordSeconds - f->recordLibrarySeconds) * perF;
+      oLib = std::min(oLib, ol);
+      oOwn = std::min(oOwn, oo);
+      fLib = std::min(fLib, fl);
+      fOwn = std::min(fOwn, fo);
+      ratios.push_back((fl + fo) / (fl + oo));
+    }
+    if (ratios.empty()) continue;
+    std::printf("%s | %7.2f %7.2f | %6.2f %6.2f %8.2f | %6.3f %6.3f\n", Padded(name).c_str(), oLib, fLib, oOwn, fOwn,
+                oOwn - fOwn, (fLib + fOwn) / (fLib + oOwn), Median(ratios));
+  }
 }
 
 int Main(int argc, char** argv) {
@@ -945,13 +1066,11 @@ int Main(int argc, char** argv) {
           ratios.push_back(Rate(o.written, o.recordSeconds) / Rate(f.rows, o.setupSeconds < 0 ? f.seconds : f.recordSeconds));
         }
         if (ratios.empty()) continue;
-        std::sort(ratios.begin(), ratios.end());
-        const std::size_t n = ratios.size();
-        const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-        std::printf(" %s %.3f", r.ours.front().steps[i].name.c_str(), median);
+        std::printf(" %s %.3f", r.ours.front().steps[i].name.c_str(), Median(ratios));
       }
       std::printf("\n");
     }
+    if (floor) ReportOwnTime(r.ours, r.floor);
   }
   std::printf("\nload average at end: %s\n", LoadAverage().c_str());
   if (!keep && !dbDir.empty()) {

@@ -38,11 +38,11 @@ std::string SemControlesNasPontas(const std::string& text) {
 void RegraCliente(const OrigTabelas& o, TIB_RowWriter& dest, std::int32_t contador) {
   dest.Append();
   dest.FieldByName("CODIGO").AsInteger(contador);
-  dest.FieldByName("NOME").AsString(o.OrigClientesNOMCLIE1.AsString());
-  dest.FieldByName("ENDERECORESIDENCIAL").AsString(o.OrigClientesENDCLIE1.AsString());
-  dest.FieldByName("BAIRRORESIDENCIAL").AsString(o.OrigClientesBAICLIE1.AsString());
-  dest.FieldByName("CIDADERESIDENCIAL").AsString(o.OrigClientesCIDCLIE1.AsString());
-  dest.FieldByName("ESTADORESIDENCIAL").AsString(o.OrigClientesESTCLIE1.AsString());
+  dest.FieldByName("NOME").AsString(o.OrigClientesNOMCLIE1.Text());
+  dest.FieldByName("ENDERECORESIDENCIAL").AsString(o.OrigClientesENDCLIE1.Text());
+  dest.FieldByName("BAIRRORESIDENCIAL").AsString(o.OrigClientesBAICLIE1.Text());
+  dest.FieldByName("CIDADERESIDENCIAL").AsString(o.OrigClientesCIDCLIE1.Text());
+  dest.FieldByName("ESTADORESIDENCIAL").AsString(o.OrigClientesESTCLIE1.Text());
 
   const std::string cep = ExtraiNumero(o.OrigClientesCEPCLIE1.AsString());
   if (!cep.empty()) dest.FieldByName("CEPRESIDENCIAL").AsString(FormataCep(cep));
@@ -53,7 +53,7 @@ void RegraCliente(const OrigTabelas& o, TIB_RowWriter& dest, std::int32_t contad
   else if (documento.size() == 14)
     dest.FieldByName("CIC").AsString(FormataCnpj(documento));
 
-  dest.FieldByName("RG").AsString(o.OrigClientesIESCLIE1.AsString());
+  dest.FieldByName("RG").AsString(o.OrigClientesIESCLIE1.Text());
 
   const std::string telefone = ExtraiNumero(o.OrigClientesTELCLIE1.AsString());
   if (TelefoneCabe(telefone)) dest.FieldByName("TELEFONERESIDENCIAL").AsString(FormataTelefone(telefone));
@@ -65,8 +65,8 @@ void RegraCliente(const OrigTabelas& o, TIB_RowWriter& dest, std::int32_t contad
 
 void RegraProduto(const OrigTabelas& o, TIB_RowWriter& dest) {
   dest.Append();
-  dest.FieldByName("CODIGO").AsString(o.OrigProdutosCODMAT03.AsString());
-  dest.FieldByName("PRODUTO").AsString(o.OrigProdutosDESMAT03.AsString());
+  dest.FieldByName("CODIGO").AsString(o.OrigProdutosCODMAT03.Text());
+  dest.FieldByName("PRODUTO").AsString(o.OrigProdutosDESMAT03.Text());
   const Currency custo = o.OrigProdutosCUSMAT03.AsCurrency();
   if (custo.scaled >= kUmCentavo) {
     dest.FieldByName("PRECOCUSTO").AsCurrency(custo);
@@ -82,7 +82,7 @@ void RegraProduto(const OrigTabelas& o, TIB_RowWriter& dest) {
   dest.FieldByName("TRIBUTACAO").AsString("Substituição Tributária");
   dest.FieldByName("ALIQUOTA").AsCurrency(Currency{0});
   dest.FieldByName("BASECALCULO").AsCurrency(Currency{0});
-  dest.FieldByName("NCM").AsString(o.OrigProdutosCLAFIS03.AsString());
+  dest.FieldByName("NCM").AsString(o.OrigProdutosCLAFIS03.Text());
   dest.Post();
 }
 
@@ -96,7 +96,7 @@ void RegraSecaoGlobal(TIB_RowWriter& dest) {
 void RegraSubSecao(const OrigTabelas& o, TIB_RowWriter& dest) {
   dest.Append();
   dest.FieldByName("CODIGO").AsInteger(o.OrigSubSecaoCODGRU21.AsInteger());
-  dest.FieldByName("NOME").AsString(o.OrigSubSecaoDESGRU21.AsString());
+  dest.FieldByName("NOME").AsString(o.OrigSubSecaoDESGRU21.Text());
   dest.FieldByName("SECAO").AsInteger(1);
   const Currency desconto = o.OrigSubSecaoDESMAX21.AsCurrency();
   if (desconto.scaled >= kUmCentavo) dest.FieldByName("DESCONTOMAXIMO").AsCurrency(desconto);
@@ -108,18 +108,18 @@ void RegraSubSecao(const OrigTabelas& o, TIB_RowWriter& dest) {
 void RegraFornecedor(const OrigTabelas& o, TIB_RowWriter& dest) {
   dest.Append();
   dest.FieldByName("CODIGO").AsInteger(o.OrigFornecedoresCODFORN2.AsInteger());
-  dest.FieldByName("NOME").AsString(o.OrigFornecedoresFANFORN2.AsString());
-  dest.FieldByName("RAZAOSOCIAL").AsString(o.OrigFornecedoresNOMFORN2.AsString());
-  dest.FieldByName("ENDERECO").AsString(o.OrigFornecedoresENDFORN2.AsString());
-  dest.FieldByName("BAIRRO").AsString(o.OrigFornecedoresBAIFORN2.AsString());
-  dest.FieldByName("CIDADE").AsString(o.OrigFornecedoresCIDFORN2.AsString());
-  dest.FieldByName("ESTADO").AsString(o.OrigFornecedoresESTFORN2.AsString());
+  dest.FieldByName("NOME").AsString(o.OrigFornecedoresFANFORN2.Text());
+  dest.FieldByName("RAZAOSOCIAL").AsString(o.OrigFornecedoresNOMFORN2.Text());
+  dest.FieldByName("ENDERECO").AsString(o.OrigFornecedoresENDFORN2.Text());
+  dest.FieldByName("BAIRRO").AsString(o.OrigFornecedoresBAIFORN2.Text());
+  dest.FieldByName("CIDADE").AsString(o.OrigFornecedoresCIDFORN2.Text());
+  dest.FieldByName("ESTADO").AsString(o.OrigFornecedoresESTFORN2.Text());
   const std::string cep = ExtraiNumero(o.OrigFornecedoresCEPFORN2.AsString());
   if (cep.size() == 8) dest.FieldByName("CEP").AsString(FormataCep(cep));
   const std::string telefone = ExtraiNumero(o.OrigFornecedoresTELFORN2.AsString());
   if (TelefoneCabe(telefone)) dest.FieldByName("TELEFONE").AsString(FormataTelefone(telefone));
   dest.FieldByName("CGC").AsString(ExtraiNumero(o.OrigFornecedoresCGCFORN2.AsString()));
-  dest.FieldByName("INSCRICAOESTADUAL").AsString(o.OrigFornecedoresIESFORN2.AsString());
+  dest.FieldByName("INSCRICAOESTADUAL").AsString(o.OrigFornecedoresIESFORN2.Text());
   dest.Post();
 }
 
@@ -127,11 +127,11 @@ bool RegraConvenio(const OrigTabelas& o, TIB_RowWriter& dest, TIB_Query& QCadDes
   dest.Append();
   dest.FieldByName("CODIGO").AsInteger(o.OrigConveniosCODCON23.AsInteger());
   dest.FieldByName("CODIGOINTERNO").AsInteger(o.OrigConveniosCODCON23.AsInteger());
-  dest.FieldByName("NOME").AsString(o.OrigConveniosNOMCON23.AsString());
-  dest.FieldByName("ENDERECO").AsString(o.OrigConveniosENDCON23.AsString());
-  dest.FieldByName("BAIRRO").AsString(o.OrigConveniosBAICON23.AsString());
-  dest.FieldByName("CIDADE").AsString(o.OrigConveniosCIDCON23.AsString());
-  dest.FieldByName("ESTADO").AsString(o.OrigConveniosESTCON23.AsString());
+  dest.FieldByName("NOME").AsString(o.OrigConveniosNOMCON23.Text());
+  dest.FieldByName("ENDERECO").AsString(o.OrigConveniosENDCON23.Text());
+  dest.FieldByName("BAIRRO").AsString(o.OrigConveniosBAICON23.Text());
+  dest.FieldByName("CIDADE").AsString(o.OrigConveniosCIDCON23.Text());
+  dest.FieldByName("ESTADO").AsString(o.OrigConveniosESTCON23.Text());
   const std::string cep = ExtraiNumero(o.OrigConveniosCEPCON23.AsString());
   if (cep.size() == 8) dest.FieldByName("CEP").AsString(FormataCep(cep));
   dest.Post();

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "convert/Words.h"
 #include "source/SourceError.h"
 
 namespace {
@@ -84,7 +83,7 @@ CodePage::CodePage(const char* iconvName) : name_(iconvName) {
   }
   bool defined[256] = {};
   for (unsigned b = 0; b < 256; ++b) {
-    Utf8Char& entry = table_[b];
+    ByteCharacters::Utf8Char& entry = characters_.utf8[b];
     if (b < 0x80) {
       // ASCII is the same in every code page of the list; reads take the fast path anyway.
       SetUtf8(b, entry.length, entry.bytes);
@@ -112,59 +111,15 @@ CodePage::CodePage(const char* iconvName) : name_(iconvName) {
   // so no two bytes ever read alike.
   for (unsigned b = 0x80; b < 256; ++b) {
     if (defined[b]) continue;
-    Utf8Char own;
+    ByteCharacters::Utf8Char own;
     SetUtf8(b, own.length, own.bytes);
     bool taken = false;
     for (unsigned other = 0x80; other < 256 && !taken; ++other) {
-      taken = defined[other] && table_[other].length == own.length &&
-              std::memcmp(table_[other].bytes, own.bytes, own.length) == 0;
+      const ByteCharacters::Utf8Char& used = characters_.utf8[other];
+      taken = defined[other] && used.length == own.length && std::memcmp(used.bytes, own.bytes, own.length) == 0;
     }
     if (taken) SetUtf8(0xF000 + b, own.length, own.bytes);
-    table_[b] = own;
+    characters_.utf8[b] = own;
   }
-}
-
-void CodePage::AppendUtf8(std::string_view bytes, std::string& out) const {
-  if (IsAscii(bytes)) {
-    out.append(bytes);
-    return;
-  }
-  // Converted through a buffer on the stack, so that a field's text (at most 255 bytes, at
-  // most four bytes of UTF-8 each) reaches `out` in one append: one allocation of the size
-  // it needs. Longer texts go in as many appends as they fill buffers.
-  char buffer[1024];
-  std::size_t used = 0;
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  while (p != end) {
-    if (end - p >= 8 && used + 8 <= sizeof buffer) {
-      const std::uint64_t word = words::Load(p);
-      if ((word & words::kTopBits) == 0) {  // eight ASCII bytes, copied as they are
-        std::memcpy(buffer + used, &word, sizeof word);
-        used += 8;
-        p += 8;
-        continue;
-      }
-    }
-    if (used + 4 > sizeof buffer) {
-      out.append(buffer, used);
-      used = 0;
-    }
-    const Utf8Char& entry = table_[static_cast<unsigned char>(*p++)];
-    std::memcpy(buffer + used, entry.bytes, sizeof entry.bytes);
-    used += entry.length;
-  }
-  out.append(buffer, used);
-}
-
-bool IsAscii(std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  for (; left >= 8; p += 8, left -= 8) {
-    if ((words::Load(p) & words::kTopBits) != 0) return false;
-  }
-  for (; left > 0; ++p, --left) {
-    if (static_cast<unsigned char>(*p) >= 0x80) return false;
-  }
-  return true;
+  characters_.DeriveLatin1();
 }

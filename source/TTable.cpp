@@ -126,20 +126,6 @@ std::string_view BeforeNul(std::string_view text) {
   return text;
 }
 
-bool IsAsciiWithoutNul(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    const std::uint64_t word = words::Load(text.data() + i);
-    if (((word & words::kTopBits) | words::ZeroBytes(word)) != 0) return false;
-  }
-  for (; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 0 || c >= 0x80) return false;
-  }
-  return true;
-}
-
-
 // A stored number in its common form, read without the general parser: blanks, an optional
 // '-', at most 15 digits with at most one '.' among them, blanks, and the end of the field or
 // a NUL (the text ends there). The digits are an integer M below 2^53 and 10^k (k decimals) is
@@ -219,7 +205,7 @@ bool TField::IsNull() const {
   return table_.file_->IsBlank(rec, fileIndex_);
 }
 
-std::string TField::AsString() const {
+CodedText TField::Text() const {
   std::int64_t rec = table_.ReadableRecord(*this);
   const DbfFile& file = *table_.file_;
   const DbfField& f = file.Fields()[static_cast<std::size_t>(fileIndex_)];
@@ -232,10 +218,10 @@ std::string TField::AsString() const {
   // Nothing but blanks is no value; past that, only the types where NULs or '?' mean no value
   // need the whole check.
   if (text.empty() || (f.type != 'C' && file.IsBlank(rec, fileIndex_))) return {};
-  // Plain ASCII without a NUL, the common case, is already its own UTF-8.
-  if (IsAsciiWithoutNul(text)) return std::string(text);
-  return file.Texts().ToUtf8(BeforeNul(text));
+  return file.Texts().Text(BeforeNul(text));
 }
+
+std::string TField::AsString() const { return Text().Utf8(); }
 
 std::int32_t TField::AsInteger() const {
   std::int64_t rec = table_.ReadableRecord(*this);

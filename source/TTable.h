@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/CodedText.h"
 #include "convert/Currency.h"
 
 // Field types as the table reader reports them. The names (FieldTypeName) are the ones the
@@ -36,6 +37,8 @@ class TField {
 
   bool IsNull() const;                // the field holds no value (blank)
   std::string AsString() const;       // UTF-8; "" when blank; ends before the first NUL
+  CodedText Text() const;             // the same text, still in the table's code page; it
+                                      // reads the file, so it lasts while the table is open
   std::int32_t AsInteger() const;     // StrToInt of AsString()
   Currency AsCurrency() const;        // CurrencyFromDouble of the stored number; 0 when blank
 

@@ -49,9 +49,7 @@ std::vector<std::string>& NamesOverride() {
   return names;
 }
 
-}  // namespace
-
-const FbClient& Client() {
+FbClient& LoadedClient() {
   if (!NamesOverride().empty()) {
     static std::optional<FbClient> overridden;
     overridden = LoadFrom(NamesOverride());
@@ -67,6 +65,12 @@ const FbClient& Client() {
   }
   return *loaded;
 }
+
+}  // namespace
+
+const FbClient& Client() { return LoadedClient(); }
+
+FbClient& ClientTableForMeasuring() { return LoadedClient(); }
 
 void SetClientLibraryNamesForTesting(std::vector<std::string> names) {
   NamesOverride() = std::move(names);

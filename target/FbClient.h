@@ -35,6 +35,10 @@ struct FbClient {
 // when no candidate library can be loaded or one of the functions is missing.
 const FbClient& Client();
 
+// Benchmarks only: the table Client() answers, loading it first, so that a benchmark can put
+// wrappers that measure the time spent in the library around its functions.
+FbClient& ClientTableForMeasuring();
+
 // Tests only: the library names to try instead of the platform's own (empty: the platform's).
 // A library loaded before stays loaded; the override decides what Client() answers.
 void SetClientLibraryNamesForTesting(std::vector<std::string> names);

@@ -1,7 +1,7 @@
 // Statement handles, descriptor areas, parameter names and text conversion.
 #include <cstring>
 
-#include "convert/Words.h"
+#include "convert/Latin1.h"
 #include "target/IB_Internal.h"
 
 namespace tarvo::target {
@@ -38,66 +38,6 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 std::string FieldNotFound(std::string_view name) {
   return "FieldName: " + std::string(name) + " not found";
-}
-
-std::size_t Utf8ToLatin1(std::string_view s, char* out, std::size_t capacity) {
-  std::size_t n = 0, i = 0;
-  while (i < s.size() && n < capacity) {
-    // Runs of ASCII, one byte each in both sets, go across eight at a time.
-    if (i + 8 <= s.size() && n + 8 <= capacity) {
-      const std::uint64_t word = words::Load(s.data() + i);
-      const std::uint64_t nonAscii = word & words::kTopBits;
-      if (nonAscii == 0) {
-        std::memcpy(out + n, &word, sizeof word);
-        i += 8;
-        n += 8;
-        continue;
-      }
-      for (int k = words::BytesBefore(nonAscii); k > 0; --k) out[n++] = s[i++];
-    }
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out[n++] = static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    unsigned cp;
-    std::size_t len;
-    if ((c & 0xE0) == 0xC0) {
-      cp = c & 0x1F;
-      len = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-      cp = c & 0x0F;
-      len = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-      cp = c & 0x07;
-      len = 4;
-    } else {
-      out[n++] = '?';
-      ++i;
-      continue;
-    }
-    bool valid = i + len <= s.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) valid = false;
-      else cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (!valid) {
-      out[n++] = '?';
-      ++i;
-      continue;
-    }
-    out[n++] = cp <= 0xFF ? static_cast<char>(cp) : '?';
-    i += len;
-  }
-  return n;
-}
-
-std::string Utf8ToLatin1(std::string_view utf8) {
-  std::string out(utf8.size(), '\0');
-  out.resize(Utf8ToLatin1(utf8, out.data(), out.size()));
-  return out;
 }
 
 MappedText MapParameterNames(std::string_view t) {

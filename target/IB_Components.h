@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/CodedText.h"
 #include "convert/Currency.h"
 #include "target/TargetError.h"
 
@@ -134,6 +135,7 @@ class TIB_Column {
   bool IsNull() const;
   void Clear();                     // NULL
   void AsString(std::string_view utf8);
+  void AsString(const CodedText& text);  // the same as AsString(text.Utf8())
   void AsInteger(std::int32_t v);
   void AsCurrency(Currency v);
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/Latin1.h"
 #include "convert/Names.h"
 #include "target/FbClient.h"
 #include "target/IB_Components.h"
@@ -82,11 +83,6 @@ struct MappedText {
 MappedText MapParameterNames(std::string_view text);
 
 // ASCII-case-insensitive name comparison, as FieldByName and ParamByName match names.
-
-// UTF-8 to ISO8859_1: each character becomes one byte, a character the set lacks (and each
-// byte of an invalid sequence) becomes '?'. Writes at most capacity bytes; returns the count.
-std::size_t Utf8ToLatin1(std::string_view utf8, char* out, std::size_t capacity);
-std::string Utf8ToLatin1(std::string_view utf8);
 
 // A DSQL statement handle of one connection.
 class FbStatement {
@@ -221,6 +217,9 @@ namespace tarvo::target {
 // throws TargetError with the operator's message.
 inline void SetNull(ColumnSlot& slot) noexcept { *slot.indicator = -1; }
 void AssignString(ColumnSlot& slot, std::string_view utf8, bool blankIsNull);
+// The same as AssignString(slot, text.Utf8(), blankIsNull); a text column takes the bytes
+// straight from the code page's ISO8859_1 table.
+void AssignText(ColumnSlot& slot, const CodedText& text, bool blankIsNull);
 void AssignInteger(ColumnSlot& slot, std::int32_t v);
 void AssignCurrency(ColumnSlot& slot, Currency c);
 // Describes the slot from a described variable (kind, type, scale, length, NULL admitted).

@@ -121,7 +121,7 @@ constexpr int kConnectTimeoutSeconds = 15;
 void TIB_Connection::Connect() {
   if (Connected()) return;
   const auto& client = Client();
-  const std::string name = tarvo::target::Utf8ToLatin1(
+  const std::string name = Utf8ToLatin1(
       state_->server.empty() ? state_->path : state_->server + ":" + state_->path);
   std::string dpb(1, static_cast<char>(isc_dpb_version1));
   tarvo::target::AddDpbText(dpb, isc_dpb_user_name, state_->user, "The user name");

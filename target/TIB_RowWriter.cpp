@@ -185,6 +185,10 @@ void TIB_Column::AsString(std::string_view utf8) {
   CheckWritable();
   tarvo::target::AssignString(*slot_, utf8, blankIsNull_);
 }
+void TIB_Column::AsString(const CodedText& text) {
+  CheckWritable();
+  tarvo::target::AssignText(*slot_, text, blankIsNull_);
+}
 void TIB_Column::AsInteger(std::int32_t v) {
   CheckWritable();
   tarvo::target::AssignInteger(*slot_, v);

@@ -131,13 +131,17 @@ void StoreEmptyNumber(ColumnSlot& slot) {
   else StoreNumber(slot, 0, nullptr);
 }
 
-void StoreText(ColumnSlot& slot, std::string_view utf8, bool blankIsNull) {
-  utf8 = TrimRight(utf8);
-  const bool varying = slot.type == SQL_VARYING;
-  char* dst = varying ? slot.data + 2 : slot.data;
-  const std::size_t capacity = slot.length > 0 ? static_cast<std::size_t>(slot.length) : 0;
-  const std::size_t n = Utf8ToLatin1(utf8, dst, capacity);
+// Where a text column's characters go, and how many fit.
+char* TextBytes(ColumnSlot& slot) { return slot.type == SQL_VARYING ? slot.data + 2 : slot.data; }
+std::size_t TextCapacity(const ColumnSlot& slot) { return slot.length > 0 ? static_cast<std::size_t>(slot.length) : 0; }
+
+// Ends a text column's value after its first n characters: its length, or blanks to its
+// width; NULL instead of nothing when the column takes blank as NULL.
+void EndText(ColumnSlot& slot, std::size_t n, bool blankIsNull) {
   if (n == 0 && blankIsNull) return SetNull(slot);
+  const bool varying = slot.type == SQL_VARYING;
+  char* dst = TextBytes(slot);
+  const std::size_t capacity = TextCapacity(slot);
   if (varying) {
     const auto len = static_cast<std::int16_t>(n);
     std::memcpy(slot.data, &len, sizeof len);
@@ -145,6 +149,10 @@ void StoreText(ColumnSlot& slot, std::string_view utf8, bool blankIsNull) {
     std::memset(dst + n, ' ', capacity - n);
   }
   *slot.indicator = 0;
+}
+
+void StoreText(ColumnSlot& slot, std::string_view utf8, bool blankIsNull) {
+  EndText(slot, Utf8ToLatin1(TrimRight(utf8), TextBytes(slot), TextCapacity(slot)), blankIsNull);
 }
 
 bool ParseWhole(std::string_view t, Wide& out) {
@@ -271,6 +279,11 @@ void AssignString(ColumnSlot& slot, std::string_view utf8, bool blankIsNull) {
     case ColumnKind::Other:
       return StoreOtherText(slot, utf8);
   }
+}
+
+void AssignText(ColumnSlot& slot, const CodedText& text, bool blankIsNull) {
+  if (slot.kind != ColumnKind::Text) return AssignString(slot, text.Utf8(), blankIsNull);
+  EndText(slot, text.TrimmedRight().ToLatin1(TextBytes(slot), TextCapacity(slot)), blankIsNull);
 }
 
 void AssignInteger(ColumnSlot& slot, std::int32_t n) {

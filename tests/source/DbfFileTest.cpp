@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 
+#include "convert/Latin1.h"
 #include "source/CodePage.h"
 #include "source/DbfFile.h"
 #include "source/SourceError.h"
@@ -279,9 +280,11 @@ std::vector<char32_t> CodePoints(const std::string& s) {
   return out;
 }
 
+const char* const kCodePages[] = {"CP437", "CP850", "CP852",  "CP860",  "CP865",  "CP866",  "CP1250", "CP1251", "CP1252",
+                                  "CP737", "CP857", "CP861",  "CP863",  "CP1253", "CP1254", "CP1257", "CP874",  "MACINTOSH"};
+
 TEST(CodePage, EveryByteOfEveryCodePageBecomesItsOwnCharacter) {
-  for (const char* name : {"CP437", "CP850", "CP852", "CP860", "CP865", "CP866", "CP1250", "CP1251", "CP1252",
-                           "CP737", "CP857", "CP861", "CP863", "CP1253", "CP1254", "CP1257", "CP874", "MACINTOSH"}) {
+  for (const char* name : kCodePages) {
     SCOPED_TRACE(name);
     CodePage cp(name);
     std::string all;
@@ -328,6 +331,45 @@ TEST(CodePage, ATextConvertsAsItsBytesDoOneByOne) {
       cp.AppendUtf8(text, appended);
       EXPECT_EQ(appended, "prefix" + oneByOne(text));
       EXPECT_EQ(IsAscii(text), ascii);
+    }
+  }
+}
+
+// A text goes into ISO8859_1 straight from its code page exactly as its UTF-8 form does through
+// the general conversion: the same bytes, the same count at every width, nothing written past
+// the width, and the same blanks and controls trimmed from its end.
+TEST(CodePage, ATextGoesToLatin1AsItsUtf8Does) {
+  auto trimRight = [](std::string s) {
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
+    return s;
+  };
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::vector<std::string> texts = {"", "   ", "abc", all, all + "   ", std::string(300, 'z') + all};
+  for (int b = 0; b < 256; ++b) {
+    texts.push_back("abc" + std::string(1, static_cast<char>(b)));             // at the end, where trimming looks
+    texts.push_back(std::string(1, static_cast<char>(b)) + "abcdefghijklmnop");  // before a run of ASCII
+  }
+  for (std::size_t length = 1; length <= 17; ++length)
+    for (std::size_t p = 0; p < length; ++p)
+      for (unsigned char b : {0x80, 0xA0, 0xC7, 0xFF}) {
+        std::string text(length, 'a');
+        text[p] = static_cast<char>(b);
+        texts.push_back(text);
+      }
+  for (const char* name : kCodePages) {
+    SCOPED_TRACE(name);
+    CodePage cp(name);
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(testing::PrintToString(text));
+      const std::string utf8 = cp.ToUtf8(text);
+      EXPECT_EQ(Utf8ToLatin1(trimRight(utf8)), Utf8ToLatin1(cp.Text(text).TrimmedRight().Utf8()));
+      for (std::size_t capacity = 0; capacity <= text.size() + 1; capacity += capacity < 20 ? 1 : 97) {
+        std::string expected(capacity + 8, '#'), got(capacity + 8, '#');
+        const std::size_t n = Utf8ToLatin1(utf8, expected.data(), capacity);
+        ASSERT_EQ(cp.Text(text).ToLatin1(got.data(), capacity), n) << capacity;
+        ASSERT_EQ(got, expected) << capacity;
+      }
     }
   }
 }

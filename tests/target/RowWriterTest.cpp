@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "TargetTestSupport.h"
+#include "source/CodePage.h"
 #include "target/IB_Internal.h"
 #include "target/ValdrimSchema.h"
 
@@ -211,7 +212,6 @@ TEST_F(RowWriterTest, AssignmentRulesPerColumnKind) {
 // Runs of ASCII go across a word at a time: a text converts as its characters do one by one,
 // whatever its length and wherever the others stand, and never writes past the room it has.
 TEST(TextConversion, Utf8ToLatin1ConvertsAsItsCharactersDoOneByOne) {
-  using tarvo::target::Utf8ToLatin1;
   const std::string others[] = {"\xC3\xA9", "\xC2\x80", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xC3"};
   std::vector<std::vector<std::string>> texts;  // each as its characters
   for (std::size_t length = 0; length <= 17; ++length) {
@@ -237,6 +237,63 @@ TEST(TextConversion, Utf8ToLatin1ConvertsAsItsCharactersDoOneByOne) {
       const std::size_t n = Utf8ToLatin1(text, room.data(), capacity);
       EXPECT_EQ(room.substr(0, n), expected.substr(0, capacity)) << capacity;
       EXPECT_EQ(room.substr(capacity), std::string(8, '#')) << capacity;
+    }
+  }
+}
+
+// A source text goes into every kind of column as its UTF-8 form does: the same bytes, length,
+// padding and NULL, or the same refusal.
+TEST(AssignmentRules, ACodedTextIsStoredAsItsUtf8) {
+  using tarvo::target::ColumnKind;
+  struct Column {
+    const char* name;
+    ColumnKind kind;
+    short type, scale, length;
+  };
+  const Column columns[] = {
+      {"CHAR(6)", ColumnKind::Text, SQL_TEXT, 0, 6},        {"VARCHAR(6)", ColumnKind::Text, SQL_VARYING, 0, 6},
+      {"VARCHAR(0)", ColumnKind::Text, SQL_VARYING, 0, 0},  {"INTEGER", ColumnKind::Integer, SQL_LONG, 0, 4},
+      {"NUMERIC(15,2)", ColumnKind::Fixed, SQL_INT64, -2, 8}, {"DOUBLE", ColumnKind::Floating, SQL_DOUBLE, 0, 8},
+      {"DATE", ColumnKind::Other, SQL_VARYING, 0, 256},
+  };
+  // CP850 bytes: 0x90 is 'É', 0xFF a no-break space, 0xD5 the dotless i that ISO8859_1 lacks.
+  const char* const texts[] = {"",          "   ",         "ABC",      "ABC   ",    "  12 ", "\x90XYZ",
+                               "ABCDEFGHIJ", "ABCDE\x90GH", "AB\x01\x01", "AB\xFF",   "AB\xD5", "12.34",
+                               "-7",        "1e3",         "2026-12-16"};
+  const CodePage cp("CP850");
+  for (const Column& c : columns) {
+    for (const char* text : texts) {
+      for (bool blankIsNull : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + " " + testing::PrintToString(std::string(text)) + (blankIsNull ? " blank is NULL" : ""));
+        struct Side {
+          std::vector<char> data = std::vector<char>(300, '#');
+          short indicator = 7;
+          std::string error;
+          tarvo::target::ColumnSlot slot;
+        } viaUtf8, viaText;
+        for (Side* side : {&viaUtf8, &viaText}) {
+          side->slot.kind = c.kind;
+          side->slot.type = c.type;
+          side->slot.scale = c.scale;
+          side->slot.length = c.length;
+          side->slot.nullable = true;
+          side->slot.data = side->data.data();
+          side->slot.indicator = &side->indicator;
+        }
+        try {
+          tarvo::target::AssignString(viaUtf8.slot, cp.ToUtf8(text), blankIsNull);
+        } catch (const TargetError& e) {
+          viaUtf8.error = e.what();
+        }
+        try {
+          tarvo::target::AssignText(viaText.slot, cp.Text(text), blankIsNull);
+        } catch (const TargetError& e) {
+          viaText.error = e.what();
+        }
+        EXPECT_EQ(viaText.error, viaUtf8.error);
+        EXPECT_EQ(viaText.indicator, viaUtf8.indicator);
+        EXPECT_EQ(viaText.data, viaUtf8.data);
+      }
     }
   }
 }
