@@ -24,5 +24,9 @@ class Pacer {
   bool marked_ = false;
 };
 
-// How often the import window lets the screen and the message loop catch up with a run.
-inline constexpr std::chrono::milliseconds kScreenInterval{10};
+// How often the import window lets the screen and the message loop catch up with a run: 25
+// times a second moves the gauge smoothly and answers a hand at once. Each catching up costs
+// the run more than its own time: a pass of the message loop and a repaint find Qt's code and
+// data gone from the processor's caches after the database's work, and the database's work
+// afterwards finds its own gone.
+inline constexpr std::chrono::milliseconds kScreenInterval{40};

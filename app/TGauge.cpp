@@ -13,11 +13,19 @@ TGauge::TGauge(QWidget* parent) : QWidget(parent) {
 void TGauge::SetProgress(int progress) {
   const int before = model_.Progress();
   model_.SetProgress(progress);
-  if (model_.Progress() != before) update();
+  if (model_.Progress() != before) RequestPaint();
 }
 
 void TGauge::SetMaxValue(int maxValue) {
   model_.SetMaxValue(maxValue);
+  RequestPaint();
+}
+
+void TGauge::RequestPaint() {
+  // A paint already asked for draws the picture of its own time, so one request is enough
+  // until it has happened; asking again costs Qt's region bookkeeping once per record.
+  if (paintRequested_) return;
+  paintRequested_ = true;
   update();
 }
 
@@ -31,7 +39,7 @@ void TGauge::AddProgress(int value) {
   if (model_.Progress() == model_.MaxValue() || paint_.Due(Pacer::Clock::now()))
     repaint();
   else
-    update();
+    RequestPaint();
 }
 
 TGauge::Picture TGauge::CurrentPicture() const {
@@ -40,6 +48,7 @@ TGauge::Picture TGauge::CurrentPicture() const {
 
 void TGauge::paintEvent(QPaintEvent*) {
   paint_.Mark(Pacer::Clock::now());
+  paintRequested_ = false;
   QPainter painter(this);
   const QRect outer = rect();
 

@@ -41,7 +41,9 @@ class TGauge : public QWidget {
     friend bool operator==(const Picture&, const Picture&) = default;
   };
   Picture CurrentPicture() const;
+  void RequestPaint();  // update(), unless a paint is already waiting
 
   GaugeModel model_;
   Pacer paint_{kScreenInterval};
+  bool paintRequested_ = false;
 };

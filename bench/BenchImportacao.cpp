@@ -15,8 +15,8 @@
 // Each import runs in a child process of its own (this program started again with --ours), so
 // its peak resident memory is its own; --wrap puts a command in front of it (valgrind, perf).
 // The floor, too, is a fresh process of its own (started with --floor, behind --wrap-floor if
-// given): it reads every row's values back from our first imported database into memory
-// first, so that only the requests are timed.
+// given): it reads every row's values back from our first imported database, through the
+// server, into memory first, so that only the requests are timed.
 #include <ibase.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -975,7 +975,10 @@ int Main(int argc, char** argv) {
     if (access != "tcp" && access != "local") throw std::runtime_error("access is tcp or local, not " + access);
     runs.push_back({access, access == "tcp" ? server.ServerString() : "", {}, {}});
   }
-  // The database the floor reads its values from: our first import on that access.
+  // The database the floor reads its values from: our first import on that access, always
+  // read through the server. Read with the floor's own embedded engine, it would warm that
+  // engine up (its code, its memory) before the floor's clock starts, while the import's
+  // engine starts cold: on this machine that alone made the floor's first stage a tenth faster.
   std::map<std::string, std::string> floorSource;
   // Within a repetition the order alternates (the first needs our import before the floor, to
   // read the floor's values back from it), and the written pages of the one before are flushed
@@ -991,7 +994,7 @@ int Main(int argc, char** argv) {
         std::fflush(stdout);
         r.ours.push_back(RunChild(self, wrap, r.server, fs::path(oursDb).parent_path().string() + "/", store));
         // Databases done with go at once: a dozen of them would fill the memory of a tmpfs.
-        if (!floorSource.emplace(r.access, prefix + oursDb).second && !keep) fs::remove_all(fs::path(oursDb).parent_path());
+        if (!floorSource.emplace(r.access, server.ServerString() + ":" + oursDb).second && !keep) fs::remove_all(fs::path(oursDb).parent_path());
       };
       auto runFloor = [&] {
         const std::string floorDb = newDatabase("floor-" + tag);

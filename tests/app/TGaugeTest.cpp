@@ -164,16 +164,22 @@ TEST_F(TGaugeTest, ALongStageDrawsAtMostOncePerIntervalAndEndsFull) {
   gauge.removeEventFilter(&counter);
 }
 
-// A change held back within the interval reaches the screen at the next pass of messages.
+// A change held back within the interval reaches the screen at the next pass of messages, and
+// so does the one held back after that drawing: every pass ends the wait of the one before.
 TEST_F(TGaugeTest, AChangeHeldBackIsDrawnAtTheNextPassOfMessages) {
   gauge.SetMaxValue(1000);
   QCoreApplication::processEvents();
-  gauge.AddProgress(500);  // drawn at once or held back, depending on the clock
-  QCoreApplication::processEvents();
-  const QImage shown = OnScreen();
-  const int half = 1 + (gauge.width() - 2) / 2;
-  EXPECT_EQ(shown.pixel(half - 5, 3), TGauge::kForeColor.rgb());
-  EXPECT_EQ(shown.pixel(half + 5, 3), TGauge::kBackColor.rgb());
+  const int inner = gauge.width() - 2;
+  for (int quarter : {1, 2}) {
+    SCOPED_TRACE(quarter);
+    // Each step drawn at once or held back, depending on the clock; the last held back.
+    for (int i = 0; i < 50; ++i) gauge.AddProgress(5);
+    QCoreApplication::processEvents();
+    const QImage shown = OnScreen();
+    const int edge = 1 + inner * quarter / 4;
+    EXPECT_EQ(shown.pixel(edge - 5, 3), TGauge::kForeColor.rgb());
+    EXPECT_EQ(shown.pixel(edge + 5, 3), TGauge::kBackColor.rgb());
+  }
 }
 
 }  // namespace
