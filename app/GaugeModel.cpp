@@ -37,6 +37,21 @@ void GaugeModel::AddProgress(int value) {
 
 int GaugeModel::PercentDone() const { return FillWidth(100); }
 
+int GaugeModel::StepsToChange(int width) const {
+  const std::int64_t range = static_cast<std::int64_t>(maxValue_) - minValue_;
+  const std::int64_t done = static_cast<std::int64_t>(progress_) - minValue_;
+  // The first progress past `done` at which parts * progress / range reaches the next whole
+  // number; all products stay far below 2^63, as in FillWidth.
+  auto nextAt = [&](std::int64_t parts) {
+    if (parts <= 0) return range;
+    const std::int64_t reached = parts * done / range;
+    return ((reached + 1) * range + parts - 1) / parts;
+  };
+  if (range == 0) return 1;
+  const std::int64_t next = std::min({nextAt(width), nextAt(100), range});
+  return static_cast<int>(std::clamp<std::int64_t>(next - done, 1, std::numeric_limits<int>::max()));
+}
+
 int GaugeModel::FillWidth(int width) const {
   const std::int64_t range = static_cast<std::int64_t>(maxValue_) - minValue_;
   if (range == 0) return 0;

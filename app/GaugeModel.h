@@ -21,6 +21,10 @@ class GaugeModel {
   // How many of `width` pixels the fill covers: width * (progress - min) / (max - min),
   // rounded down; 0 when max == min.
   int FillWidth(int width) const;
+  // How many steps of one from the present progress leave FillWidth(width) and PercentDone()
+  // as they are: the count up to the first that changes either or reaches the maximum, that
+  // one included; at least 1.
+  int StepsToChange(int width) const;
 
  private:
   int minValue_ = 0;

@@ -13,11 +13,13 @@ TGauge::TGauge(QWidget* parent) : QWidget(parent) {
 void TGauge::SetProgress(int progress) {
   const int before = model_.Progress();
   model_.SetProgress(progress);
+  unchangedSteps_ = 0;
   if (model_.Progress() != before) RequestPaint();
 }
 
 void TGauge::SetMaxValue(int maxValue) {
   model_.SetMaxValue(maxValue);
+  unchangedSteps_ = 0;
   RequestPaint();
 }
 
@@ -30,8 +32,15 @@ void TGauge::RequestPaint() {
 }
 
 void TGauge::AddProgress(int value) {
+  // Most steps only count: the picture stays as it is until a known number of them.
+  if (value > 0 && value < unchangedSteps_) {
+    unchangedSteps_ -= value;
+    model_.AddProgress(value);
+    return;
+  }
   const Picture before = CurrentPicture();
   model_.AddProgress(value);
+  unchangedSteps_ = model_.StepsToChange(InnerWidth());
   // The run calls this once per record; a step too small to move the fill by a pixel or the
   // percentage by one leaves every pixel as it was, and drawing costs more than writing the
   // record, so neither is drawn more often than the screen can show it.
@@ -42,8 +51,13 @@ void TGauge::AddProgress(int value) {
     RequestPaint();
 }
 
-TGauge::Picture TGauge::CurrentPicture() const {
-  return {model_.FillWidth(std::max(0, width() - 2)), model_.PercentDone()};
+int TGauge::InnerWidth() const { return std::max(0, width() - 2); }
+
+TGauge::Picture TGauge::CurrentPicture() const { return {model_.FillWidth(InnerWidth()), model_.PercentDone()}; }
+
+void TGauge::resizeEvent(QResizeEvent* event) {
+  unchangedSteps_ = 0;  // the fill moves by a pixel at other steps now
+  QWidget::resizeEvent(event);
 }
 
 void TGauge::paintEvent(QPaintEvent*) {

@@ -32,6 +32,7 @@ class TGauge : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // What the gauge shows: the width of the fill inside the frame and the percentage.
@@ -41,9 +42,13 @@ class TGauge : public QWidget {
     friend bool operator==(const Picture&, const Picture&) = default;
   };
   Picture CurrentPicture() const;
+  int InnerWidth() const;  // the fill's room inside the frame
   void RequestPaint();  // update(), unless a paint is already waiting
 
   GaugeModel model_;
   Pacer paint_{kScreenInterval};
   bool paintRequested_ = false;
+  // Steps of one that still leave the picture as it is, counted after a step that may have
+  // changed it; 0 when unknown (after a setting or a resize).
+  int unchangedSteps_ = 0;
 };

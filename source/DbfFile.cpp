@@ -198,8 +198,9 @@ void DbfFile::GiveBackBefore(std::size_t at) const {
   keptFrom_ = at;
 }
 
-std::string_view DbfFile::Trimmed(std::int64_t index, int field) const {
-  std::string_view raw = Raw(index, field);
+std::string_view DbfFile::Trimmed(std::int64_t index, int field) const { return WithoutPadding(Raw(index, field)); }
+
+std::string_view WithoutPadding(std::string_view raw) {
   std::size_t n = raw.size();
   while (n >= 8 && words::Load(raw.data() + n - 8) == words::kSpaces) n -= 8;
   while (n > 0 && raw[n - 1] == ' ') --n;

@@ -34,6 +34,9 @@ TFieldType DbfFieldType(char type, int length, int decimals);
 // numbers); false for the binary types of the later dBase and FoxPro versions.
 bool IsTextStored(char type);
 
+// A field's bytes without the blanks that pad it to its width (trailing only).
+std::string_view WithoutPadding(std::string_view raw);
+
 class DbfFile {
  public:
   // Opens and checks the file. Any failure, a damaged header included, is a SourceError
@@ -58,12 +61,14 @@ class DbfFile {
   // there is none.
   std::int64_t NextLive(std::int64_t index) const;
 
+  // The bytes of record `index`, which must be in range, from its deletion flag on.
+  const char* Record(std::int64_t index) const {
+    return reinterpret_cast<const char*>(map_.Data()) + headerLength_ + static_cast<std::size_t>(index) * recordLength_;
+  }
   // Raw bytes of field `field` of record `index`, padding included. Both must be in range.
   std::string_view Raw(std::int64_t index, int field) const {
     const DbfField& f = fields_[static_cast<std::size_t>(field)];
-    const char* rec = reinterpret_cast<const char*>(map_.Data()) + headerLength_ +
-                      static_cast<std::size_t>(index) * recordLength_;
-    return {rec + f.offset, static_cast<std::size_t>(f.length)};
+    return {Record(index) + f.offset, static_cast<std::size_t>(f.length)};
   }
 
   // The field's content without the blanks that pad it to its width (trailing only).

@@ -205,19 +205,23 @@ bool TField::IsNull() const {
   return table_.file_->IsBlank(rec, fileIndex_);
 }
 
+std::string_view TField::Stored(std::int64_t rec) const {
+  return {table_.file_->Record(rec) + offset_, static_cast<std::size_t>(length_)};
+}
+
 CodedText TField::Text() const {
   std::int64_t rec = table_.ReadableRecord(*this);
   const DbfFile& file = *table_.file_;
-  const DbfField& f = file.Fields()[static_cast<std::size_t>(fileIndex_)];
-  if (!IsTextStored(f.type)) {
-    throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " + FieldTypeName(f.fieldType) +
+  if (!IsTextStored(type_)) {
+    throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " +
+                      FieldTypeName(file.Fields()[static_cast<std::size_t>(fileIndex_)].fieldType) +
                       " cannot be read as text");
   }
   // The padding goes first, then the NUL: "AB \0" reads "AB ", as the stored text was.
-  const std::string_view text = file.Trimmed(rec, fileIndex_);
+  const std::string_view text = WithoutPadding(Stored(rec));
   // Nothing but blanks is no value; past that, only the types where NULs or '?' mean no value
   // need the whole check.
-  if (text.empty() || (f.type != 'C' && file.IsBlank(rec, fileIndex_))) return {};
+  if (text.empty() || (type_ != 'C' && file.IsBlank(rec, fileIndex_))) return {};
   return file.Texts().Text(BeforeNul(text));
 }
 
@@ -226,11 +230,9 @@ std::string TField::AsString() const { return Text().Utf8(); }
 std::int32_t TField::AsInteger() const {
   std::int64_t rec = table_.ReadableRecord(*this);
   const DbfFile& file = *table_.file_;
-  const DbfField& f = file.Fields()[static_cast<std::size_t>(fileIndex_)];
-  if (f.type == 'I' || f.type == '+') return LittleEndian<std::int32_t>(file.Raw(rec, fileIndex_));
-  if (!IsTextStored(f.type)) return StrToInt(AsString());  // fails with the type's message
-  std::string_view text = file.IsBlank(rec, fileIndex_) ? std::string_view{}
-                                                        : BeforeNul(file.Trimmed(rec, fileIndex_));
+  if (type_ == 'I' || type_ == '+') return LittleEndian<std::int32_t>(Stored(rec));
+  if (!IsTextStored(type_)) return StrToInt(AsString());  // fails with the type's message
+  std::string_view text = file.IsBlank(rec, fileIndex_) ? std::string_view{} : BeforeNul(WithoutPadding(Stored(rec)));
   // Codes are plain ASCII digits; only other texts need converting for the error message.
   if (IsAscii(text)) return StrToInt(text);
   return StrToInt(file.Texts().ToUtf8(text));
@@ -239,16 +241,16 @@ std::int32_t TField::AsInteger() const {
 Currency TField::AsCurrency() const {
   std::int64_t rec = table_.ReadableRecord(*this);
   const DbfFile& file = *table_.file_;
-  const DbfField& f = file.Fields()[static_cast<std::size_t>(fileIndex_)];
-  std::string_view raw = file.Raw(rec, fileIndex_);
-  switch (f.type) {
+  std::string_view raw = Stored(rec);
+  switch (type_) {
     case 'Y': return Currency::FromScaled(LittleEndian<std::int64_t>(raw));
     case 'O': return CurrencyFromDouble(LittleEndian<double>(raw));
     case 'I': case '+': return Currency::FromUnits(LittleEndian<std::int32_t>(raw));
     default: break;
   }
-  if (!IsTextStored(f.type)) {
-    throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " + FieldTypeName(f.fieldType) +
+  if (!IsTextStored(type_)) {
+    throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " +
+                      FieldTypeName(file.Fields()[static_cast<std::size_t>(fileIndex_)].fieldType) +
                       " cannot be read as a number");
   }
   double value = 0;
@@ -306,7 +308,11 @@ void TTable::Bind(const DbfFile& file) {
       throw SourceError("Type mismatch for field '" + field->fieldName_ + "', expecting: " +
                         FieldTypeName(field->dataType_) + " actual: " + FieldTypeName(actual));
     }
+    const DbfField& stored = file.Fields()[static_cast<std::size_t>(index)];
     field->fileIndex_ = index;
+    field->offset_ = stored.offset;
+    field->length_ = stored.length;
+    field->type_ = stored.type;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/CodedText.h"
@@ -44,12 +45,20 @@ class TField {
 
  private:
   friend class TTable;
+  // The bytes of the current record that this field reads, in the object's first bytes.
+  std::string_view Stored(std::int64_t rec) const;
+
   TTable& table_;
+  int fileIndex_ = -1;  // index of the bound file field, set by TTable::Open
+  // The bound file field's place in a record and its type letter, copied at Open: a read of
+  // a record looks at this object and the record, not at the file's field list.
+  std::uint32_t offset_ = 0;
+  int length_ = 0;
+  char type_ = 0;
   std::string fieldName_;
   std::string name_;
   TFieldType dataType_;
   int size_;
-  int fileIndex_ = -1;  // index of the bound file field, set by TTable::Open
 };
 
 // A dBase table of the source folder: TableName in the folder DatabaseName.

@@ -1,4 +1,5 @@
 // Statement handles, descriptor areas, parameter names and text conversion.
+#include <algorithm>
 #include <cstring>
 
 #include "convert/Latin1.h"
@@ -136,6 +137,8 @@ void SqlDescriptor::AllocateBuffers() {
     p += Align8(BufferSize(v));
   }
 }
+
+void SqlDescriptor::SetAllNull() const { std::fill_n(indicators_.get(), Count(), short{-1}); }
 
 FbStatement::~FbStatement() { Free(); }
 

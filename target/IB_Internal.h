@@ -67,6 +67,7 @@ class SqlDescriptor {
   bool Fits() const { return Get()->sqld <= Get()->sqln; }
   void Reserve(int n);        // room for n variables; the descriptor is emptied
   void AllocateBuffers();     // a data buffer and an indicator per variable, as described
+  void SetAllNull() const;    // -1 in every indicator (after AllocateBuffers)
 
  private:
   std::unique_ptr<std::max_align_t[]> area_;

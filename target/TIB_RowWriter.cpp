@@ -250,7 +250,8 @@ void TIB_RowWriter::Append() {
   if (s.state == TIB_DatasetState::dssInsert) Post();
   if (!s.active) Open();
   s.PrepareInsert();
-  for (auto& slot : s.slots) tarvo::target::SetNull(slot);
+  // Every parameter is a column's: the indicators, side by side, are the slots' NULL marks.
+  s.insert.In().SetAllNull();
   s.state = TIB_DatasetState::dssInsert;
 }
 

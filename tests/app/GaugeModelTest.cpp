@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/GaugeError.h"
@@ -117,3 +118,46 @@ TEST(GaugeModel, FillWidthFollowsTheExactFraction) {
 }
 
 }  // namespace
+
+// The count of steps that leave the picture alone is exact: every step before it keeps the
+// fill and the percentage and stays below the maximum, and the counted one changes one of
+// them or reaches the maximum. Small ranges are walked whole, large ones around samples.
+TEST(GaugeModel, StepsToChangeEndAtTheFirstStepThatChangesThePicture) {
+  auto picture = [](const GaugeModel& g, int width) { return std::make_pair(g.FillWidth(width), g.PercentDone()); };
+  auto check = [&](GaugeModel g, int width) {
+    const int k = g.StepsToChange(width);
+    ASSERT_GE(k, 1);
+    const auto before = picture(g, width);
+    const int start = g.Progress();
+    if (k > 1) {
+      g.SetProgress(start + k - 1);
+      ASSERT_EQ(picture(g, width), before) << "progress " << start << ", " << k - 1 << " steps on";
+      ASSERT_LT(g.Progress(), g.MaxValue());
+    }
+    if (start == g.MaxValue()) return;  // no step moves it any more
+    g.SetProgress(start + k);
+    ASSERT_TRUE(picture(g, width) != before || g.Progress() == g.MaxValue()) << "progress " << start << ", " << k << " steps on";
+  };
+  for (int max : {0, 1, 2, 3, 7, 99, 100, 101, 300, 479, 1000, 2000}) {
+    for (int width : {0, 1, 2, 3, 99, 100, 101, 317, 478, 5000}) {
+      SCOPED_TRACE(std::to_string(max) + " of width " + std::to_string(width));
+      GaugeModel g;
+      g.SetMaxValue(max);
+      for (int p = 0; p <= max; ++p) {
+        g.SetProgress(p);
+        check(g, width);
+      }
+    }
+  }
+  for (int max : {1000003, kIntMax - 1, kIntMax}) {
+    for (int width : {1, 478, 5000, kIntMax}) {
+      SCOPED_TRACE(std::to_string(max) + " of width " + std::to_string(width));
+      GaugeModel g;
+      g.SetMaxValue(max);
+      for (int p : {0, 1, max / 3, max / 2 - 1, max - 2, max - 1, max}) {
+        g.SetProgress(p);
+        check(g, width);
+      }
+    }
+  }
+}

@@ -146,6 +146,22 @@ TEST_F(TGaugeTest, AddProgressDrawsAChangedPictureAtOnceAndTheLastStepAlways) {
   gauge.removeEventFilter(&counter);
 }
 
+// Steps that cannot change the picture are only counted; a wider gauge moves its fill at other
+// steps, and the first step after the resize that moves it is drawn at once all the same.
+TEST_F(TGaugeTest, AStepThatMovesTheFillAfterAResizeIsDrawn) {
+  PaintCounter counter;
+  gauge.SetMaxValue(1000);  // 479 pixels inside: from 1, the fill first moves at 3
+  QCoreApplication::processEvents();
+  gauge.AddProgress(1);
+  gauge.resize(2001, 25);  // 1999 pixels inside: it moves at every step now
+  QCoreApplication::processEvents();
+  gauge.installEventFilter(&counter);
+  QTest::qSleep(kScreenInterval.count() + 5);
+  gauge.AddProgress(1);
+  EXPECT_EQ(counter.paints, 1);
+  gauge.removeEventFilter(&counter);
+}
+
 // A long stage in a busy loop: the gauge draws no more often than once per interval, and what
 // it shows at the end is the full bar at 100%.
 TEST_F(TGaugeTest, ALongStageDrawsAtMostOncePerIntervalAndEndsFull) {
