@@ -136,16 +136,11 @@ double LibrarySeconds() { return std::chrono::duration<double>(libraryTime).coun
 // The import, in the child process.
 
 // The import window itself, offscreen, with its own status line, gauge and message handling;
-// only the boxes are recorded instead of waiting for a click.
-class BenchWindow final : public TFrmImportacaoTarvo {
+// only the boxes are recorded instead of waiting for a click. Of the calls the run makes per
+// record, only ProcessMessages passes through here, for the bookkeeping of the stages.
+class BenchWindow : public TFrmImportacaoTarvo {
  public:
-  // Full: the import window as it is. The other two take parts away to show what they cost:
-  // NoRepaint keeps the gauge's arithmetic but draws nothing per record (messages are still
-  // handled); Quiet also leaves out the message handling.
-  enum class Mode { Full, NoRepaint, Quiet };
-
-  BenchWindow(ImportSettings settings, const std::string& folder, Mode mode)
-      : TFrmImportacaoTarvo(std::move(settings)), mode_(mode) {
+  BenchWindow(ImportSettings settings, const std::string& folder) : TFrmImportacaoTarvo(std::move(settings)) {
     Edit1->setText(QString::fromStdString(folder));
     show();
     QCoreApplication::processEvents();
@@ -166,28 +161,13 @@ class BenchWindow final : public TFrmImportacaoTarvo {
     statusAt_ = Clock::now();
     TFrmImportacaoTarvo::SetStatus(text);
   }
-  void GaugeSetProgress(int progress) override {
-    TFrmImportacaoTarvo::GaugeSetProgress(progress);
-    model_.SetProgress(progress);
-  }
   void GaugeSetMaxValue(int maxValue) override {
     TFrmImportacaoTarvo::GaugeSetMaxValue(maxValue);
-    model_.SetMaxValue(maxValue);
     settingUp_ = true;
   }
-  void GaugeAddProgress(int value) override {
-    if (mode_ == Mode::Full) TFrmImportacaoTarvo::GaugeAddProgress(value);
-    else model_.AddProgress(value);
-  }
   void ProcessMessages() override {
-    if (mode_ != Mode::Quiet) TFrmImportacaoTarvo::ProcessMessages();
-    lastPassLibrary_ = LibrarySeconds();
-    if (settingUp_) {
-      settingUp_ = false;
-      setupSeconds[status_] = Seconds(statusAt_, Clock::now());
-      recordsFromLibrary_ = lastPassLibrary_;
-      inRecords_ = true;
-    }
+    TFrmImportacaoTarvo::ProcessMessages();
+    AfterPass();
   }
   void ShowMessage(const std::string& text, const std::string&) override {
     EndRecords();
@@ -197,19 +177,56 @@ class BenchWindow final : public TFrmImportacaoTarvo {
   std::optional<std::string> AskPassword() override { return std::nullopt; }
   void CloseWindow() override { closed = true; }
 
+ protected:
+  // The bookkeeping after the window's own handling of messages, or instead of it.
+  void AfterPass() {
+    lastPassLibrary_ = LibrarySeconds();
+    if (settingUp_) {
+      settingUp_ = false;
+      setupSeconds[status_] = Seconds(statusAt_, Clock::now());
+      recordsFromLibrary_ = lastPassLibrary_;
+      inRecords_ = true;
+    }
+  }
+
  private:
   void EndRecords() {
     if (inRecords_) recordLibrarySeconds[status_] = lastPassLibrary_ - recordsFromLibrary_;
     inRecords_ = false;
   }
 
-  Mode mode_;
-  GaugeModel model_;
   std::string status_;
   Clock::time_point statusAt_;
   bool settingUp_ = false;
   bool inRecords_ = false;
   double recordsFromLibrary_ = 0, lastPassLibrary_ = 0;
+};
+
+// The window with parts taken away, to show what they cost. They are not the program's
+// behaviour: NoRepaint keeps the gauge's arithmetic but draws nothing per record (messages are
+// still handled); Quiet also leaves out the message handling.
+class ReducedWindow final : public BenchWindow {
+ public:
+  ReducedWindow(ImportSettings settings, const std::string& folder, bool quiet)
+      : BenchWindow(std::move(settings), folder), quiet_(quiet) {}
+
+  void GaugeSetProgress(int progress) override {
+    BenchWindow::GaugeSetProgress(progress);
+    model_.SetProgress(progress);
+  }
+  void GaugeSetMaxValue(int maxValue) override {
+    BenchWindow::GaugeSetMaxValue(maxValue);
+    model_.SetMaxValue(maxValue);
+  }
+  void GaugeAddProgress(int value) override { model_.AddProgress(value); }
+  void ProcessMessages() override {
+    if (!quiet_) TFrmImportacaoTarvo::ProcessMessages();
+    AfterPass();
+  }
+
+ private:
+  bool quiet_;
+  GaugeModel model_;
 };
 
 // The status text of each stage that has a source table, by the stage's name in the summary.
@@ -235,10 +252,11 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
   if (!password) throw std::runtime_error("ISC_PASSWORD is not set");
   settings.password = password;
   MeasureLibraryTime();
-  BenchWindow view(std::move(settings), store,
-                   m == "quiet"        ? BenchWindow::Mode::Quiet
-                   : m == "no-repaint" ? BenchWindow::Mode::NoRepaint
-                                       : BenchWindow::Mode::Full);
+  std::unique_ptr<BenchWindow> window;
+  if (m == "full") window = std::make_unique<BenchWindow>(std::move(settings), store);
+  else if (m == "quiet" || m == "no-repaint") window = std::make_unique<ReducedWindow>(std::move(settings), store, m == "quiet");
+  else throw std::runtime_error("--view is full, no-repaint or quiet, not " + m);
+  BenchWindow& view = *window;
   const auto t0 = Clock::now();
   view.Button1Click();
   const auto t1 = Clock::now();

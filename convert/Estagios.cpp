@@ -44,10 +44,10 @@ void RegraCliente(const OrigTabelas& o, TIB_RowWriter& dest, std::int32_t contad
   dest.FieldByName("CIDADERESIDENCIAL").AsString(o.OrigClientesCIDCLIE1.Text());
   dest.FieldByName("ESTADORESIDENCIAL").AsString(o.OrigClientesESTCLIE1.Text());
 
-  const std::string cep = ExtraiNumero(o.OrigClientesCEPCLIE1.AsString());
+  const std::string cep = ExtraiNumero(o.OrigClientesCEPCLIE1.Text().Bytes());
   if (!cep.empty()) dest.FieldByName("CEPRESIDENCIAL").AsString(FormataCep(cep));
 
-  const std::string documento = ExtraiNumero(o.OrigClientesCGCCLIE1.AsString());
+  const std::string documento = ExtraiNumero(o.OrigClientesCGCCLIE1.Text().Bytes());
   if (documento.size() == 11)
     dest.FieldByName("CIC").AsString(FormataCpf(documento));
   else if (documento.size() == 14)
@@ -55,9 +55,9 @@ void RegraCliente(const OrigTabelas& o, TIB_RowWriter& dest, std::int32_t contad
 
   dest.FieldByName("RG").AsString(o.OrigClientesIESCLIE1.Text());
 
-  const std::string telefone = ExtraiNumero(o.OrigClientesTELCLIE1.AsString());
+  const std::string telefone = ExtraiNumero(o.OrigClientesTELCLIE1.Text().Bytes());
   if (TelefoneCabe(telefone)) dest.FieldByName("TELEFONERESIDENCIAL").AsString(FormataTelefone(telefone));
-  const std::string celular = ExtraiNumero(o.OrigClientesCELCLIE1.AsString());
+  const std::string celular = ExtraiNumero(o.OrigClientesCELCLIE1.Text().Bytes());
   if (TelefoneCabe(celular)) dest.FieldByName("CELULAR").AsString(FormataTelefone(celular));
 
   dest.Post();
@@ -114,11 +114,11 @@ void RegraFornecedor(const OrigTabelas& o, TIB_RowWriter& dest) {
   dest.FieldByName("BAIRRO").AsString(o.OrigFornecedoresBAIFORN2.Text());
   dest.FieldByName("CIDADE").AsString(o.OrigFornecedoresCIDFORN2.Text());
   dest.FieldByName("ESTADO").AsString(o.OrigFornecedoresESTFORN2.Text());
-  const std::string cep = ExtraiNumero(o.OrigFornecedoresCEPFORN2.AsString());
+  const std::string cep = ExtraiNumero(o.OrigFornecedoresCEPFORN2.Text().Bytes());
   if (cep.size() == 8) dest.FieldByName("CEP").AsString(FormataCep(cep));
-  const std::string telefone = ExtraiNumero(o.OrigFornecedoresTELFORN2.AsString());
+  const std::string telefone = ExtraiNumero(o.OrigFornecedoresTELFORN2.Text().Bytes());
   if (TelefoneCabe(telefone)) dest.FieldByName("TELEFONE").AsString(FormataTelefone(telefone));
-  dest.FieldByName("CGC").AsString(ExtraiNumero(o.OrigFornecedoresCGCFORN2.AsString()));
+  dest.FieldByName("CGC").AsString(ExtraiNumero(o.OrigFornecedoresCGCFORN2.Text().Bytes()));
   dest.FieldByName("INSCRICAOESTADUAL").AsString(o.OrigFornecedoresIESFORN2.Text());
   dest.Post();
 }
@@ -132,7 +132,7 @@ bool RegraConvenio(const OrigTabelas& o, TIB_RowWriter& dest, TIB_Query& QCadDes
   dest.FieldByName("BAIRRO").AsString(o.OrigConveniosBAICON23.Text());
   dest.FieldByName("CIDADE").AsString(o.OrigConveniosCIDCON23.Text());
   dest.FieldByName("ESTADO").AsString(o.OrigConveniosESTCON23.Text());
-  const std::string cep = ExtraiNumero(o.OrigConveniosCEPCON23.AsString());
+  const std::string cep = ExtraiNumero(o.OrigConveniosCEPCON23.Text().Bytes());
   if (cep.size() == 8) dest.FieldByName("CEP").AsString(FormataCep(cep));
   dest.Post();
 

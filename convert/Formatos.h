@@ -2,8 +2,9 @@
 #include <string>
 #include <string_view>
 
-// The ASCII digits of a text, in order. Works on UTF-8: only bytes '0'..'9' are kept, and no
-// byte of a multi-byte character lies in that range.
+// The ASCII digits of a text, in order. Only bytes '0'..'9' are kept, so it works on UTF-8,
+// where no byte of a multi-byte character lies in that range, and as well on the stored bytes
+// of a source table's text, whose code page has ASCII below 0x80 and no digits above.
 std::string ExtraiNumero(std::string_view texto);
 
 // Display formats built from a digit string. Positions past the end of the string contribute
