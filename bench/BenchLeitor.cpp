@@ -1,7 +1,8 @@
 // The reader benchmark: every field of every record of a products table (MATER03I layout)
-// through our dBase reader, with the reads the stages use (AsString for texts, AsCurrency for
-// numbers with decimals, AsInteger for the group code as the product stage reads it), against pgdbf
-// converting the same file to SQL into /dev/null, in one run.
+// through our dBase reader, with the reads and conversions the stages use (a text straight from
+// its code page into the target's ISO8859_1, as a stage writes it into a text column;
+// AsCurrency for numbers with decimals; AsInteger for the group code as the product stage reads
+// it), against pgdbf converting the same file to SQL into /dev/null, in one run.
 //
 //   bench_leitor [--rounds N] [--pgdbf-args "-s CP850"] FOLDER
 //
@@ -53,6 +54,7 @@ ReadResult ReadOurs(OrigTabelas& o, const std::string& folder) {
   t.SetDatabaseName(folder);
   t.Open();
   const std::vector<TField*>& fields = t.Fields();
+  char latin1[256];  // room for the widest dBase character field
   for (t.First(); !t.Eof(); t.Next()) {
     for (const TField* f : fields) {
       if (f == &o.OrigProdutosGRUMAT03) {  // the product stage reads the group as an integer
@@ -65,8 +67,8 @@ ReadResult ReadOurs(OrigTabelas& o, const std::string& folder) {
           r.checksum += static_cast<std::uint64_t>(f->AsCurrency().scaled);
           break;
         default: {
-          const std::string s = f->AsString();
-          r.checksum += s.size() + (s.empty() ? 0 : static_cast<unsigned char>(s.back()));
+          const std::size_t n = f->Text().TrimmedRight().ToLatin1(latin1, sizeof latin1);
+          r.checksum += n + (n == 0 ? 0 : static_cast<unsigned char>(latin1[n - 1]));
         }
       }
     }

@@ -205,6 +205,12 @@ bool TField::IsNull() const {
   return table_.file_->IsBlank(rec, fileIndex_);
 }
 
+SourceError TField::NotReadableAs(const char* what) const {
+  const TFieldType stored = table_.file_->Fields()[static_cast<std::size_t>(fileIndex_)].fieldType;
+  return SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " + FieldTypeName(stored) +
+                     " cannot be read as " + what);
+}
+
 std::string_view TField::Stored(std::int64_t rec) const {
   return {table_.file_->Record(rec) + offset_, static_cast<std::size_t>(length_)};
 }
@@ -212,11 +218,7 @@ std::string_view TField::Stored(std::int64_t rec) const {
 CodedText TField::Text() const {
   std::int64_t rec = table_.ReadableRecord(*this);
   const DbfFile& file = *table_.file_;
-  if (!IsTextStored(type_)) {
-    throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " +
-                      FieldTypeName(file.Fields()[static_cast<std::size_t>(fileIndex_)].fieldType) +
-                      " cannot be read as text");
-  }
+  if (!IsTextStored(type_)) throw NotReadableAs("text");
   // The padding goes first, then the NUL: "AB \0" reads "AB ", as the stored text was.
   const std::string_view text = WithoutPadding(Stored(rec));
   // Nothing but blanks is no value; past that, only the types where NULs or '?' mean no value
@@ -248,11 +250,7 @@ Currency TField::AsCurrency() const {
     case 'I': case '+': return Currency::FromUnits(LittleEndian<std::int32_t>(raw));
     default: break;
   }
-  if (!IsTextStored(type_)) {
-    throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " +
-                      FieldTypeName(file.Fields()[static_cast<std::size_t>(fileIndex_)].fieldType) +
-                      " cannot be read as a number");
-  }
+  if (!IsTextStored(type_)) throw NotReadableAs("a number");
   double value = 0;
   if (ReadPlainNumber(raw, value)) return CurrencyFromDouble(value);
   if (file.IsBlank(rec, fileIndex_)) return Currency{};

@@ -22,6 +22,7 @@ const char* FieldTypeName(TFieldType t);  // "String", "SmallInt", "Float", "Dat
 
 class TTable;
 class DbfFile;  // the reader (source/DbfFile.h)
+class SourceError;
 
 // A declared field of a source table, named by table + field (OrigClientesNOMCLIE1).
 // Reads the current record of its table. Not copyable: the table keeps a pointer to it.
@@ -47,6 +48,8 @@ class TField {
   friend class TTable;
   // The bytes of the current record that this field reads, in the object's first bytes.
   std::string_view Stored(std::int64_t rec) const;
+  // The refusal of a read of the bound file field's type as `what` ("text", "a number").
+  SourceError NotReadableAs(const char* what) const;
 
   TTable& table_;
   int fileIndex_ = -1;  // index of the bound file field, set by TTable::Open
