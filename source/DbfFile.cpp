@@ -19,6 +19,16 @@ constexpr unsigned char kDeleted = '*';
 // How much of the file a walk passes before it gives the pages behind it back.
 constexpr std::size_t kDropChunk = std::size_t{1} << 20;
 
+// Asks the processor to bring the line holding `p` into its caches, without waiting for it.
+constexpr std::size_t kCacheLine = 64;
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
 std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t U32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -186,7 +196,13 @@ std::int64_t DbfFile::NextLive(std::int64_t index) const {
   }
   const unsigned char* flags = map_.Data() + headerLength_;
   for (; index < storedRecords_; ++index) {
-    if (flags[static_cast<std::size_t>(index) * recordLength_] != kDeleted) return index;
+    const unsigned char* record = flags + static_cast<std::size_t>(index) * recordLength_;
+    if (*record == kDeleted) continue;
+    // The fields are read next, in the rule's order rather than the file's: asking for all the
+    // record's lines at once has them arrive together instead of one after another.
+    for (std::size_t line = kCacheLine; line < recordLength_; line += kCacheLine) Prefetch(record + line);
+    Prefetch(record + recordLength_ - 1);
+    return index;
   }
   // The walk has passed every record: a table left open after its stage holds none of them.
   GiveBackBefore(static_cast<std::size_t>(storedRecords_) * recordLength_);
