@@ -66,10 +66,20 @@ void TGauge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect outer = rect();
 
-  // The single-line frame.
-  painter.setPen(palette().color(QPalette::WindowText));
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(outer.adjusted(0, 0, -1, -1));
+  // The single-line frame: the outermost pixels all round. Four filled lines draw the same
+  // pixels as a one-pixel pen's rectangle, without the pen's stroking, the costliest part of
+  // a paint; a gauge narrower or lower than two pixels keeps the pen's own drawing.
+  const QColor frame = palette().color(QPalette::WindowText);
+  if (outer.width() >= 2 && outer.height() >= 2) {
+    painter.fillRect(QRect(outer.left(), outer.top(), outer.width(), 1), frame);
+    painter.fillRect(QRect(outer.left(), outer.bottom(), outer.width(), 1), frame);
+    painter.fillRect(QRect(outer.left(), outer.top(), 1, outer.height()), frame);
+    painter.fillRect(QRect(outer.right(), outer.top(), 1, outer.height()), frame);
+  } else {
+    painter.setPen(frame);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(outer.adjusted(0, 0, -1, -1));
+  }
 
   const QRect inner = outer.adjusted(1, 1, -1, -1);
   if (inner.isEmpty()) return;

@@ -93,6 +93,31 @@ TEST_F(TGaugeTest, DrawsNavyFillOnWhiteInAFrameWithThePercentInTheMiddle) {
   EXPECT_EQ(CountUnlike(picture, QRect(320, 3, 150, 19), kWhite), 0);
 }
 
+// Every outermost pixel is the frame's, in the window text colour, at any size, and none
+// inside it.
+TEST_F(TGaugeTest, TheFrameIsTheOutermostPixelsAllRound) {
+  const QRgb frame = gauge.palette().color(QPalette::WindowText).rgb();
+  gauge.SetMaxValue(4);
+  for (const QSize size : {QSize(481, 25), QSize(2, 2), QSize(3, 9), QSize(40, 2), QSize(2, 30)}) {
+    for (int progress : {0, 2, 4}) {
+      SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " + std::to_string(progress));
+      gauge.resize(size);
+      gauge.SetProgress(progress);
+      const QImage picture = Picture();
+      ASSERT_EQ(picture.size(), size);
+      int offFrame = 0, frameInside = 0;
+      for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+          const bool border = x == 0 || y == 0 || x == size.width() - 1 || y == size.height() - 1;
+          if (border && picture.pixel(x, y) != frame) ++offFrame;
+          if (!border && picture.pixel(x, y) == frame) ++frameInside;
+        }
+      EXPECT_EQ(offFrame, 0);
+      EXPECT_EQ(frameInside, 0);
+    }
+  }
+}
+
 TEST_F(TGaugeTest, MaximumZeroShowsAnEmptyBarAtZeroPercent) {
   gauge.SetProgress(70);
   gauge.SetMaxValue(0);
