@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-// The character of each byte of a single-byte code page. Bytes below 0x80 are ASCII in every
-// code page a table can name.
+// The character of each byte of a single-byte code page. Bytes below 0x80 must be ASCII, as
+// they are in every code page a table can name: the conversions copy runs of them as they are.
 struct ByteCharacters {
   struct Utf8Char {
     std::uint8_t length = 0;
