@@ -65,6 +65,12 @@ void ReadField(const TField& field) {
   } catch (const SourceError&) {
   }
   try {
+    // The way the stages write most texts: straight from the code page into ISO8859_1.
+    char latin1[256];
+    g_sink = g_sink + field.Text().TrimmedRight().ToLatin1(latin1, sizeof latin1);
+  } catch (const SourceError&) {
+  }
+  try {
     g_sink = g_sink + static_cast<std::size_t>(field.AsInteger());
   } catch (const SourceError&) {
   } catch (const ConvertError&) {
