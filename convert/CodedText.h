@@ -30,7 +30,6 @@ class CodedText {
   CodedText(std::string_view bytes, const ByteCharacters& characters) : bytes_(bytes), characters_(&characters) {}
 
   std::string_view Bytes() const { return bytes_; }
-  bool Empty() const { return bytes_.empty(); }
 
   void AppendUtf8(std::string& out) const;
   std::string Utf8() const {

@@ -1,31 +1,18 @@
 #include "convert/Latin1.h"
 
-#include <cstdint>
-#include <cstring>
+#include <algorithm>
 
 #include "convert/Words.h"
 
 std::size_t Utf8ToLatin1(std::string_view s, char* out, std::size_t capacity) {
   std::size_t n = 0, i = 0;
   while (i < s.size() && n < capacity) {
-    // Runs of ASCII, one byte each in both sets, go across eight at a time.
-    if (i + 8 <= s.size() && n + 8 <= capacity) {
-      const std::uint64_t word = words::Load(s.data() + i);
-      const std::uint64_t nonAscii = word & words::kTopBits;
-      if (nonAscii == 0) {
-        std::memcpy(out + n, &word, sizeof word);
-        i += 8;
-        n += 8;
-        continue;
-      }
-      for (int k = words::BytesBefore(nonAscii); k > 0; --k) out[n++] = s[i++];
-    }
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out[n++] = static_cast<char>(c);
-      ++i;
-      continue;
-    }
+    // Runs of ASCII, one byte each in both sets, are copied as they are.
+    const std::size_t ascii = words::CopyAsciiPrefix(s.data() + i, out + n, std::min(s.size() - i, capacity - n));
+    i += ascii;
+    n += ascii;
+    if (i == s.size() || n == capacity) break;
+    const unsigned char c = static_cast<unsigned char>(s[i]);  // the first byte of a longer character
     unsigned cp;
     std::size_t len;
     if ((c & 0xE0) == 0xC0) {

@@ -3,6 +3,7 @@
 // the writer's Latin-1 conversion go through their long runs of plain bytes a word at a time
 // and only look at single bytes where something happens.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -30,6 +31,34 @@ inline std::uint64_t ZeroBytes(std::uint64_t word) {
 inline int BytesBefore(std::uint64_t marks) {
   if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
   else return std::countl_zero(marks) / 8;
+}
+
+// How many of the n bytes at `p` come before the first that is not ASCII (below 0x80).
+inline std::size_t AsciiPrefix(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t nonAscii = Load(p + i) & kTopBits;
+    if (nonAscii != 0) return i + static_cast<std::size_t>(BytesBefore(nonAscii));
+  }
+  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
+  return i;
+}
+
+// Copies to `out` the bytes that AsciiPrefix(in, n) counts, eight at a time, and returns how
+// many.
+inline std::size_t CopyAsciiPrefix(const char* in, char* out, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t word = Load(in + i);
+    const std::uint64_t nonAscii = word & kTopBits;
+    if (nonAscii != 0) {
+      n = i + static_cast<std::size_t>(BytesBefore(nonAscii));
+      break;
+    }
+    std::memcpy(out + i, &word, sizeof word);
+  }
+  for (; i < n && static_cast<unsigned char>(in[i]) < 0x80; ++i) out[i] = in[i];
+  return i;
 }
 
 }  // namespace words

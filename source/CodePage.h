@@ -20,12 +20,10 @@ class CodePage {
   explicit CodePage(const char* iconvName);
 
   const char* Name() const { return name_; }
-  const ByteCharacters& Characters() const { return characters_; }
 
   // `bytes` as a text of this code page. Every byte gives a character of its own, also the
   // bytes the code page leaves undefined (see the constructor).
   CodedText Text(std::string_view bytes) const { return CodedText(bytes, characters_); }
-  void AppendUtf8(std::string_view bytes, std::string& out) const { Text(bytes).AppendUtf8(out); }
   std::string ToUtf8(std::string_view bytes) const { return Text(bytes).Utf8(); }
 
  private:

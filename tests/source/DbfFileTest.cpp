@@ -328,7 +328,7 @@ TEST(CodePage, ATextConvertsAsItsBytesDoOneByOne) {
       SCOPED_TRACE(testing::PrintToString(text));
       EXPECT_EQ(cp.ToUtf8(text), oneByOne(text));
       std::string appended = "prefix";
-      cp.AppendUtf8(text, appended);
+      cp.Text(text).AppendUtf8(appended);
       EXPECT_EQ(appended, "prefix" + oneByOne(text));
       EXPECT_EQ(IsAscii(text), ascii);
     }
