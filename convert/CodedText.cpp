@@ -1,6 +1,5 @@
 #include "convert/CodedText.h"
 
-
 #include "convert/Latin1.h"
 #include "convert/Words.h"
 
