@@ -38,6 +38,12 @@ void TGauge::AddProgress(int value) {
     model_.AddProgress(value);
     return;
   }
+  // A paint asked for already draws the picture of its own time: until it has happened, a
+  // step short of the maximum need not find out whether it changed the picture.
+  if (paintRequested_ && value > 0 && value < model_.MaxValue() - model_.Progress()) {
+    model_.AddProgress(value);
+    return;
+  }
   const Picture before = CurrentPicture();
   model_.AddProgress(value);
   unchangedSteps_ = model_.StepsToChange(InnerWidth());

@@ -26,8 +26,8 @@ class TGauge : public QWidget {
   void SetMaxValue(int maxValue);  // throws GaugeError
   // A step that changes the picture is drawn at once (the run keeps the thread busy between
   // records, and the operator must still see the bar move), at most once per kScreenInterval;
-  // a change within the interval is drawn at the window's next pass of messages, and the step
-  // that reaches the maximum is always drawn at once.
+  // a change within the interval, or while a paint waits, is drawn at the window's next pass
+  // of messages, and the step that reaches the maximum is always drawn at once.
   void AddProgress(int value);
 
  protected:

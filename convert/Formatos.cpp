@@ -13,11 +13,23 @@ std::string_view Digits(std::string_view d, std::size_t from, std::size_t to) {
 }  // namespace
 
 std::string ExtraiNumero(std::string_view texto) {
-  std::string digits;
-  digits.reserve(texto.size());
-  for (const char c : texto)
-    if (c >= '0' && c <= '9') digits += c;
-  return digits;
+  // The digits of a field's text, gathered on the stack: the string is made once, in place
+  // when they are few, as those of a phone, a postal code or a tax number are.
+  char stack[64];
+  std::string heap;
+  char* digits = stack;
+  if (texto.size() > sizeof stack) {
+    heap.resize(texto.size());
+    digits = heap.data();
+  }
+  std::size_t n = 0;
+  for (const char c : texto) {
+    digits[n] = c;
+    n += static_cast<unsigned char>(c - '0') <= 9;
+  }
+  if (digits == stack) return std::string(stack, n);
+  heap.resize(n);
+  return heap;
 }
 
 std::string FormataCep(std::string_view d) {

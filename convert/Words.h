@@ -45,7 +45,8 @@ inline std::size_t AsciiPrefix(const char* p, std::size_t n) {
 }
 
 // Copies to `out` the bytes that AsciiPrefix(in, n) counts, eight at a time, and returns how
-// many.
+// many. A run that ends with the n bytes is finished with one word that overlaps the last
+// whole one.
 inline std::size_t CopyAsciiPrefix(const char* in, char* out, std::size_t n) {
   std::size_t i = 0;
   for (; i + 8 <= n; i += 8) {
@@ -57,8 +58,23 @@ inline std::size_t CopyAsciiPrefix(const char* in, char* out, std::size_t n) {
     }
     std::memcpy(out + i, &word, sizeof word);
   }
+  if (i < n && n >= 8) {
+    // The bytes before i are ASCII and copied already.
+    const std::uint64_t word = Load(in + n - 8);
+    if ((word & kTopBits) == 0) {
+      std::memcpy(out + n - 8, &word, sizeof word);
+      return n;
+    }
+  }
   for (; i < n && static_cast<unsigned char>(in[i]) < 0x80; ++i) out[i] = in[i];
   return i;
+}
+
+// How many bytes come, in memory order, after the last byte of `word` that is not 0 (`word`
+// not 0 itself).
+inline int BytesAfterLast(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return std::countl_zero(word) / 8;
+  else return std::countr_zero(word) / 8;
 }
 
 }  // namespace words

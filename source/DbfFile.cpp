@@ -218,7 +218,10 @@ std::string_view DbfFile::Trimmed(std::int64_t index, int field) const { return 
 
 std::string_view WithoutPadding(std::string_view raw) {
   std::size_t n = raw.size();
-  while (n >= 8 && words::Load(raw.data() + n - 8) == words::kSpaces) n -= 8;
+  for (; n >= 8; n -= 8) {
+    const std::uint64_t other = words::Load(raw.data() + n - 8) ^ words::kSpaces;  // 0 for a blank
+    if (other != 0) return raw.substr(0, n - static_cast<std::size_t>(words::BytesAfterLast(other)));
+  }
   while (n > 0 && raw[n - 1] == ' ') --n;
   return raw.substr(0, n);
 }

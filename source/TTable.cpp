@@ -218,12 +218,21 @@ std::string_view TField::Stored(std::int64_t rec) const {
 CodedText TField::Text() const {
   std::int64_t rec = table_.ReadableRecord(*this);
   const DbfFile& file = *table_.file_;
+  const std::string_view stored = Stored(rec);
+  if (type_ == 'C') {
+    // The padding goes first, then the NUL: "AB \0" reads "AB ", as the stored text was. The
+    // padding is blanks alone, so a NUL is always in what it leaves, and the text is what
+    // comes before the first NUL, or, without one, the field without its padding.
+    if (const void* nul = std::memchr(stored.data(), '\0', stored.size()))
+      return file.Texts().Text(stored.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - stored.data())));
+    const std::string_view text = WithoutPadding(stored);
+    if (text.empty()) return {};  // nothing but blanks is no value
+    return file.Texts().Text(text);
+  }
   if (!IsTextStored(type_)) throw NotReadableAs("text");
-  // The padding goes first, then the NUL: "AB \0" reads "AB ", as the stored text was.
-  const std::string_view text = WithoutPadding(Stored(rec));
-  // Nothing but blanks is no value; past that, only the types where NULs or '?' mean no value
-  // need the whole check.
-  if (text.empty() || (type_ != 'C' && file.IsBlank(rec, fileIndex_))) return {};
+  const std::string_view text = WithoutPadding(stored);
+  // Nothing but blanks is no value, nor, in these types, NULs or '?'.
+  if (text.empty() || file.IsBlank(rec, fileIndex_)) return {};
   return file.Texts().Text(BeforeNul(text));
 }
 
@@ -360,10 +369,7 @@ bool TTable::Eof() const { return eof_; }
 
 std::int64_t TTable::RecNo() const { return recIndex_ + 1; }
 
-std::int64_t TTable::ReadableRecord(const TField& field) const {
+void TTable::NoReadableRecord(const TField& field) const {
   if (!file_) throw SourceError(name_ + ": cannot read field '" + field.fieldName_ + "': the table is not open");
-  if (eof_ || recIndex_ < 0) {
-    throw SourceError(name_ + ": cannot read field '" + field.fieldName_ + "': there is no current record");
-  }
-  return recIndex_;
+  throw SourceError(name_ + ": cannot read field '" + field.fieldName_ + "': there is no current record");
 }

@@ -95,7 +95,11 @@ class TTable {
  private:
   friend class TField;
   // The record a read of `field` looks at; SourceError when the table is closed or at the end.
-  std::int64_t ReadableRecord(const TField& field) const;
+  std::int64_t ReadableRecord(const TField& field) const {
+    if (!file_ || eof_ || recIndex_ < 0) [[unlikely]] NoReadableRecord(field);
+    return recIndex_;
+  }
+  [[noreturn]] void NoReadableRecord(const TField& field) const;
   void Bind(const DbfFile& file);  // binds every declared field or throws (no table prefix)
   void Unbind();
   void RequireOpen() const;  // SourceError when the table is closed

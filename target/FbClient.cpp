@@ -49,7 +49,11 @@ std::vector<std::string>& NamesOverride() {
   return names;
 }
 
+// The default library's table once it is loaded; every request of a run asks for it.
+FbClient* defaultClient = nullptr;
+
 FbClient& LoadedClient() {
+  if (defaultClient) return *defaultClient;
   if (!NamesOverride().empty()) {
     static std::optional<FbClient> overridden;
     overridden = LoadFrom(NamesOverride());
@@ -63,6 +67,7 @@ FbClient& LoadedClient() {
     loaded = LoadFrom(names);
     if (!loaded) throw TargetError(kClientLibraryMissing);
   }
+  defaultClient = &*loaded;
   return *loaded;
 }
 
@@ -74,6 +79,7 @@ FbClient& ClientTableForMeasuring() { return LoadedClient(); }
 
 void SetClientLibraryNamesForTesting(std::vector<std::string> names) {
   NamesOverride() = std::move(names);
+  defaultClient = nullptr;
 }
 
 std::string StatusMessage(const ISC_STATUS* status) {

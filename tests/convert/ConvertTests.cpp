@@ -32,6 +32,12 @@ TEST(ExtraiNumero, KeepsOnlyAsciiDigitsInOrder) {
       {"\xEF\xBC\x91\xEF\xBC\x92" "3", "3"},       // full-width one and two
       {"\xD9\xA1" "4", "4"},                       // Arabic-Indic one
       {" 0 0 1 ", "001"},
+      // Texts as long as a field can be, digits and other bytes in their long runs.
+      {std::string(64, '9'), std::string(64, '9')},
+      {std::string(65, '8'), std::string(65, '8')},
+      {std::string(63, '-') + "12", "12"},
+      {std::string(200, 'x') + "34" + std::string(54, '5'), "34" + std::string(54, '5')},
+      {std::string(254, '/'), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ExtraiNumero(c.input), c.expected) << c.input;
 }

@@ -214,11 +214,18 @@ TEST_F(RowWriterTest, AssignmentRulesPerColumnKind) {
 TEST(TextConversion, Utf8ToLatin1ConvertsAsItsCharactersDoOneByOne) {
   const std::string others[] = {"\xC3\xA9", "\xC2\x80", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xC3"};
   std::vector<std::vector<std::string>> texts;  // each as its characters
-  for (std::size_t length = 0; length <= 17; ++length) {
-    texts.push_back(std::vector<std::string>(length, "a"));
+  // Letters that differ from one place to the next, so that a byte copied to the wrong place
+  // shows.
+  auto letters = [](std::size_t length) {
+    std::vector<std::string> text;
+    for (std::size_t i = 0; i < length; ++i) text.push_back(std::string(1, static_cast<char>('a' + i % 26)));
+    return text;
+  };
+  for (std::size_t length = 0; length <= 25; ++length) {
+    texts.push_back(letters(length));
     for (std::size_t p = 0; p < length; ++p) {
       for (const auto& other : others) {
-        std::vector<std::string> text(length, "b");
+        std::vector<std::string> text = letters(length);
         text[p] = other;
         texts.push_back(text);
       }
