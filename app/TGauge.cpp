@@ -96,13 +96,42 @@ void TGauge::paintEvent(QPaintEvent*) {
   painter.fillRect(rest, kBackColor);
 
   // The percentage in the middle, in the window font: navy over the white ground and white
-  // over the navy fill, so it stays readable where the fill passes under it.
-  const QString text = QString::asprintf("%d%%", model_.PercentDone());
+  // over the navy fill, so it stays readable where the fill passes under it. The pixels are
+  // those of drawText(inner, Qt::AlignCenter, text): the same line, centred on its advance and
+  // on its ascent and descent. Laid out once instead of at every paint, it spares each paint
+  // the shaping of the text, the larger part of its cost.
   painter.setFont(font());
+  const QTextLine line = PercentLine(model_.PercentDone(), painter.font());
+  const QPointF at(inner.x() + (inner.width() - line.horizontalAdvance()) / 2,
+                   inner.y() + (inner.height() - (line.ascent() + line.descent())) / 2);
   painter.setClipRect(rest);
   painter.setPen(kForeColor);
-  painter.drawText(inner, Qt::AlignCenter, text);
+  line.draw(&painter, at);
   painter.setClipRect(done);
   painter.setPen(kBackColor);
-  painter.drawText(inner, Qt::AlignCenter, text);
+  line.draw(&painter, at);
+}
+
+QTextLine TGauge::PercentLine(int percent, const QFont& font) {
+  if (font != percentFont_ || logicalDpiY() != percentDpi_) {
+    for (auto& text : percentTexts_) text.reset();
+    percentFont_ = font;
+    percentDpi_ = logicalDpiY();
+  }
+  std::unique_ptr<QTextLayout>& text = percentTexts_[static_cast<std::size_t>(percent)];
+  if (!text) {
+    text = std::make_unique<QTextLayout>(QString::asprintf("%d%%", percent), font, this);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    option.setAlignment(Qt::AlignLeft);
+    text->setTextOption(option);
+    text->setCacheEnabled(true);
+    text->beginLayout();
+    QTextLine line = text->createLine();
+    line.setLineWidth(0x01000000);  // no wrapping
+    line.setPosition(QPointF(0, 0));
+    text->endLayout();
+  }
+  return text->lineAt(0);
 }

@@ -2,7 +2,11 @@
 // The progress gauge of the import window: a horizontal bar with a navy fill on a white
 // ground inside a single-line frame, and the percentage written in its middle.
 #include <QColor>
+#include <QFont>
+#include <QTextLayout>
 #include <QWidget>
+#include <array>
+#include <memory>
 
 #include "app/GaugeModel.h"
 #include "app/Pacer.h"
@@ -44,6 +48,9 @@ class TGauge : public QWidget {
   Picture CurrentPicture() const;
   int InnerWidth() const;  // the fill's room inside the frame
   void RequestPaint();  // update(), unless a paint is already waiting
+  // The line of `percent`'s text, laid out for `font` (the painter's) as drawText lays out a
+  // line that does not wrap.
+  QTextLine PercentLine(int percent, const QFont& font);
 
   GaugeModel model_;
   Pacer paint_{kScreenInterval};
@@ -51,4 +58,10 @@ class TGauge : public QWidget {
   // Steps of one that still leave the picture as it is, counted after a step that may have
   // changed it; 0 when unknown (after a setting or a resize).
   int unchangedSteps_ = 0;
+
+  // Each percentage's text, laid out once for the font and resolution in percentFont_ and
+  // percentDpi_.
+  std::array<std::unique_ptr<QTextLayout>, 101> percentTexts_;
+  QFont percentFont_;
+  int percentDpi_ = 0;
 };

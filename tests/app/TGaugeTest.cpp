@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTest>
 
@@ -114,6 +116,52 @@ TEST_F(TGaugeTest, TheFrameIsTheOutermostPixelsAllRound) {
         }
       EXPECT_EQ(offFrame, 0);
       EXPECT_EQ(frameInside, 0);
+    }
+  }
+}
+
+// The whole picture, pixel for pixel, as a frame, two fills and the percentage written with
+// drawText centred in the inner rectangle draw it: in fonts whose line heights are whole or
+// not, at sizes where the text fits and where it is cut, with the fill under all or part of it,
+// and after the font changes.
+TEST_F(TGaugeTest, ThePictureIsTheFrameTheFillsAndThePercentCentredByDrawText) {
+  auto reference = [&](QSize size, int percent) {
+    QPixmap pixmap(size);
+    QPainter painter(&pixmap);
+    const QRect outer(QPoint(0, 0), size);
+    painter.fillRect(outer, gauge.palette().color(QPalette::WindowText));
+    const QRect inner = outer.adjusted(1, 1, -1, -1);
+    const QRect done(inner.left(), inner.top(), inner.width() * percent / 100, inner.height());
+    const QRect rest(done.right() + 1, inner.top(), inner.width() - done.width(), inner.height());
+    painter.fillRect(done, TGauge::kForeColor);
+    painter.fillRect(rest, TGauge::kBackColor);
+    painter.setFont(gauge.font());
+    const QString text = QString::number(percent) + "%";
+    painter.setClipRect(rest);
+    painter.setPen(TGauge::kForeColor);
+    painter.drawText(inner, Qt::AlignCenter, text);
+    painter.setClipRect(done);
+    painter.setPen(TGauge::kBackColor);
+    painter.drawText(inner, Qt::AlignCenter, text);
+    painter.end();
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  QFont bold = gauge.font();
+  bold.setBold(true);
+  QFont large = gauge.font();
+  large.setPointSizeF(13.5);
+  const QFont fonts[] = {gauge.font(), bold, large, QFont("DejaVu Serif", 11), QFont("DejaVu Sans Mono", 7)};
+  gauge.SetMaxValue(100);
+  for (const QFont& font : fonts) {
+    gauge.setFont(font);
+    for (const QSize size : {QSize(481, 25), QSize(60, 17), QSize(33, 12), QSize(9, 30), QSize(4, 4)}) {
+      gauge.resize(size);
+      for (int percent : {0, 1, 8, 44, 50, 99, 100}) {
+        SCOPED_TRACE(font.toString().toStdString() + " " + std::to_string(size.width()) + "x" +
+                     std::to_string(size.height()) + " at " + std::to_string(percent));
+        gauge.SetProgress(percent);
+        ASSERT_EQ(Picture(), reference(size, percent));
+      }
     }
   }
 }
