@@ -126,6 +126,24 @@ std::string_view BeforeNul(std::string_view text) {
   return text;
 }
 
+// A stored whole number in its common form, read without the general parser: blanks, an
+// optional '-', one to nine digits, and blanks to the end of the field; what StrToInt gives
+// for the field's text. False for every other field, which the general reading then takes.
+bool ReadPlainWhole(std::string_view raw, std::int32_t& value) {
+  std::size_t i = 0;
+  while (i < raw.size() && raw[i] == ' ') ++i;
+  const bool negative = i < raw.size() && raw[i] == '-';
+  if (negative) ++i;
+  const std::size_t first = i;
+  std::int32_t v = 0;
+  for (; i < raw.size() && i - first < 9 && static_cast<unsigned char>(raw[i] - '0') <= 9; ++i) v = v * 10 + (raw[i] - '0');
+  if (i == first) return false;
+  while (i < raw.size() && raw[i] == ' ') ++i;
+  if (i != raw.size()) return false;
+  value = negative ? -v : v;
+  return true;
+}
+
 // A stored number in its common form, read without the general parser: blanks, an optional
 // '-', at most 15 digits with at most one '.' among them, blanks, and the end of the field or
 // a NUL (the text ends there). The digits are an integer M below 2^53 and 10^k (k decimals) is
@@ -243,6 +261,7 @@ std::int32_t TField::AsInteger() const {
   const DbfFile& file = *table_.file_;
   if (type_ == 'I' || type_ == '+') return LittleEndian<std::int32_t>(Stored(rec));
   if (!IsTextStored(type_)) return StrToInt(AsString());  // fails with the type's message
+  if (std::int32_t plain; ReadPlainWhole(Stored(rec), plain)) return plain;
   std::string_view text = file.IsBlank(rec, fileIndex_) ? std::string_view{} : BeforeNul(WithoutPadding(Stored(rec)));
   // Codes are plain ASCII digits; only other texts need converting for the error message.
   if (IsAscii(text)) return StrToInt(text);

@@ -287,6 +287,8 @@ void AssignText(ColumnSlot& slot, const CodedText& text, bool blankIsNull) {
 }
 
 void AssignInteger(ColumnSlot& slot, std::int32_t n) {
+  // Every integer column takes any 32-bit value but SMALLINT, whose refusal names no text.
+  if (slot.kind == ColumnKind::Integer) return StoreWhole(slot, n, {});
   char text[16];
   auto r = std::to_chars(text, text + sizeof text, n);
   std::string_view t(text, static_cast<std::size_t>(r.ptr - text));

@@ -478,6 +478,19 @@ TEST(TFieldAsInteger, ConvertsTheTextOrFailsWithTheConversionMessage) {
       {"2147483648", 0, "'2147483648' is not a valid integer value"},
       {std::string("12\0 9", 5), 12, ""},
       {"1\x80", 0, "'1Ç' is not a valid integer value"},
+      // Around the plain form that is read without the general parser.
+      {"123456789", 123456789, ""},
+      {"1234567890", 1234567890, ""},
+      {"2147483647", 2147483647, ""},
+      {"-214748364", -214748364, ""},
+      {" -12", -12, ""},
+      {"-0", 0, ""},
+      {"+7", 7, ""},
+      {"- 5", 0, "'- 5' is not a valid integer value"},
+      {"12-", 0, "'12-' is not a valid integer value"},
+      {"--1", 0, "'--1' is not a valid integer value"},
+      {std::string("-12\0", 4), -12, ""},
+      {std::string("\0", 1), 0, "'' is not a valid integer value"},
   };
   SmallTable s({"CODIGO", 'C', 10, 0});
   std::vector<t::DbfRecord> records;
