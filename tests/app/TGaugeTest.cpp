@@ -123,11 +123,12 @@ TEST_F(TGaugeTest, TheFrameIsTheOutermostPixelsAllRound) {
 // The whole picture, pixel for pixel, as a frame, two fills and the percentage written with
 // drawText centred in the inner rectangle draw it: in fonts whose line heights are whole or
 // not, at sizes where the text fits and where it is cut, with the fill under all or part of it,
-// and after the font changes.
+// after the font changes, and in a right-to-left window.
 TEST_F(TGaugeTest, ThePictureIsTheFrameTheFillsAndThePercentCentredByDrawText) {
   auto reference = [&](QSize size, int percent) {
     QPixmap pixmap(size);
     QPainter painter(&pixmap);
+    painter.setLayoutDirection(gauge.layoutDirection());
     const QRect outer(QPoint(0, 0), size);
     painter.fillRect(outer, gauge.palette().color(QPalette::WindowText));
     const QRect inner = outer.adjusted(1, 1, -1, -1);
@@ -154,6 +155,8 @@ TEST_F(TGaugeTest, ThePictureIsTheFrameTheFillsAndThePercentCentredByDrawText) {
   gauge.SetMaxValue(100);
   for (const QFont& font : fonts) {
     gauge.setFont(font);
+    // The last font is also written from right to left.
+    if (&font == &fonts[std::size(fonts) - 1]) gauge.setLayoutDirection(Qt::RightToLeft);
     for (const QSize size : {QSize(481, 25), QSize(60, 17), QSize(33, 12), QSize(9, 30), QSize(4, 4)}) {
       gauge.resize(size);
       for (int percent : {0, 1, 8, 44, 50, 99, 100}) {
