@@ -114,24 +114,25 @@ void TGauge::paintEvent(QPaintEvent*) {
 
 QTextLine TGauge::PercentLine(int percent, const QFont& font) {
   if (font != percentFont_ || logicalDpiY() != percentDpi_) {
-    for (auto& text : percentTexts_) text.reset();
+    for (auto& text : percentTexts_) text = {};
     percentFont_ = font;
     percentDpi_ = logicalDpiY();
   }
-  std::unique_ptr<QTextLayout>& text = percentTexts_[static_cast<std::size_t>(percent)];
-  if (!text) {
-    text = std::make_unique<QTextLayout>(QString::asprintf("%d%%", percent), font, this);
+  PercentText& text = percentTexts_[percent == 0 ? 0 : percent == 100 ? 1 : 2];
+  if (text.percent != percent) {
+    text.percent = percent;
+    text.layout = std::make_unique<QTextLayout>(QString::asprintf("%d%%", percent), font, this);
     QTextOption option;
     option.setWrapMode(QTextOption::ManualWrap);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
     option.setAlignment(Qt::AlignLeft);
-    text->setTextOption(option);
-    text->setCacheEnabled(true);
-    text->beginLayout();
-    QTextLine line = text->createLine();
+    text.layout->setTextOption(option);
+    text.layout->setCacheEnabled(true);
+    text.layout->beginLayout();
+    QTextLine line = text.layout->createLine();
     line.setLineWidth(0x01000000);  // no wrapping
     line.setPosition(QPointF(0, 0));
-    text->endLayout();
+    text.layout->endLayout();
   }
-  return text->lineAt(0);
+  return text.layout->lineAt(0);
 }

@@ -59,9 +59,14 @@ class TGauge : public QWidget {
   // changed it; 0 when unknown (after a setting or a resize).
   int unchangedSteps_ = 0;
 
-  // Each percentage's text, laid out once for the font and resolution in percentFont_ and
-  // percentDpi_.
-  std::array<std::unique_ptr<QTextLayout>, 101> percentTexts_;
+  // Texts laid out for the font and resolution in percentFont_ and percentDpi_: 0 % and 100 %,
+  // drawn at every stage's start and end, and the last other one, drawn again until the
+  // percentage moves. A text for each percentage would cost the memory of a hundred layouts.
+  struct PercentText {
+    int percent = -1;
+    std::unique_ptr<QTextLayout> layout;
+  };
+  std::array<PercentText, 3> percentTexts_;
   QFont percentFont_;
   int percentDpi_ = 0;
 };
