@@ -20,7 +20,7 @@ class ImportView {
 
   // Called after every record: handles the window messages that wait and returns when none is
   // left. The import window does it at once when the run has changed what it shows, and
-  // otherwise at most once per 40 ms, so that a record costs no pass of the message loop.
+  // otherwise at most once per 100 ms, so that a record costs no pass of the message loop.
   virtual void ProcessMessages() = 0;
 
   // A modal box with the application title as caption, no icon, one OK button.

@@ -24,9 +24,11 @@ class Pacer {
   bool marked_ = false;
 };
 
-// How often the import window lets the screen and the message loop catch up with a run: 25
-// times a second moves the gauge smoothly and answers a hand at once. Each catching up costs
-// the run more than its own time: a pass of the message loop and a repaint find Qt's code and
-// data gone from the processor's caches after the database's work, and the database's work
-// afterwards finds its own gone.
-inline constexpr std::chrono::milliseconds kScreenInterval{40};
+// How often the import window lets the screen and the message loop catch up with a run: ten
+// times a second moves the gauge smoothly enough and answers a hand within the tenth of a
+// second that still feels immediate. Each catching up costs the run far more than its own
+// time: a pass of the message loop and a repaint find Qt's code and data gone from the
+// processor's caches after the database's work, and the database's own work is measurably
+// slower in a run whose window catches up more often (with the embedded engine, 25 passes a
+// second cost the client stage several per cent of its speed, ten about half of that).
+inline constexpr std::chrono::milliseconds kScreenInterval{100};
