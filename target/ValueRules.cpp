@@ -287,16 +287,17 @@ void AssignText(ColumnSlot& slot, const CodedText& text, bool blankIsNull) {
 }
 
 void AssignInteger(ColumnSlot& slot, std::int32_t n) {
-  // Every integer column takes any 32-bit value but SMALLINT, whose refusal names no text.
-  if (slot.kind == ColumnKind::Integer) return StoreWhole(slot, n, {});
-  char text[16];
-  auto r = std::to_chars(text, text + sizeof text, n);
-  std::string_view t(text, static_cast<std::size_t>(r.ptr - text));
+  char buffer[16];
+  auto text = [&] {
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, n);
+    return std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer));
+  };
   switch (slot.kind) {
     case ColumnKind::Text:
-      return StoreText(slot, t, false);
+      return StoreText(slot, text(), false);
     case ColumnKind::Integer:
-      return StoreWhole(slot, n, t);
+      // Every integer column takes any 32-bit value but SMALLINT, whose refusal names no text.
+      return StoreWhole(slot, n, {});
     case ColumnKind::Fixed: {
       Wide scaled = 0;
       Rescale(n, 0, -slot.scale, scaled);
@@ -305,7 +306,7 @@ void AssignInteger(ColumnSlot& slot, std::int32_t n) {
     case ColumnKind::Floating:
       return StoreFloating(slot, n);
     case ColumnKind::Other:
-      return StoreOtherText(slot, t);
+      return StoreOtherText(slot, text());
   }
 }
 
