@@ -46,11 +46,12 @@ class TField {
 
  private:
   friend class TTable;
-  // The bytes of the current record that this field reads, in the object's first bytes.
+  // The bytes of record `rec` that this field reads, padding included.
   std::string_view Stored(std::int64_t rec) const;
   // The refusal of a read of the bound file field's type as `what` ("text", "a number").
   SourceError NotReadableAs(const char* what) const;
 
+  // What a read needs comes first, in the object's first bytes.
   TTable& table_;
   int fileIndex_ = -1;  // index of the bound file field, set by TTable::Open
   // The bound file field's place in a record and its type letter, copied at Open: a read of
