@@ -8,8 +8,8 @@
 #include <array>
 #include <memory>
 
-#include "app/GaugeModel.h"
-#include "app/Pacer.h"
+#include "import/GaugeModel.h"
+#include "import/Pacer.h"
 
 class TGauge : public QWidget {
   Q_OBJECT

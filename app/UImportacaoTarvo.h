@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "app/ImportRun.h"
-#include "app/ImportView.h"
-#include "app/Pacer.h"
+#include "import/ImportRun.h"
+#include "import/ImportView.h"
+#include "import/Pacer.h"
 
 class QLabel;
 class QLineEdit;

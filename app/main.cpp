@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 
 #include "app/ApplicationTitle.h"
-#include "app/ImportRun.h"
+#include "import/ImportRun.h"
 #include "app/UImportacaoTarvo.h"
 
 int main(int argc, char* argv[]) {

@@ -41,12 +41,12 @@
 #include <vector>
 
 #include "FirebirdServer.h"
-#include "app/ImportRun.h"
-#include "app/ImportView.h"
-#include "app/GaugeModel.h"
+#include "import/ImportRun.h"
+#include "import/ImportView.h"
+#include "import/GaugeModel.h"
 #include "app/UImportacaoTarvo.h"
-#include "target/FbClient.h"
-#include "target/ValdrimSchema.h"
+#include "firebird/FbClientHooks.h"
+#include "import/ValdrimSchema.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -91,7 +91,7 @@ std::string OneLine(std::string s) {
 
 Clock::duration libraryTime{};
 
-template <auto Member, typename Fn = std::remove_reference_t<decltype(std::declval<tarvo::target::FbClient&>().*Member)>>
+template <auto Member, typename Fn = std::remove_reference_t<decltype(std::declval<tarvo::firebird::FbClient&>().*Member)>>
 struct TimedCall;
 
 template <auto Member, typename R, typename... A>
@@ -103,7 +103,7 @@ struct TimedCall<Member, R (*)(A...)> {
     libraryTime += Clock::now() - t0;
     return r;
   }
-  static void Install(tarvo::target::FbClient& c) {
+  static void Install(tarvo::firebird::FbClient& c) {
     original = c.*Member;
     c.*Member = &Call;
   }
@@ -112,8 +112,8 @@ struct TimedCall<Member, R (*)(A...)> {
 // Loads the client library now and wraps the functions of its table that talk to the server
 // (all but the variadic start of a transaction, made once per process).
 void MeasureLibraryTime() {
-  using tarvo::target::FbClient;
-  FbClient& c = tarvo::target::ClientTableForMeasuring();
+  using tarvo::firebird::FbClient;
+  FbClient& c = tarvo::firebird::ClientTableForMeasuring();
   TimedCall<&FbClient::attach_database>::Install(c);
   TimedCall<&FbClient::detach_database>::Install(c);
   TimedCall<&FbClient::commit_retaining>::Install(c);
@@ -451,10 +451,10 @@ OursResult RunChild(const std::string& self, const std::string& wrap, const std:
 // ---------------------------------------------------------------------------------------------
 // The floor: the client library's C API and nothing else.
 
-using tarvo::target::Client;
+using tarvo::firebird::Client;
 
 void Check(const ISC_STATUS* status, const std::string& what) {
-  if (status[0] == 1 && status[1] != 0) throw std::runtime_error(what + ": " + tarvo::target::StatusMessage(status));
+  if (status[0] == 1 && status[1] != 0) throw std::runtime_error(what + ": " + tarvo::firebird::StatusMessage(status));
 }
 
 std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }

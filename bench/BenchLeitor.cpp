@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "source/DbfFile.h"
-#include "source/OrigTabelas.h"
+#include "dbf/DbfFile.h"
+#include "import/OrigTabelas.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -1,4 +1,4 @@
-#include "app/GaugeModel.h"
+#include "import/GaugeModel.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/GaugeError.h"
+#include "import/GaugeError.h"
 
 namespace {
 

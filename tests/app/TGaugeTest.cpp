@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/GaugeError.h"
+#include "import/GaugeError.h"
 #include "PaintCounter.h"
 
 namespace {

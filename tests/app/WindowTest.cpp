@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/ApplicationTitle.h"
-#include "app/GaugeError.h"
+#include "import/GaugeError.h"
 #include "app/TGauge.h"
 #include "PaintCounter.h"
 

@@ -16,9 +16,9 @@
 #include <unistd.h>
 
 #include "convert/ConvertError.h"
-#include "source/DbfFile.h"
-#include "source/OrigTabelas.h"
-#include "source/SourceError.h"
+#include "dbf/DbfFile.h"
+#include "import/OrigTabelas.h"
+#include "dbf/SourceError.h"
 
 namespace {
 

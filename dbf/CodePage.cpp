@@ -1,0 +1,125 @@
+#include "dbf/CodePage.h"
+
+#include <iconv.h>
+
+#include <cstring>
+
+#include "dbf/SourceError.h"
+
+namespace {
+
+struct DriverCodePage {
+  std::uint8_t id;
+  const char* name;
+};
+
+// The language driver ids that dBase, FoxPro and their successors write, by the code page
+// each one names. Only single-byte code pages: the far-eastern drivers fall back to the
+// default like any unknown byte.
+constexpr DriverCodePage kDrivers[] = {
+    {0x01, "CP437"},  {0x02, "CP850"},  {0x03, "CP1252"}, {0x04, "MACINTOSH"},
+    {0x08, "CP865"},  {0x09, "CP437"},  {0x0A, "CP850"},  {0x0B, "CP437"},
+    {0x0D, "CP437"},  {0x0E, "CP850"},  {0x0F, "CP437"},  {0x10, "CP850"},
+    {0x11, "CP437"},  {0x12, "CP850"},  {0x14, "CP850"},  {0x15, "CP437"},
+    {0x16, "CP850"},  {0x17, "CP865"},  {0x18, "CP437"},  {0x19, "CP437"},
+    {0x1A, "CP850"},  {0x1B, "CP437"},  {0x1C, "CP863"},  {0x1D, "CP850"},
+    {0x1F, "CP852"},  {0x22, "CP852"},  {0x23, "CP852"},  {0x24, "CP860"},
+    {0x25, "CP850"},  {0x26, "CP866"},  {0x37, "CP850"},  {0x40, "CP852"},
+    {0x50, "CP874"},  {0x57, "CP1252"}, {0x58, "CP1252"}, {0x59, "CP1252"},
+    {0x64, "CP852"},  {0x65, "CP866"},  {0x66, "CP865"},  {0x67, "CP861"},
+    {0x6A, "CP737"},  {0x6B, "CP857"},  {0x6C, "CP863"},  {0x7C, "CP874"},
+    {0x86, "CP737"},  {0x87, "CP852"},  {0x88, "CP857"},  {0xC8, "CP1250"},
+    {0xC9, "CP1251"}, {0xCA, "CP1254"}, {0xCB, "CP1253"}, {0xCC, "CP1257"},
+};
+
+// The DOS code page of the machines the tables come from; used when the header names none.
+constexpr const char* kDefaultCodePage = "CP850";
+
+// Writes code point `cp` (below 0x10000) as UTF-8.
+void SetUtf8(std::uint32_t cp, std::uint8_t& length, char* bytes) {
+  if (cp < 0x80) {
+    bytes[0] = static_cast<char>(cp);
+    length = 1;
+  } else if (cp < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 2;
+  } else {
+    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 3;
+  }
+}
+
+class IconvHandle {
+ public:
+  IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~IconvHandle() {
+    if (ok()) iconv_close(cd_);
+  }
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+const char* CodePageForLanguageDriver(std::uint8_t languageDriver) {
+  for (const auto& d : kDrivers) {
+    if (d.id == languageDriver) return d.name;
+  }
+  return kDefaultCodePage;
+}
+
+CodePage::CodePage(const char* iconvName) : name_(iconvName) {
+  IconvHandle cd("UTF-8", iconvName);
+  if (!cd.ok()) {
+    throw SourceError(std::string("The code page ") + iconvName + " is not available on this system");
+  }
+  bool defined[256] = {};
+  for (unsigned b = 0; b < 256; ++b) {
+    ByteCharacters::Utf8Char& entry = characters_.utf8[b];
+    if (b < 0x80) {
+      // ASCII is the same in every code page of the list; reads take the fast path anyway.
+      SetUtf8(b, entry.length, entry.bytes);
+      defined[b] = true;
+      continue;
+    }
+    char in[1] = {static_cast<char>(b)};
+    char out[8] = {};
+    char* inPtr = in;
+    char* outPtr = out;
+    std::size_t inLeft = 1;
+    std::size_t outLeft = sizeof out;
+    iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);  // back to the initial state
+    std::size_t r = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
+    std::size_t produced = sizeof out - outLeft;
+    if (r != static_cast<std::size_t>(-1) && inLeft == 0 && produced > 0 && produced <= 4) {
+      entry.length = static_cast<std::uint8_t>(produced);
+      std::memcpy(entry.bytes, out, produced);
+      defined[b] = true;
+    }
+  }
+  // A byte the code page leaves undefined (0x81 in CP1252, say) still stands for something
+  // the old program stored, so it keeps a character of its own: the one of the same number,
+  // or, when the code page already uses that one, a private-use character (U+F000 + byte),
+  // so no two bytes ever read alike.
+  for (unsigned b = 0x80; b < 256; ++b) {
+    if (defined[b]) continue;
+    ByteCharacters::Utf8Char own;
+    SetUtf8(b, own.length, own.bytes);
+    bool taken = false;
+    for (unsigned other = 0x80; other < 256 && !taken; ++other) {
+      const ByteCharacters::Utf8Char& used = characters_.utf8[other];
+      taken = defined[other] && used.length == own.length && std::memcmp(used.bytes, own.bytes, own.length) == 0;
+    }
+    if (taken) SetUtf8(0xF000 + b, own.length, own.bytes);
+    characters_.utf8[b] = own;
+  }
+  characters_.DeriveLatin1();
+}

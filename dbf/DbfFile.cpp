@@ -1,0 +1,248 @@
+#include "dbf/DbfFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "convert/Names.h"
+#include "convert/Words.h"
+#include "dbf/SourceError.h"
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kDescriptorSize = 32;
+constexpr unsigned char kHeaderTerminator = 0x0D;
+constexpr unsigned char kEndOfFile = 0x1A;
+constexpr unsigned char kDeleted = '*';
+// How much of the file a walk passes before it gives the pages behind it back.
+constexpr std::size_t kDropChunk = std::size_t{1} << 20;
+
+// Asks the processor to bring the line holding `p` into its caches, without waiting for it.
+constexpr std::size_t kCacheLine = 64;
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+
+std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// First bytes of the tables of dBase II+ (FoxBase), III, IV, V and FoxPro, with and without
+// memo files. Anything else is not a table this reader knows.
+bool KnownVersion(std::uint8_t v) {
+  switch (v) {
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x32:
+    case 0x43: case 0x63: case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string Hex(unsigned v) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s = "0x";
+  s += digits[(v >> 4) & 0xF];
+  s += digits[v & 0xF];
+  return s;
+}
+
+// The language driver byte, or 0 (the default code page) when the file has no full header;
+// the header checks then report what is wrong.
+std::uint8_t LanguageDriverOf(const MappedFile& map) { return map.Size() >= kHeaderSize ? map.Data()[29] : 0; }
+
+}  // namespace
+
+TFieldType DbfFieldType(char type, int length, int decimals) {
+  switch (Upper(type)) {
+    case 'C': return TFieldType::ftString;
+    case 'L': return TFieldType::ftBoolean;
+    case 'N':
+      if (decimals > 0 || length >= 10) return TFieldType::ftFloat;
+      return length <= 4 ? TFieldType::ftSmallint : TFieldType::ftInteger;
+    case 'F': return TFieldType::ftFloat;
+    case 'D': return TFieldType::ftDate;
+    case 'M': return TFieldType::ftMemo;
+    case 'B': return TFieldType::ftBlob;
+    case 'G': return TFieldType::ftGraphic;
+    case 'P': return TFieldType::ftGraphic;
+    case '+': return TFieldType::ftAutoInc;
+    case 'I': return TFieldType::ftInteger;
+    case 'O': return TFieldType::ftFloat;
+    case 'Y': return TFieldType::ftCurrency;
+    case 'T': return TFieldType::ftDateTime;
+    case '@': return TFieldType::ftTimeStamp;
+    case 'Q': return TFieldType::ftVarBytes;
+    case 'V': return TFieldType::ftVarBytes;
+    case 'W': return TFieldType::ftBlob;
+    case '0': return TFieldType::ftBytes;  // FoxPro's hidden null flags
+    default: return TFieldType::ftUnknown;
+  }
+}
+
+bool IsTextStored(char type) {
+  switch (Upper(type)) {
+    case 'C': case 'N': case 'F': case 'L': case 'D': case 'M':
+      return true;
+    default:
+      return false;
+  }
+}
+
+DbfFile::DbfFile(const std::filesystem::path& path)
+    : path_(path), map_(path), codePage_(CodePageForLanguageDriver(LanguageDriverOf(map_))) {
+  auto damaged = [&](const std::string& why) -> SourceError {
+    return SourceError("'" + PathText(path_) + "' is not a readable dBase table: " + why);
+  };
+  const unsigned char* data = map_.Data();
+  const std::size_t size = map_.Size();
+
+  if (size < kHeaderSize) {
+    throw damaged("the file is too short for a header (" + std::to_string(size) + " bytes)");
+  }
+  version_ = data[0];
+  if (!KnownVersion(version_)) throw damaged("unknown version byte " + Hex(version_));
+  const std::uint32_t headerCount = U32(data + 4);
+  headerLength_ = U16(data + 8);
+  recordLength_ = U16(data + 10);
+  languageDriver_ = data[29];
+
+  if (headerLength_ < kHeaderSize + kDescriptorSize + 1) {
+    throw damaged("header length " + std::to_string(headerLength_) + " is too small to hold a field");
+  }
+  if (headerLength_ > size) {
+    throw damaged("the file (" + std::to_string(size) + " bytes) is shorter than its header (" +
+                  std::to_string(headerLength_) + " bytes)");
+  }
+
+  // Field descriptors follow the header up to the 0x0D terminator, which must lie inside
+  // the header length.
+  std::size_t pos = kHeaderSize;
+  std::uint32_t offset = 1;  // byte 0 of a record is the deletion flag
+  for (;;) {
+    if (pos >= headerLength_) throw damaged("the field list has no end mark inside the header");
+    if (data[pos] == kHeaderTerminator) break;
+    if (pos + kDescriptorSize > headerLength_) {
+      throw damaged("field descriptor " + std::to_string(fields_.size() + 1) + " runs past the header");
+    }
+    const unsigned char* d = data + pos;
+    DbfField f;
+    std::size_t nameLength = 0;
+    while (nameLength < 11 && d[nameLength] != 0) ++nameLength;
+    f.name.assign(reinterpret_cast<const char*>(d), nameLength);
+    while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+    f.type = Upper(static_cast<char>(d[11]));
+    f.length = d[16];
+    f.decimals = d[17];
+    f.offset = offset;
+    f.fieldType = DbfFieldType(f.type, f.length, f.decimals);
+    if (f.name.empty()) throw damaged("field " + std::to_string(fields_.size() + 1) + " has no name");
+    if (f.length == 0) throw damaged("field " + f.name + " has width 0");
+    offset += static_cast<std::uint32_t>(f.length);
+    fields_.push_back(std::move(f));
+    pos += kDescriptorSize;
+  }
+  if (fields_.empty()) throw damaged("the table has no fields");
+  if (offset != recordLength_) {
+    throw damaged("record length " + std::to_string(recordLength_) +
+                  " does not match its fields (1 + " + std::to_string(offset - 1) + " bytes)");
+  }
+
+  // Every record the header counts must be in the file. The end-of-file mark belongs after
+  // the last of them; where it stands in place of a counted record, the file was cut short
+  // (a copy that stopped at the mark, say), and reading on would silently lose records.
+  // Bytes after the counted records are not looked at.
+  const std::size_t dataBytes = size - headerLength_;
+  for (std::int64_t i = 0; i < static_cast<std::int64_t>(headerCount); ++i) {
+    const std::size_t at = static_cast<std::size_t>(i) * recordLength_;
+    if (at < dataBytes && data[headerLength_ + at] == kEndOfFile) {
+      throw damaged("the header counts " + std::to_string(headerCount) +
+                    " records but the data ends after " + std::to_string(i) + " (end-of-file mark)");
+    }
+    if (at + recordLength_ > dataBytes) {
+      throw damaged("the header counts " + std::to_string(headerCount) + " records but the file holds " +
+                    std::to_string(dataBytes / recordLength_));
+    }
+    // Deleted records are counted here so that RecordCount is the number a walk visits.
+    if (data[headerLength_ + at] != kDeleted) ++liveRecords_;
+    if (at - keptFrom_ >= kDropChunk) GiveBackBefore(at);
+  }
+  storedRecords_ = headerCount;
+  map_.Drop(0, size);
+  keptFrom_ = 0;
+}
+
+int DbfFile::FindField(std::string_view name) const {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (SameNameIgnoringCase(fields_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::int64_t DbfFile::NextLive(std::int64_t index) const {
+  const std::size_t at = static_cast<std::size_t>(index) * recordLength_;  // from the first record
+  if (at < keptFrom_) {
+    keptFrom_ = at;  // a walk that starts again
+  } else if (at - keptFrom_ >= kDropChunk) {
+    GiveBackBefore(at);
+  }
+  const unsigned char* flags = map_.Data() + headerLength_;
+  for (; index < storedRecords_; ++index) {
+    const unsigned char* record = flags + static_cast<std::size_t>(index) * recordLength_;
+    if (*record == kDeleted) continue;
+    // The fields are read next, in the rule's order rather than the file's: asking for all the
+    // record's lines at once has them arrive together instead of one after another.
+    for (std::size_t line = kCacheLine; line < recordLength_; line += kCacheLine) Prefetch(record + line);
+    Prefetch(record + recordLength_ - 1);
+    return index;
+  }
+  // The walk has passed every record: a table left open after its stage holds none of them.
+  GiveBackBefore(static_cast<std::size_t>(storedRecords_) * recordLength_);
+  return storedRecords_;
+}
+
+void DbfFile::GiveBackBefore(std::size_t at) const {
+  map_.Drop(headerLength_ + keptFrom_, at - keptFrom_);
+  keptFrom_ = at;
+}
+
+std::string_view DbfFile::Trimmed(std::int64_t index, int field) const { return WithoutPadding(Raw(index, field)); }
+
+std::string_view WithoutPadding(std::string_view raw) {
+  std::size_t n = raw.size();
+  for (; n >= 8; n -= 8) {
+    const std::uint64_t other = words::Load(raw.data() + n - 8) ^ words::kSpaces;  // 0 for a blank
+    if (other != 0) return raw.substr(0, n - static_cast<std::size_t>(words::BytesAfterLast(other)));
+  }
+  while (n > 0 && raw[n - 1] == ' ') --n;
+  return raw.substr(0, n);
+}
+
+bool DbfFile::IsBlank(std::int64_t index, int field) const {
+  const DbfField& f = fields_[static_cast<std::size_t>(field)];
+  if (!IsTextStored(f.type)) return false;
+  std::string_view raw = Raw(index, field);
+  const char type = Upper(f.type);
+  const bool nulIsBlank = type == 'N' || type == 'F' || type == 'D';
+  // Whole words first: eight blanks, or eight bytes each a blank or a NUL (only bit 5 set, if any).
+  std::size_t i = 0;
+  for (; i + 8 <= raw.size(); i += 8) {
+    const std::uint64_t word = words::Load(raw.data() + i);
+    if (word == words::kSpaces) continue;
+    if (nulIsBlank && (word & ~words::kSpaces) == 0) continue;
+    break;
+  }
+  for (char c : raw.substr(i)) {
+    if (c == ' ' || (nulIsBlank && c == '\0') || (type == 'L' && c == '?')) continue;
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,278 @@
+// Statement handles, descriptor areas, parameter names and text conversion.
+#include <algorithm>
+#include <cstring>
+
+#include "convert/Latin1.h"
+#include "firebird/IB_Internal.h"
+
+namespace tarvo::firebird {
+
+namespace {
+constexpr unsigned short kDialect = 3;
+
+std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
+
+std::size_t BufferSize(const XSQLVAR& v) {
+  switch (v.sqltype & ~1) {
+    case SQL_VARYING:
+      return static_cast<std::size_t>(v.sqllen) + 2;
+    default:
+      return static_cast<std::size_t>(v.sqllen);
+  }
+}
+
+bool IsIdentStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$'; }
+
+}  // namespace
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += '\n';
+    text += lines[i];
+  }
+  return text;
+}
+
+std::string FieldNotFound(std::string_view name) {
+  return "FieldName: " + std::string(name) + " not found";
+}
+
+MappedText MapParameterNames(std::string_view t) {
+  MappedText m;
+  m.sql.reserve(t.size());
+  std::size_t i = 0;
+  while (i < t.size()) {
+    char c = t[i];
+    if (c == '\'' || c == '"') {  // a literal or a quoted name, with doubled quotes inside
+      std::size_t j = i + 1;
+      while (j < t.size()) {
+        if (t[j] == c) {
+          if (j + 1 < t.size() && t[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      j = std::min(j + 1, t.size());
+      m.sql.append(t.substr(i, j - i));
+      i = j;
+    } else if (c == '-' && i + 1 < t.size() && t[i + 1] == '-') {
+      std::size_t j = t.find('\n', i);
+      j = j == std::string_view::npos ? t.size() : j;
+      m.sql.append(t.substr(i, j - i));
+      i = j;
+    } else if (c == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+      std::size_t j = t.find("*/", i + 2);
+      j = j == std::string_view::npos ? t.size() : j + 2;
+      m.sql.append(t.substr(i, j - i));
+      i = j;
+    } else if (c == ':' && i + 1 < t.size() && IsIdentStart(t[i + 1])) {
+      std::size_t j = i + 1;
+      while (j < t.size() && IsIdentChar(t[j])) ++j;
+      m.names.emplace_back(t.substr(i + 1, j - i - 1));
+      m.sql += '?';
+      i = j;
+    } else {
+      m.sql += c;
+      ++i;
+    }
+  }
+  return m;
+}
+
+ColumnKind KindOf(short sqltype, short sqlscale) {
+  switch (sqltype & ~1) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+      return ColumnKind::Text;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+      return sqlscale < 0 ? ColumnKind::Fixed : ColumnKind::Integer;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      return ColumnKind::Floating;
+    default:
+      return ColumnKind::Other;
+  }
+}
+
+SqlDescriptor::SqlDescriptor() { Reserve(1); }
+
+void SqlDescriptor::Reserve(int n) {
+  if (n < 1) n = 1;
+  std::size_t bytes = XSQLDA_LENGTH(n);
+  std::size_t words = (bytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+  area_ = std::make_unique<std::max_align_t[]>(words);
+  std::memset(area_.get(), 0, words * sizeof(std::max_align_t));
+  XSQLDA* d = Get();
+  d->version = SQLDA_VERSION1;
+  d->sqln = static_cast<ISC_SHORT>(n);
+  d->sqld = 0;
+  data_.reset();
+  indicators_.reset();
+}
+
+void SqlDescriptor::AllocateBuffers() {
+  XSQLDA* d = Get();
+  std::size_t total = 0;
+  for (int i = 0; i < d->sqld; ++i) total += Align8(BufferSize(d->sqlvar[i]));
+  std::size_t words = (total + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t) + 1;
+  data_ = std::make_unique<std::max_align_t[]>(words);
+  std::memset(data_.get(), 0, words * sizeof(std::max_align_t));
+  indicators_ = std::make_unique<short[]>(static_cast<std::size_t>(d->sqld) + 1);
+  char* p = reinterpret_cast<char*>(data_.get());
+  for (int i = 0; i < d->sqld; ++i) {
+    XSQLVAR& v = d->sqlvar[i];
+    v.sqldata = p;
+    v.sqlind = &indicators_[static_cast<std::size_t>(i)];
+    *v.sqlind = -1;
+    p += Align8(BufferSize(v));
+  }
+}
+
+void SqlDescriptor::SetAllNull() const { std::fill_n(indicators_.get(), Count(), short{-1}); }
+
+FbStatement::~FbStatement() { Free(); }
+
+void FbStatement::Prepare(isc_db_handle* db, isc_tr_handle* tr, const std::string& sql) {
+  const FbClient& c = Client();
+  ISC_STATUS_ARRAY status{};
+  CloseCursor();
+  prepared_ = false;
+  if (handle_ == 0) {
+    c.dsql_allocate_statement(status, db, &handle_);
+    CheckStatus(status);
+  }
+  if (sql.size() > 65535) throw TargetError("The statement text is too long");
+  c.dsql_prepare(status, tr, &handle_, static_cast<unsigned short>(sql.size()), sql.c_str(),
+                 kDialect, nullptr);
+  CheckStatus(status);
+
+  out_.Reserve(1);
+  c.dsql_describe(status, &handle_, kDialect, out_.Get());
+  CheckStatus(status);
+  if (!out_.Fits()) {
+    out_.Reserve(out_.Count());
+    c.dsql_describe(status, &handle_, kDialect, out_.Get());
+    CheckStatus(status);
+  }
+  out_.AllocateBuffers();
+
+  in_.Reserve(1);
+  c.dsql_describe_bind(status, &handle_, kDialect, in_.Get());
+  CheckStatus(status);
+  if (!in_.Fits()) {
+    in_.Reserve(in_.Count());
+    c.dsql_describe_bind(status, &handle_, kDialect, in_.Get());
+    CheckStatus(status);
+  }
+  // Every parameter may carry NULL.
+  for (int i = 0; i < in_.Count(); ++i) in_.Var(i).sqltype |= 1;
+  in_.AllocateBuffers();
+
+  const char item = isc_info_sql_stmt_type;
+  char buffer[16] = {};
+  c.dsql_sql_info(status, &handle_, 1, &item, sizeof buffer, buffer);
+  CheckStatus(status);
+  type_ = 0;
+  if (buffer[0] == isc_info_sql_stmt_type) {
+    short len = static_cast<short>(c.vax_integer(buffer + 1, 2));
+    type_ = static_cast<int>(c.vax_integer(buffer + 3, len));
+  }
+  prepared_ = true;
+}
+
+bool FbStatement::ChangesData() const {
+  switch (type_) {
+    case isc_info_sql_stmt_insert:
+    case isc_info_sql_stmt_update:
+    case isc_info_sql_stmt_delete:
+    case isc_info_sql_stmt_exec_procedure:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FbStatement::Execute(isc_tr_handle* tr, bool withParameters) {
+  const FbClient& c = Client();
+  ISC_STATUS_ARRAY status{};
+  CloseCursor();
+  XSQLDA* in = withParameters && in_.Count() > 0 ? in_.Get() : nullptr;
+  if (type_ == isc_info_sql_stmt_exec_procedure && out_.Count() > 0) {
+    c.dsql_execute2(status, tr, &handle_, kDialect, in, out_.Get());
+    CheckStatus(status);
+  } else {
+    c.dsql_execute(status, tr, &handle_, kDialect, in);
+    CheckStatus(status);
+    cursorOpen_ = type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd;
+  }
+}
+
+bool FbStatement::Fetch() {
+  ISC_STATUS_ARRAY status{};
+  ISC_STATUS r = Client().dsql_fetch(status, &handle_, kDialect, out_.Get());
+  if (r == 100) return false;
+  CheckStatus(status);
+  return true;
+}
+
+void FbStatement::CloseCursor() noexcept {
+  if (!cursorOpen_ || handle_ == 0) return;
+  ISC_STATUS_ARRAY status{};
+  Client().dsql_free_statement(status, &handle_, DSQL_close);
+  cursorOpen_ = false;
+}
+
+long FbStatement::InsertedCount() {
+  const FbClient& c = Client();
+  ISC_STATUS_ARRAY status{};
+  const char item = isc_info_sql_records;
+  char buffer[64] = {};
+  c.dsql_sql_info(status, &handle_, 1, &item, sizeof buffer, buffer);
+  CheckStatus(status);
+  if (buffer[0] != isc_info_sql_records) throw TargetError("Record was not inserted");
+  const char* p = buffer + 3;
+  const char* end = buffer + sizeof buffer;
+  while (p < end && *p != isc_info_end) {
+    char code = *p++;
+    short len = static_cast<short>(c.vax_integer(p, 2));
+    p += 2;
+    long value = c.vax_integer(p, len);
+    p += len;
+    if (code == isc_info_req_insert_count) return value;
+  }
+  return 0;
+}
+
+void FbStatement::Unprepare() noexcept {
+  CloseCursor();
+  prepared_ = false;
+}
+
+void FbStatement::Free() noexcept {
+  if (handle_ != 0) {
+    try {
+      ISC_STATUS_ARRAY status{};
+      Client().dsql_free_statement(status, &handle_, DSQL_drop);
+    } catch (...) {
+    }
+  }
+  Forget();
+}
+
+void FbStatement::Forget() noexcept {
+  handle_ = 0;
+  prepared_ = false;
+  cursorOpen_ = false;
+}
+
+}  // namespace tarvo::firebird

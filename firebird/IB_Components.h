@@ -1,0 +1,175 @@
+#pragma once
+// Contract of the target layer: a thin layer over the Firebird client library's C API in the
+// shape of the connection / transaction / statement components the import is written against.
+// The implementation may add private members and helpers; the public names below are what
+// the run and the stages use.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/CodedText.h"
+#include "convert/Currency.h"
+#include "firebird/TargetError.h"
+
+class TIB_Transaction;
+class TIB_Statement;
+class TIB_Query;
+class TIB_RowWriter;
+
+namespace tarvo::firebird {
+struct ConnectionState;
+struct TransactionState;
+struct QueryState;
+struct RowWriterState;
+struct ColumnSlot;
+}  // namespace tarvo::firebird
+
+class TIB_Connection {
+ public:
+  TIB_Connection();
+  ~TIB_Connection();  // disconnects
+  TIB_Connection(const TIB_Connection&) = delete;
+  TIB_Connection& operator=(const TIB_Connection&) = delete;
+
+  // Each throws TargetError("Cannot change while connected") while connected.
+  void SetUsername(std::string v);
+  void SetPassword(std::string v);
+  void SetServer(std::string v);     // "localhost", "127.0.0.1/3051"; empty: direct local access
+  void SetDatabaseName(std::string path);
+  const std::string& Server() const;
+  const std::string& DatabaseName() const;
+
+  // Loads the client library on first use ("Firebird/Interbase Client DLL is not installed"
+  // when it is missing) and attaches to "<server>:<path>" (or "<path>" when the server is
+  // empty) with the user, the password and the character set ISO8859_1.
+  void Connect();
+  void Disconnect();  // frees every statement and ends the transaction first; nothing when not connected
+  bool Connected() const;
+
+  tarvo::firebird::ConnectionState& State() const { return *state_; }
+
+ private:
+  std::unique_ptr<tarvo::firebird::ConnectionState> state_;
+};
+
+// The one read-committed, auto-committing (retaining) transaction of the connection.
+class TIB_Transaction {
+ public:
+  explicit TIB_Transaction(TIB_Connection& connection);
+  ~TIB_Transaction();
+  void StartTransaction();  // write, read_committed, rec_version, nowait; nothing when started
+  bool Started() const;
+  void CommitRetaining();
+  void Commit();
+
+  tarvo::firebird::TransactionState& State() const { return *state_; }
+
+ private:
+  std::unique_ptr<tarvo::firebird::TransactionState> state_;
+};
+
+enum class TIB_DatasetState { dssInactive, dssPrepared, dssSearch, dssBrowse, dssEdit, dssInsert, dssDelete };
+
+// A parameter of a free statement.
+class TIB_Param {
+ public:
+  void AsInteger(std::int32_t v);
+  void AsCurrency(Currency v);
+
+ private:
+  friend struct tarvo::firebird::QueryState;
+  std::string name_;
+  int position_ = 0;                  // the statement's parameter this name feeds
+  tarvo::firebird::QueryState* query_ = nullptr;
+};
+
+// A column of a free statement's current result row.
+class TIB_ResultColumn {
+ public:
+  std::int32_t AsInteger() const;  // NULL reads as 0
+
+ private:
+  friend struct tarvo::firebird::QueryState;
+  std::string name_;
+  int position_ = 0;
+  const tarvo::firebird::QueryState* query_ = nullptr;
+};
+
+// A free statement: QExec and QCadDesconto. The text is a list of lines; ":NAME" parameters
+// are mapped to positions when it is prepared.
+class TIB_Query {
+ public:
+  TIB_Query(TIB_Connection& connection, TIB_Transaction& transaction);
+  ~TIB_Query();
+
+  void SQLClear();                // closes a result set and drops the preparation
+  void SQLAdd(std::string line);
+  const std::vector<std::string>& SQL() const;
+
+  bool Prepared() const;
+  void Prepare();
+  void ExecSQL();                 // prepares when needed, runs once; commit retaining when it changed data
+  void Open();                    // runs as a result set and stands on its first row
+  void Close();
+  bool Active() const;
+  const TIB_ResultColumn& FieldByName(std::string_view name) const;  // "FieldName: %s not found"
+
+  TIB_Param& ParamByName(std::string_view name);  // "FieldName: %s not found"
+  void BeginUpdate();
+  void EndUpdate(bool SingleEventOnly);
+
+ private:
+  std::unique_ptr<tarvo::firebird::QueryState> state_;
+};
+
+// A column of a row writer's current row.
+// Assignments convert as the column's type requires; a value the column refuses throws
+// TargetError with the operator's message ("'x' is not a valid integer value", ...).
+// The current row lives in the insert statement's parameter buffers: an assignment writes
+// straight into them, with no allocation.
+class TIB_Column {
+ public:
+  const std::string& FieldName() const;
+  bool IsNull() const;
+  void Clear();                     // NULL
+  void AsString(std::string_view utf8);
+  void AsString(const CodedText& text);  // the same as AsString(text.Utf8())
+  void AsInteger(std::int32_t v);
+  void AsCurrency(Currency v);
+
+  TIB_Column(std::string name, bool blankIsNull, const TIB_RowWriter* owner);
+
+ private:
+  friend struct tarvo::firebird::RowWriterState;
+  void CheckWritable() const;
+  std::string name_;
+  bool blankIsNull_ = false;
+  const TIB_RowWriter* owner_ = nullptr;
+  tarvo::firebird::ColumnSlot* slot_ = nullptr;  // set when the row writer is opened
+};
+
+// A row writer (DestClientes, ...): one table, its column list, four statement texts.
+class TIB_RowWriter {
+ public:
+  TIB_RowWriter(TIB_Connection& connection, TIB_Transaction& transaction, std::string table,
+                std::vector<std::string> columns, std::vector<std::string> blankIsNull = {});
+  ~TIB_RowWriter();
+
+  std::vector<std::string> SelectSQL() const;
+  std::vector<std::string> InsertSQL() const;
+  std::vector<std::string> EditSQL() const;
+  std::vector<std::string> DeleteSQL() const;
+
+  void Open();                       // prepares and runs the select; nothing when open
+  bool Active() const;
+  TIB_DatasetState State() const;
+  void Append();
+  TIB_Column& FieldByName(std::string_view name);  // "FieldName: %s not found"
+  void Post();
+  void Cancel();
+
+ private:
+  std::unique_ptr<tarvo::firebird::RowWriterState> state_;
+};

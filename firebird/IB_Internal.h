@@ -1,0 +1,231 @@
+#pragma once
+// Private parts of the Firebird layer: the state behind the public component classes, the
+// RAII owners of client-library handles and descriptor areas. Nothing outside target/ includes
+// this header.
+#include <ibase.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/Latin1.h"
+#include "convert/Names.h"
+#include "firebird/FbClient.h"
+#include "firebird/IB_Components.h"
+#include "firebird/TargetError.h"
+
+namespace tarvo::firebird {
+
+// Something that holds statement handles of a connection; the connection asks it to free them
+// before it detaches.
+class StatementUser {
+ public:
+  virtual void ReleaseHandles() noexcept = 0;
+  virtual void ConnectionGone() noexcept = 0;
+
+ protected:
+  ~StatementUser() = default;
+};
+
+struct ConnectionState {
+  std::string user, password, server, path;
+  isc_db_handle db = 0;
+  std::vector<StatementUser*> statements;
+  std::vector<TransactionState*> transactions;
+
+  ~ConnectionState();
+  bool Connected() const { return db != 0; }
+  void CheckDisconnected() const;
+  isc_db_handle* Handle();  // TargetError when not connected
+};
+
+struct TransactionState {
+  ConnectionState* connection = nullptr;
+  isc_tr_handle tr = 0;
+
+  isc_tr_handle* Ensure();  // starts the transaction when it is not started
+  void CommitRetaining();
+  void Commit();
+  void EndQuietly() noexcept;  // commit, else roll back; used when the connection goes away
+};
+
+// An XSQLDA with room for its variables and, once described, the data and NULL indicators of
+// each: one allocation for all of them, made once per preparation.
+class SqlDescriptor {
+ public:
+  SqlDescriptor();
+  SqlDescriptor(SqlDescriptor&&) noexcept = default;
+  SqlDescriptor& operator=(SqlDescriptor&&) noexcept = default;
+  SqlDescriptor(const SqlDescriptor&) = delete;
+  SqlDescriptor& operator=(const SqlDescriptor&) = delete;
+
+  XSQLDA* Get() const { return reinterpret_cast<XSQLDA*>(area_.get()); }
+  int Count() const { return Get()->sqld; }
+  XSQLVAR& Var(int i) const { return Get()->sqlvar[i]; }
+  bool Fits() const { return Get()->sqld <= Get()->sqln; }
+  void Reserve(int n);        // room for n variables; the descriptor is emptied
+  void AllocateBuffers();     // a data buffer and an indicator per variable, as described
+  void SetAllNull() const;    // -1 in every indicator (after AllocateBuffers)
+
+ private:
+  std::unique_ptr<std::max_align_t[]> area_;
+  std::unique_ptr<std::max_align_t[]> data_;
+  std::unique_ptr<short[]> indicators_;
+};
+
+// The statement text with ":NAME" parameters replaced by "?" (outside quotes and comments),
+// and the names in the order of their positions.
+struct MappedText {
+  std::string sql;
+  std::vector<std::string> names;
+};
+MappedText MapParameterNames(std::string_view text);
+
+// ASCII-case-insensitive name comparison, as FieldByName and ParamByName match names.
+
+// A DSQL statement handle of one connection.
+class FbStatement {
+ public:
+  FbStatement() = default;
+  ~FbStatement();
+  FbStatement(const FbStatement&) = delete;
+  FbStatement& operator=(const FbStatement&) = delete;
+
+  // Allocates the handle when needed, prepares the text (dialect 3), describes its columns
+  // and parameters and reads its type.
+  void Prepare(isc_db_handle* db, isc_tr_handle* tr, const std::string& latin1Sql);
+  bool Prepared() const { return prepared_; }
+  int Type() const { return type_; }
+  bool ChangesData() const;  // insert, update, delete, procedure
+  SqlDescriptor& Out() { return out_; }
+  SqlDescriptor& In() { return in_; }
+  const SqlDescriptor& Out() const { return out_; }
+
+  void Execute(isc_tr_handle* tr, bool withParameters);
+  bool Fetch();  // false at the end of the rows
+  void CloseCursor() noexcept;
+  bool CursorOpen() const { return cursorOpen_; }
+  long InsertedCount();  // isc_info_sql_records
+  void Unprepare() noexcept;  // keeps the handle for the next text
+  void Free() noexcept;       // drops the handle
+  void Forget() noexcept;     // the attachment is gone: the handle is dead already
+
+ private:
+  isc_stmt_handle handle_ = 0;
+  bool prepared_ = false;
+  bool cursorOpen_ = false;
+  int type_ = 0;
+  SqlDescriptor out_;
+  SqlDescriptor in_;
+};
+
+// The kind of a column as the database describes it; decides how an assignment converts.
+enum class ColumnKind { Text, Integer, Fixed, Floating, Other };
+
+struct ColumnSlot {
+  ColumnKind kind = ColumnKind::Other;
+  short type = 0;      // SQL_xxx without the NULL flag
+  short scale = 0;     // decimals as a negative number (sqlscale)
+  short length = 0;    // declared length: characters for ISO8859_1 texts, bytes otherwise
+  bool nullable = true;
+  char* data = nullptr;  // the insert parameter's buffer
+  short* indicator = nullptr;
+};
+
+// The size of the parameter buffer used for a column the layer has no rule of its own for
+// (dates, blobs, ...): its value travels as text and the server converts it.
+inline constexpr short kOtherTextLength = 256;
+
+ColumnKind KindOf(short sqltype, short sqlscale);
+
+struct QueryState final : StatementUser {
+  TIB_Connection* connection;
+  TIB_Transaction* transaction;
+  std::vector<std::string> lines;
+  FbStatement statement;
+  std::vector<std::string> paramNames;
+  std::vector<std::unique_ptr<TIB_Param>> params;
+  std::vector<std::unique_ptr<TIB_ResultColumn>> columns;
+  bool active = false;
+  bool alive = true;  // the connection still exists
+
+  QueryState(TIB_Connection& c, TIB_Transaction& t);
+  ~QueryState();
+  void ReleaseHandles() noexcept override;
+  void ConnectionGone() noexcept override;
+  void Prepare();
+  void AssignParam(int position, std::int32_t v);
+  void AssignParam(int position, Currency v);
+  template <typename Assign>
+  void AssignEachOccurrence(int position, Assign assign);
+  std::int32_t ReadInteger(int position) const;
+  const TIB_ResultColumn* FindColumn(std::string_view name) const;
+  TIB_Param* FindParam(std::string_view name);
+};
+
+struct RowWriterState final : StatementUser {
+  TIB_Connection* connection;
+  TIB_Transaction* transaction;
+  std::string table;
+  std::vector<std::string> columnNames;
+  std::vector<std::string> blankIsNull;
+  std::vector<TIB_Column> columns;
+  std::vector<ColumnSlot> slots;
+  std::vector<std::size_t> required;  // the slots of the columns that do not admit NULL, in order
+  FbStatement select;
+  FbStatement insert;
+  bool active = false;
+  bool alive = true;
+  TIB_DatasetState state = TIB_DatasetState::dssInactive;
+  // FieldByName's memory of the names it was asked for, by the address of the text (open
+  // addressing from a hash of the address, the next entry on a collision): the stages pass the
+  // same literal names for every row, so the address finds the column at once. The name is
+  // still compared, so a text at a known address that now holds another name only costs the
+  // search.
+  struct LookupEntry {
+    const char* text = nullptr;
+    std::size_t column = 0;
+  };
+  LookupEntry lookup[256] = {};
+
+  const TIB_RowWriter* writer;
+
+  RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::string table,
+                 std::vector<std::string> columns, std::vector<std::string> blankIsNull,
+                 const TIB_RowWriter* owner);
+  const TIB_RowWriter* owner() const { return writer; }
+  ~RowWriterState();
+  void ReleaseHandles() noexcept override;
+  void ConnectionGone() noexcept override;
+  void PrepareInsert();
+  // FieldByName past its quick look: probes the entries from the address's home, else
+  // searches the columns and remembers where it found the name.
+  TIB_Column& FindColumn(std::string_view name);
+  static std::size_t HomeOf(const char* text);  // the entry where an address's probing starts
+};
+
+std::string FieldNotFound(std::string_view name);
+// A statement text from its lines, as the server receives it.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+}  // namespace tarvo::firebird
+
+namespace tarvo::firebird {
+
+// The column assignment rules, writing into a slot's buffer. A value the column refuses
+// throws TargetError with the operator's message.
+inline void SetNull(ColumnSlot& slot) noexcept { *slot.indicator = -1; }
+void AssignString(ColumnSlot& slot, std::string_view utf8, bool blankIsNull);
+// The same as AssignString(slot, text.Utf8(), blankIsNull); a text column takes the bytes
+// straight from the code page's ISO8859_1 table.
+void AssignText(ColumnSlot& slot, const CodedText& text, bool blankIsNull);
+void AssignInteger(ColumnSlot& slot, std::int32_t v);
+void AssignCurrency(ColumnSlot& slot, Currency c);
+// Describes the slot from a described variable (kind, type, scale, length, NULL admitted).
+ColumnSlot SlotOf(const XSQLVAR& described);
+// Points the slot at a parameter variable, whose type is made the slot's own.
+void BindSlot(ColumnSlot& slot, XSQLVAR& parameter);
+
+}  // namespace tarvo::firebird

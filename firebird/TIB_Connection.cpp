@@ -1,0 +1,174 @@
+// The connection and its transaction.
+#include <algorithm>
+#include <cstring>
+
+#include "firebird/IB_Internal.h"
+
+using tarvo::firebird::Client;
+using tarvo::firebird::CheckStatus;
+using tarvo::firebird::ConnectionState;
+using tarvo::firebird::TransactionState;
+
+namespace tarvo::firebird {
+namespace {
+
+void Wipe(std::string& s) noexcept {
+  volatile char* p = s.data();
+  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
+
+void AddDpbText(std::string& dpb, char item, const std::string& value, const char* what) {
+  if (value.size() > 255) throw TargetError(std::string(what) + " is too long");
+  dpb += item;
+  dpb += static_cast<char>(value.size());
+  dpb += value;
+}
+
+}  // namespace
+
+ConnectionState::~ConnectionState() = default;
+
+void ConnectionState::CheckDisconnected() const {
+  if (Connected()) throw TargetError("Cannot change while connected");
+}
+
+isc_db_handle* ConnectionState::Handle() {
+  if (!Connected()) throw TargetError("Not connected");
+  return &db;
+}
+
+isc_tr_handle* TransactionState::Ensure() {
+  if (!connection) throw TargetError("Not connected");
+  isc_db_handle* db = connection->Handle();
+  if (tr == 0) {
+    // Read-write, read committed with record versions, no waiting on locks.
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                               isc_tpb_rec_version, isc_tpb_nowait};
+    ISC_STATUS_ARRAY status{};
+    Client().start_transaction(status, &tr, 1, db, static_cast<int>(sizeof tpb), tpb);
+    CheckStatus(status);
+  }
+  return &tr;
+}
+
+void TransactionState::CommitRetaining() {
+  if (tr == 0) return;
+  ISC_STATUS_ARRAY status{};
+  Client().commit_retaining(status, &tr);
+  CheckStatus(status);
+}
+
+void TransactionState::Commit() {
+  if (tr == 0) return;
+  ISC_STATUS_ARRAY status{};
+  Client().commit_transaction(status, &tr);
+  CheckStatus(status);
+  tr = 0;
+}
+
+void TransactionState::EndQuietly() noexcept {
+  if (tr == 0) return;
+  try {
+    ISC_STATUS_ARRAY status{};
+    Client().commit_transaction(status, &tr);
+    if (status[0] == 1 && status[1] != 0) Client().rollback_transaction(status, &tr);
+  } catch (...) {
+  }
+  tr = 0;
+}
+
+}  // namespace tarvo::firebird
+
+TIB_Connection::TIB_Connection() : state_(std::make_unique<ConnectionState>()) {}
+
+TIB_Connection::~TIB_Connection() {
+  try {
+    Disconnect();
+  } catch (...) {
+    // The attachment is dropped with the process; nothing more can be done here.
+  }
+  for (auto* s : state_->statements) s->ConnectionGone();
+  for (auto* t : state_->transactions) t->connection = nullptr;
+  tarvo::firebird::Wipe(state_->password);
+}
+
+void TIB_Connection::SetUsername(std::string v) {
+  state_->CheckDisconnected();
+  state_->user = std::move(v);
+}
+void TIB_Connection::SetPassword(std::string v) {
+  state_->CheckDisconnected();
+  tarvo::firebird::Wipe(state_->password);
+  state_->password = std::move(v);
+}
+void TIB_Connection::SetServer(std::string v) {
+  state_->CheckDisconnected();
+  state_->server = std::move(v);
+}
+void TIB_Connection::SetDatabaseName(std::string path) {
+  state_->CheckDisconnected();
+  state_->path = std::move(path);
+}
+const std::string& TIB_Connection::Server() const { return state_->server; }
+const std::string& TIB_Connection::DatabaseName() const { return state_->path; }
+bool TIB_Connection::Connected() const { return state_->Connected(); }
+
+namespace {
+constexpr int kConnectTimeoutSeconds = 15;
+}  // namespace
+
+void TIB_Connection::Connect() {
+  if (Connected()) return;
+  const auto& client = Client();
+  const std::string name = Utf8ToLatin1(
+      state_->server.empty() ? state_->path : state_->server + ":" + state_->path);
+  std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  tarvo::firebird::AddDpbText(dpb, isc_dpb_user_name, state_->user, "The user name");
+  tarvo::firebird::AddDpbText(dpb, isc_dpb_password, state_->password, "The password");
+  tarvo::firebird::AddDpbText(dpb, isc_dpb_lc_ctype, "ISO8859_1", "The character set");
+  dpb += static_cast<char>(isc_dpb_sql_dialect);
+  dpb += static_cast<char>(1);
+  dpb += static_cast<char>(3);
+  // A server that accepts the connection and never answers must not hold the window forever.
+  dpb += static_cast<char>(isc_dpb_connect_timeout);
+  dpb += static_cast<char>(4);
+  for (int i = 0; i < 4; ++i) dpb += static_cast<char>((kConnectTimeoutSeconds >> (8 * i)) & 0xFF);
+  if (name.size() > 32767) throw TargetError("The database name is too long");
+  ISC_STATUS_ARRAY status{};
+  isc_db_handle db = 0;
+  client.attach_database(status, static_cast<short>(name.size()), name.c_str(), &db,
+                         static_cast<short>(dpb.size()), dpb.data());
+  tarvo::firebird::Wipe(dpb);  // it holds the password
+  CheckStatus(status);
+  state_->db = db;
+}
+
+void TIB_Connection::Disconnect() {
+  if (!Connected()) return;
+  for (auto* s : state_->statements) s->ReleaseHandles();
+  for (auto* t : state_->transactions) t->EndQuietly();
+  ISC_STATUS_ARRAY status{};
+  Client().detach_database(status, &state_->db);
+  state_->db = 0;  // a failed detach leaves nothing usable behind either
+  CheckStatus(status);
+}
+
+TIB_Transaction::TIB_Transaction(TIB_Connection& connection)
+    : state_(std::make_unique<TransactionState>()) {
+  state_->connection = &connection.State();
+  connection.State().transactions.push_back(state_.get());
+}
+
+TIB_Transaction::~TIB_Transaction() {
+  if (auto* c = state_->connection) {
+    if (c->Connected()) state_->EndQuietly();
+    auto& list = c->transactions;
+    list.erase(std::remove(list.begin(), list.end(), state_.get()), list.end());
+  }
+}
+
+void TIB_Transaction::StartTransaction() { state_->Ensure(); }
+bool TIB_Transaction::Started() const { return state_->tr != 0; }
+void TIB_Transaction::CommitRetaining() { state_->CommitRetaining(); }
+void TIB_Transaction::Commit() { state_->Commit(); }

@@ -1,0 +1,214 @@
+// The free statements QExec and QCadDesconto.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "firebird/IB_Internal.h"
+
+using tarvo::firebird::QueryState;
+
+namespace tarvo::firebird {
+
+QueryState::QueryState(TIB_Connection& c, TIB_Transaction& t) : connection(&c), transaction(&t) {
+  c.State().statements.push_back(this);
+}
+
+QueryState::~QueryState() {
+  if (alive) {
+    auto& list = connection->State().statements;
+    list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
+  }
+}
+
+void QueryState::ReleaseHandles() noexcept {
+  statement.Free();
+  active = false;
+}
+
+void QueryState::ConnectionGone() noexcept {
+  statement.Forget();
+  active = false;
+  alive = false;
+}
+
+void QueryState::Prepare() {
+  if (!alive) throw TargetError("Not connected");
+  MappedText mapped = MapParameterNames(JoinLines(lines));
+  isc_db_handle* db = connection->State().Handle();
+  isc_tr_handle* tr = transaction->State().Ensure();
+  params.clear();
+  columns.clear();
+  statement.Prepare(db, tr, Utf8ToLatin1(mapped.sql));
+  paramNames = std::move(mapped.names);
+  for (std::size_t i = 0; i < paramNames.size(); ++i) {
+    auto p = std::make_unique<TIB_Param>();
+    p->name_ = paramNames[i];
+    p->position_ = static_cast<int>(i);
+    p->query_ = this;
+    params.push_back(std::move(p));
+  }
+  const SqlDescriptor& out = statement.Out();
+  for (int i = 0; i < out.Count(); ++i) {
+    const XSQLVAR& v = out.Var(i);
+    auto col = std::make_unique<TIB_ResultColumn>();
+    col->name_.assign(v.aliasname, static_cast<std::size_t>(v.aliasname_length));
+    col->position_ = i;
+    col->query_ = this;
+    columns.push_back(std::move(col));
+  }
+}
+
+// A name may stand in the text more than once; every occurrence takes the value.
+template <typename Assign>
+void QueryState::AssignEachOccurrence(int position, Assign assign) {
+  const std::string& name = paramNames[static_cast<std::size_t>(position)];
+  for (std::size_t i = 0; i < paramNames.size(); ++i) {
+    if (!SameNameIgnoringCase(paramNames[i], name)) continue;
+    XSQLVAR& var = statement.In().Var(static_cast<int>(i));
+    ColumnSlot slot = SlotOf(var);
+    slot.nullable = true;
+    slot.data = var.sqldata;
+    slot.indicator = var.sqlind;
+    assign(slot);
+  }
+}
+
+void QueryState::AssignParam(int position, std::int32_t v) {
+  AssignEachOccurrence(position, [v](ColumnSlot& slot) { AssignInteger(slot, v); });
+}
+
+void QueryState::AssignParam(int position, Currency v) {
+  AssignEachOccurrence(position, [v](ColumnSlot& slot) { AssignCurrency(slot, v); });
+}
+
+const TIB_ResultColumn* QueryState::FindColumn(std::string_view name) const {
+  for (const auto& c : columns)
+    if (SameNameIgnoringCase(c->name_, name)) return c.get();
+  return nullptr;
+}
+
+TIB_Param* QueryState::FindParam(std::string_view name) {
+  for (const auto& p : params)
+    if (SameNameIgnoringCase(p->name_, name)) return p.get();
+  return nullptr;
+}
+
+std::int32_t QueryState::ReadInteger(int position) const {
+  const XSQLVAR& v = statement.Out().Var(position);
+  if (!active || (v.sqlind && *v.sqlind < 0)) return 0;
+  auto unscale = [&](__int128 x) -> std::int32_t {
+    for (int s = v.sqlscale; s < 0; ++s) x /= 10;
+    if (x < INT32_MIN || x > INT32_MAX) throw TargetError("Integer overflow");
+    return static_cast<std::int32_t>(x);
+  };
+  switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+      return unscale(*reinterpret_cast<const std::int16_t*>(v.sqldata));
+    case SQL_LONG:
+      return unscale(*reinterpret_cast<const std::int32_t*>(v.sqldata));
+    case SQL_INT64:
+      return unscale(*reinterpret_cast<const std::int64_t*>(v.sqldata));
+    case SQL_FLOAT:
+      return unscale(static_cast<__int128>(*reinterpret_cast<const float*>(v.sqldata)));
+    case SQL_DOUBLE:
+      return unscale(static_cast<__int128>(*reinterpret_cast<const double*>(v.sqldata)));
+    case SQL_TEXT:
+    case SQL_VARYING: {
+      const char* p = v.sqldata;
+      std::size_t n = static_cast<std::size_t>(v.sqllen);
+      if ((v.sqltype & ~1) == SQL_VARYING) {
+        std::int16_t len;
+        std::memcpy(&len, p, sizeof len);
+        p += 2;
+        n = static_cast<std::size_t>(len);
+      }
+      std::string text(p, n);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      try {
+        std::size_t used = 0;
+        long long x = std::stoll(text, &used);
+        if (used != text.size() || x < INT32_MIN || x > INT32_MAX) throw 0;
+        return static_cast<std::int32_t>(x);
+      } catch (...) {
+        throw TargetError("'" + text + "' is not a valid integer value");
+      }
+    }
+    default:
+      throw TargetError("The column " + columns[static_cast<std::size_t>(position)]->name_ +
+                        " cannot be read as an integer");
+  }
+}
+
+}  // namespace tarvo::firebird
+
+void TIB_Param::AsInteger(std::int32_t v) { query_->AssignParam(position_, v); }
+void TIB_Param::AsCurrency(Currency v) { query_->AssignParam(position_, v); }
+
+std::int32_t TIB_ResultColumn::AsInteger() const { return query_->ReadInteger(position_); }
+
+TIB_Query::TIB_Query(TIB_Connection& connection, TIB_Transaction& transaction)
+    : state_(std::make_unique<QueryState>(connection, transaction)) {}
+
+TIB_Query::~TIB_Query() = default;
+
+void TIB_Query::SQLClear() {
+  Close();
+  state_->statement.Unprepare();
+  state_->lines.clear();
+}
+
+void TIB_Query::SQLAdd(std::string line) {
+  state_->statement.Unprepare();
+  state_->active = false;
+  state_->lines.push_back(std::move(line));
+}
+
+const std::vector<std::string>& TIB_Query::SQL() const { return state_->lines; }
+bool TIB_Query::Prepared() const { return state_->statement.Prepared(); }
+
+void TIB_Query::Prepare() {
+  if (!Prepared()) state_->Prepare();
+}
+
+void TIB_Query::ExecSQL() {
+  Close();
+  Prepare();
+  auto& st = state_->statement;
+  st.Execute(state_->transaction->State().Ensure(), true);
+  st.CloseCursor();
+  if (st.ChangesData()) state_->transaction->CommitRetaining();
+}
+
+void TIB_Query::Open() {
+  if (Active()) return;
+  Prepare();
+  auto& st = state_->statement;
+  st.Execute(state_->transaction->State().Ensure(), true);
+  state_->active = true;
+  tarvo::firebird::SqlDescriptor& out = st.Out();
+  if (st.CursorOpen()) {
+    if (!st.Fetch())
+      for (int i = 0; i < out.Count(); ++i) *out.Var(i).sqlind = -1;
+  }
+}
+
+void TIB_Query::Close() {
+  state_->statement.CloseCursor();
+  state_->active = false;
+}
+
+bool TIB_Query::Active() const { return state_->active; }
+
+const TIB_ResultColumn& TIB_Query::FieldByName(std::string_view name) const {
+  if (const TIB_ResultColumn* c = state_->FindColumn(name)) return *c;
+  throw TargetError(tarvo::firebird::FieldNotFound(name));
+}
+
+TIB_Param& TIB_Query::ParamByName(std::string_view name) {
+  Prepare();
+  if (TIB_Param* p = state_->FindParam(name)) return *p;
+  throw TargetError(tarvo::firebird::FieldNotFound(name));
+}
+
+void TIB_Query::BeginUpdate() {}
+void TIB_Query::EndUpdate(bool /*SingleEventOnly*/) {}

@@ -1,0 +1,285 @@
+// The row writers (DestClientes, ...): statement texts, the row protocol, the row buffer.
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include "firebird/IB_Internal.h"
+
+using tarvo::firebird::RowWriterState;
+
+namespace tarvo::firebird {
+
+RowWriterState::RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::string tableName,
+                               std::vector<std::string> names, std::vector<std::string> blanks,
+                               const TIB_RowWriter* owner)
+    : connection(&c),
+      transaction(&t),
+      table(std::move(tableName)),
+      columnNames(std::move(names)),
+      blankIsNull(std::move(blanks)),
+      writer(owner) {
+  if (columnNames.empty()) throw TargetError("A row writer needs at least one column");
+  columns.reserve(columnNames.size());
+  for (const auto& n : columnNames) {
+    bool blank = std::any_of(blankIsNull.begin(), blankIsNull.end(),
+                             [&](const std::string& b) { return SameNameIgnoringCase(b, n); });
+    columns.emplace_back(n, blank, owner);
+  }
+  c.State().statements.push_back(this);
+}
+
+RowWriterState::~RowWriterState() {
+  if (alive) {
+    auto& list = connection->State().statements;
+    list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
+  }
+}
+
+void RowWriterState::ReleaseHandles() noexcept {
+  select.Free();
+  insert.Free();
+  for (auto& c : columns) c.slot_ = nullptr;
+  active = false;
+  state = TIB_DatasetState::dssInactive;
+}
+
+void RowWriterState::ConnectionGone() noexcept {
+  select.Forget();
+  insert.Forget();
+  for (auto& c : columns) c.slot_ = nullptr;
+  active = false;
+  alive = false;
+  state = TIB_DatasetState::dssInactive;
+}
+
+// The insert is prepared once; its parameter buffers, typed as the select described each
+// column, hold the row being appended.
+void RowWriterState::PrepareInsert() {
+  if (insert.Prepared()) return;
+  MappedText mapped = MapParameterNames(JoinLines(owner()->InsertSQL()));
+  insert.Prepare(connection->State().Handle(), transaction->State().Ensure(), mapped.sql);
+  SqlDescriptor& in = insert.In();
+  if (in.Count() != static_cast<int>(mapped.names.size()))
+    throw TargetError("The insert statement of " + table + " does not match its columns");
+  // The column of each parameter, found once.
+  std::vector<ColumnSlot*> slotOf;
+  slotOf.reserve(mapped.names.size());
+  for (int p = 0; p < in.Count(); ++p) {
+    const std::string& name = mapped.names[static_cast<std::size_t>(p)];
+    auto it = std::find_if(columnNames.begin(), columnNames.end(),
+                           [&](const std::string& n) { return SameNameIgnoringCase(n, name); });
+    if (it == columnNames.end()) throw TargetError(FieldNotFound(name));
+    slotOf.push_back(&slots[static_cast<std::size_t>(it - columnNames.begin())]);
+    BindSlot(*slotOf.back(), in.Var(p));
+  }
+  in.AllocateBuffers();
+  for (int p = 0; p < in.Count(); ++p) {
+    slotOf[static_cast<std::size_t>(p)]->data = in.Var(p).sqldata;
+    slotOf[static_cast<std::size_t>(p)]->indicator = in.Var(p).sqlind;
+  }
+  for (std::size_t i = 0; i < columns.size(); ++i) columns[i].slot_ = &slots[i];
+}
+
+std::size_t RowWriterState::HomeOf(const char* text) {
+  static_assert(std::extent_v<decltype(lookup)> == 256, "the hash takes eight bits");
+  return (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> 56;
+}
+
+TIB_Column& RowWriterState::FindColumn(std::string_view name) {
+  constexpr std::size_t kEntries = std::extent_v<decltype(lookup)>;
+  const std::size_t home = HomeOf(name.data());
+  // The entry of this address, or the first free one from its home on; when the table is full
+  // of other addresses, the home entry gives way.
+  LookupEntry* entry = &lookup[home];
+  for (std::size_t probe = 0, at = home; probe < kEntries; ++probe, at = (at + 1) % kEntries) {
+    LookupEntry& known = lookup[at];
+    if (known.text == name.data() && known.column < columns.size()) {
+      TIB_Column& c = columns[known.column];
+      if (c.FieldName() == name || SameNameIgnoringCase(c.FieldName(), name)) return c;
+      entry = &known;  // the text at this address now holds another name
+      break;
+    }
+    if (known.text == nullptr) {
+      entry = &known;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (SameNameIgnoringCase(columns[i].FieldName(), name)) {
+      *entry = {name.data(), i};
+      return columns[i];
+    }
+  }
+  throw TargetError(FieldNotFound(name));
+}
+
+}  // namespace tarvo::firebird
+
+namespace {
+
+std::vector<std::string> SelectLines(const std::string& t, const std::vector<std::string>& c) {
+  std::vector<std::string> l;
+  l.push_back("SELECT " + c[0]);
+  for (std::size_t i = 1; i < c.size(); ++i) l.push_back("     , " + c[i]);
+  l.push_back("FROM " + t);
+  return l;
+}
+
+// Column lists of one column put the key's marker and the closing parenthesis on one line.
+std::vector<std::string> InsertLines(const std::string& t, const std::vector<std::string>& c) {
+  const std::size_t n = c.size();
+  std::vector<std::string> l;
+  l.push_back("INSERT INTO " + t + "(");
+  if (n == 1) {
+    l.push_back("   " + c[0] + ") /*PK*/");
+  } else {
+    l.push_back("   " + c[0] + ", /*PK*/");
+    for (std::size_t i = 1; i + 1 < n; ++i) l.push_back("   " + c[i] + ",");
+    l.push_back("   " + c[n - 1] + ")");
+  }
+  l.push_back("VALUES (");
+  for (std::size_t i = 0; i + 1 < n; ++i) l.push_back("   :" + c[i] + ",");
+  l.push_back("   :" + c[n - 1] + ")");
+  return l;
+}
+
+std::vector<std::string> EditLines(const std::string& t, const std::vector<std::string>& c) {
+  const std::size_t n = c.size();
+  std::vector<std::string> l;
+  l.push_back("UPDATE " + t + " " + t + " SET");
+  if (n == 1) {
+    l.push_back("   " + t + "." + c[0] + " = :" + c[0] + " /*PK*/");
+  } else {
+    l.push_back("   " + t + "." + c[0] + " = :" + c[0] + ", /*PK*/");
+    for (std::size_t i = 1; i + 1 < n; ++i) l.push_back("   " + t + "." + c[i] + " = :" + c[i] + ",");
+    l.push_back("   " + t + "." + c[n - 1] + " = :" + c[n - 1]);
+  }
+  l.push_back("WHERE");
+  l.push_back("   CODIGO = :OLD_CODIGO");
+  return l;
+}
+
+std::vector<std::string> DeleteLines(const std::string& t) {
+  return {"DELETE FROM " + t + " " + t, "WHERE", "   CODIGO = :OLD_CODIGO"};
+}
+
+}  // namespace
+
+TIB_Column::TIB_Column(std::string name, bool blankIsNull, const TIB_RowWriter* owner)
+    : name_(std::move(name)), blankIsNull_(blankIsNull), owner_(owner) {}
+
+const std::string& TIB_Column::FieldName() const { return name_; }
+
+bool TIB_Column::IsNull() const { return !slot_ || !slot_->indicator || *slot_->indicator < 0; }
+
+void TIB_Column::CheckWritable() const {
+  if (!slot_ || owner_->State() != TIB_DatasetState::dssInsert)
+    throw TargetError("Dataset not in edit or insert mode");
+}
+
+void TIB_Column::Clear() {
+  CheckWritable();
+  tarvo::firebird::SetNull(*slot_);
+}
+void TIB_Column::AsString(std::string_view utf8) {
+  CheckWritable();
+  tarvo::firebird::AssignString(*slot_, utf8, blankIsNull_);
+}
+void TIB_Column::AsString(const CodedText& text) {
+  CheckWritable();
+  tarvo::firebird::AssignText(*slot_, text, blankIsNull_);
+}
+void TIB_Column::AsInteger(std::int32_t v) {
+  CheckWritable();
+  tarvo::firebird::AssignInteger(*slot_, v);
+}
+void TIB_Column::AsCurrency(Currency v) {
+  CheckWritable();
+  tarvo::firebird::AssignCurrency(*slot_, v);
+}
+
+TIB_RowWriter::TIB_RowWriter(TIB_Connection& connection, TIB_Transaction& transaction,
+                             std::string table, std::vector<std::string> columns,
+                             std::vector<std::string> blankIsNull)
+    : state_(std::make_unique<RowWriterState>(connection, transaction, std::move(table),
+                                              std::move(columns), std::move(blankIsNull), this)) {}
+
+TIB_RowWriter::~TIB_RowWriter() = default;
+
+std::vector<std::string> TIB_RowWriter::SelectSQL() const {
+  return SelectLines(state_->table, state_->columnNames);
+}
+std::vector<std::string> TIB_RowWriter::InsertSQL() const {
+  return InsertLines(state_->table, state_->columnNames);
+}
+std::vector<std::string> TIB_RowWriter::EditSQL() const {
+  return EditLines(state_->table, state_->columnNames);
+}
+std::vector<std::string> TIB_RowWriter::DeleteSQL() const { return DeleteLines(state_->table); }
+
+void TIB_RowWriter::Open() {
+  auto& s = *state_;
+  if (s.active) return;
+  if (!s.alive) throw TargetError("Not connected");
+  isc_db_handle* db = s.connection->State().Handle();
+  isc_tr_handle* tr = s.transaction->State().Ensure();
+  if (!s.select.Prepared()) {
+    s.select.Prepare(db, tr, tarvo::firebird::JoinLines(SelectSQL()));
+    const auto& out = s.select.Out();
+    if (out.Count() != static_cast<int>(s.columnNames.size()))
+      throw TargetError("The select statement of " + s.table + " does not match its columns");
+    s.slots.clear();
+    s.required.clear();
+    for (int i = 0; i < out.Count(); ++i) {
+      s.slots.push_back(tarvo::firebird::SlotOf(out.Var(i)));
+      if (!s.slots.back().nullable) s.required.push_back(s.slots.size() - 1);
+    }
+  }
+  // The rows of the select are not used: the cursor is closed once it has run.
+  s.select.Execute(tr, false);
+  s.select.CloseCursor();
+  s.active = true;
+  s.state = TIB_DatasetState::dssBrowse;
+}
+
+bool TIB_RowWriter::Active() const { return state_->active; }
+TIB_DatasetState TIB_RowWriter::State() const { return state_->state; }
+
+void TIB_RowWriter::Append() {
+  auto& s = *state_;
+  if (s.state == TIB_DatasetState::dssInsert) Post();
+  if (!s.active) Open();
+  s.PrepareInsert();
+  // Every parameter is a column's: the indicators, side by side, are the slots' NULL marks.
+  s.insert.In().SetAllNull();
+  s.state = TIB_DatasetState::dssInsert;
+}
+
+TIB_Column& TIB_RowWriter::FieldByName(std::string_view name) {
+  auto& s = *state_;
+  // Nearly every call finds its name at the home entry of its address.
+  const auto& known = s.lookup[RowWriterState::HomeOf(name.data())];
+  if (known.text == name.data() && known.column < s.columns.size()) {
+    TIB_Column& c = s.columns[known.column];
+    // The stages write the names as the column lists do: the plain comparison settles it.
+    if (c.FieldName() == name) return c;
+  }
+  return s.FindColumn(name);
+}
+
+void TIB_RowWriter::Post() {
+  auto& s = *state_;
+  if (s.state != TIB_DatasetState::dssInsert) return;
+  for (std::size_t i : s.required)
+    if (*s.slots[i].indicator < 0) throw TargetError(s.columnNames[i] + " is a required field");
+  s.insert.Execute(s.transaction->State().Ensure(), true);
+  const long inserted = s.insert.InsertedCount();
+  if (inserted == 0) throw TargetError("Record was not inserted");
+  if (inserted > 1) throw TargetError("Multiple records inserted");
+  s.transaction->CommitRetaining();
+  s.state = TIB_DatasetState::dssBrowse;
+}
+
+void TIB_RowWriter::Cancel() {
+  if (state_->state == TIB_DatasetState::dssInsert) state_->state = TIB_DatasetState::dssBrowse;
+}

@@ -1,0 +1,3 @@
+#include "import/OrigTabelas.h"
+
+const char kPastaOrigemPadrao[] = "C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS";

@@ -1,3 +1,0 @@
-#include "source/OrigTabelas.h"
-
-const char kPastaOrigemPadrao[] = "C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS";

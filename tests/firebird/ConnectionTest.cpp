@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "TargetTestSupport.h"
+#include "firebird/FbClientHooks.h"
+
+namespace {
+
+using tarvo::test::Server;
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { db_ = Server().CreateDatabaseNamed("connection"); }
+  void Configure(TIB_Connection& c, const std::string& password, const std::string& path) {
+    c.SetUsername("SYSDBA");
+    c.SetPassword(password);
+    c.SetServer(Server().ServerString());
+    c.SetDatabaseName(path);
+  }
+  static std::string db_;
+};
+std::string ConnectionTest::db_;
+
+TEST_F(ConnectionTest, WrongPasswordGivesTheEngineMessageWithoutThePassword) {
+  TIB_Connection c;
+  Configure(c, "wrong-secret", db_);
+  try {
+    c.Connect();
+    FAIL() << "connected with a wrong password";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "ISC ERROR CODE:335544472\n\nISC ERROR MESSAGE:\n"
+              "Your user name and password are not defined. Ask your database administrator "
+              "to set up a Firebird login.\n");
+    EXPECT_EQ(e.IscCode(), 335544472);
+    EXPECT_EQ(std::string(e.what()).find("wrong-secret"), std::string::npos);
+  }
+  EXPECT_FALSE(c.Connected());
+}
+
+TEST_F(ConnectionTest, MissingDatabaseFileNamesTheFileOnceEachLine) {
+  TIB_Connection c;
+  const std::string missing = Server().Root() + "/db/NAOEXISTE.FDB";
+  Configure(c, Server().Password(), missing);
+  try {
+    c.Connect();
+    FAIL() << "connected to a missing file";
+  } catch (const DatabaseError& e) {
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("ISC ERROR CODE:335544344\n\nISC ERROR MESSAGE:\n", 0), 0u) << m;
+    EXPECT_NE(m.find("I/O error during \"open\" operation for file \"" + missing + "\"\n"),
+              std::string::npos)
+        << m;
+    EXPECT_EQ(m.back(), '\n');
+    // No line repeats the one before it.
+    std::vector<std::string> lines;
+    for (size_t p = 0, q; (q = m.find('\n', p)) != std::string::npos; p = q + 1)
+      lines.push_back(m.substr(p, q - p));
+    for (size_t i = 4; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << m;
+  }
+}
+
+TEST_F(ConnectionTest, SettingsCannotChangeWhileConnected) {
+  TIB_Connection c;
+  Configure(c, Server().Password(), db_);
+  c.Connect();
+  ASSERT_TRUE(c.Connected());
+  const std::vector<std::pair<const char*, std::function<void()>>> setters = {
+      {"user", [&] { c.SetUsername("OUTRO"); }},
+      {"password", [&] { c.SetPassword("x"); }},
+      {"server", [&] { c.SetServer("localhost"); }},
+      {"database", [&] { c.SetDatabaseName("/tmp/outro.fdb"); }},
+  };
+  for (const auto& [what, set] : setters) {
+    try {
+      set();
+      ADD_FAILURE() << what << " changed while connected";
+    } catch (const TargetError& e) {
+      EXPECT_STREQ(e.what(), "Cannot change while connected") << what;
+    }
+  }
+  EXPECT_EQ(c.DatabaseName(), db_);
+  c.Disconnect();
+  c.Disconnect();  // nothing when not connected
+  EXPECT_FALSE(c.Connected());
+  c.SetDatabaseName(db_);
+  c.Connect();
+  EXPECT_TRUE(c.Connected());
+}
+
+TEST_F(ConnectionTest, MissingClientLibraryFailsConnect) {
+  tarvo::firebird::SetClientLibraryNamesForTesting({"libfbclient-nao-existe.so.9"});
+  TIB_Connection c;
+  Configure(c, Server().Password(), db_);
+  try {
+    c.Connect();
+    ADD_FAILURE() << "connected without a client library";
+  } catch (const DatabaseError&) {
+    ADD_FAILURE() << "a missing library is not a database error";
+  } catch (const TargetError& e) {
+    EXPECT_STREQ(e.what(), "Firebird/Interbase Client DLL is not installed");
+  }
+  tarvo::firebird::SetClientLibraryNamesForTesting({});
+  c.Connect();
+  EXPECT_TRUE(c.Connected());
+}
+
+TEST_F(ConnectionTest, DisconnectCommitsAndStatementsSurviveTheConnection) {
+  {
+    TIB_Connection c;
+    Configure(c, Server().Password(), db_);
+    TIB_Transaction t(c);
+    TIB_Query q(c, t);
+    c.Connect();
+    q.SQLAdd("SELECT COUNT(*) N FROM SECAO");
+    q.Open();
+    EXPECT_TRUE(t.Started());
+    c.Disconnect();
+    EXPECT_FALSE(t.Started());
+    EXPECT_FALSE(q.Active());
+    EXPECT_FALSE(q.Prepared());
+    c.Connect();
+    q.Open();  // prepares again on the new attachment
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 0);
+  }
+  // Objects destroyed in the opposite order of a window's members.
+  auto c = std::make_unique<TIB_Connection>();
+  Configure(*c, Server().Password(), db_);
+  TIB_Transaction t(*c);
+  TIB_RowWriter w(*c, t, "SECAO", {"CODIGO", "SECAO"});
+  c->Connect();
+  w.Open();
+  w.Append();
+  c.reset();
+  EXPECT_FALSE(w.Active());
+  EXPECT_FALSE(t.Started());
+}
+
+}  // namespace
