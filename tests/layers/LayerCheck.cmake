@@ -1,0 +1,58 @@
+# Refuses an include that runs against the layers. Run as
+#   cmake -DROOT=<tree> -P LayerCheck.cmake
+# It reads every #include in the production folders of ROOT and fails, naming each offending
+# line, when a file includes a folder of ours that is not its own or below it, or includes Qt
+# outside app/.
+#
+#   convert  <-  dbf, firebird  <-  import  <-  app, console
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT DEFINED ROOT)
+  message(FATAL_ERROR "LayerCheck: give the tree to check with -DROOT=<folder>")
+endif()
+
+set(below_convert  convert)
+set(below_dbf      dbf convert)
+set(below_firebird firebird convert)
+set(below_import   import dbf firebird convert)
+set(below_app      app import dbf firebird convert)
+set(below_console  console import dbf firebird convert)
+set(layers convert dbf firebird import app console)
+set(qt_allowed app)
+
+set(refused "")
+set(checked 0)
+foreach(layer IN LISTS layers)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false
+    "${ROOT}/${layer}/*.h" "${ROOT}/${layer}/*.hpp" "${ROOT}/${layer}/*.cpp" "${ROOT}/${layer}/*.cc")
+  foreach(file IN LISTS files)
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    file(RELATIVE_PATH shown "${ROOT}" "${file}")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" header "${line}")
+      if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<")
+        # Qt's headers: <QWidget>, <QtCore/qglobal.h>...
+        if(header MATCHES "^Q[A-Za-z]" AND NOT header MATCHES "\\.h$" OR header MATCHES "^Qt[A-Za-z]*/")
+          if(NOT layer IN_LIST qt_allowed)
+            list(APPEND refused "${shown}: Qt outside app/: ${line}")
+          endif()
+        endif()
+      elseif(header MATCHES "^([A-Za-z0-9_]+)/")
+        set(folder "${CMAKE_MATCH_1}")
+        if(folder IN_LIST layers AND NOT folder IN_LIST below_${layer})
+          list(APPEND refused "${shown}: ${layer}/ may not include ${folder}/: ${line}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+  message(FATAL_ERROR "LayerCheck: no source file under ${ROOT}")
+endif()
+if(refused)
+  list(JOIN refused "\n  " text)
+  message(FATAL_ERROR "Includes against the layers:\n  ${text}")
+endif()
+message(STATUS "LayerCheck: ${checked} files, every include runs downward")

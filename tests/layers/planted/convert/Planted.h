@@ -1,0 +1,3 @@
+#pragma once
+// A wrong include planted for the layer check's own test: convert/ sits below dbf/.
+#include "dbf/TTable.h"
