@@ -1,0 +1,343 @@
+// The import benchmark: the whole import of a store, through the import run with a window of
+// real widgets (status label and progress gauge, event handling after every record), against a
+// private Firebird 3 server on loopback, over TCP and through direct local access; then the
+// floor: a minimal program that makes the same requests per row with the same values through
+// the client library's C API and nothing else, on fresh databases of the same layout.
+//
+//   bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR]
+//                    [--wrap "COMMAND ..."] [--wrap-floor "COMMAND ..."]
+//                    [--view full|no-repaint|quiet] [--repeat N] [--no-floor] [--keep]
+//
+// --view takes parts of the window away to show what they cost (full, the default, is the
+// import window's behaviour): no-repaint draws no gauge per record, quiet also handles no
+// messages.
+//
+// Each import runs in a child process of its own (this program started again with --ours), so
+// its peak resident memory is its own; --wrap puts a command in front of it (valgrind, perf).
+// The floor, too, is a fresh process of its own (started with --floor, behind --wrap-floor if
+// given): it reads every row's values back from our first imported database, through the
+// server, into memory first, so that only the requests are timed.
+//
+// The driver is this file: the options, the server and its databases, the order of the
+// children, and the report. The children are ImportChild.cpp and FloorChild.cpp; Processes.cpp
+// starts them, Measuring.cpp holds the clocks and memory figures both use.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "FirebirdServer.h"
+#include "bench/importacao/FloorChild.h"
+#include "bench/importacao/ImportChild.h"
+#include "bench/importacao/Measuring.h"
+#include "bench/importacao/Processes.h"
+
+namespace fs = std::filesystem;
+
+namespace tarvo::bench {
+namespace {
+
+// A stage name padded to `width` characters (the names hold accented letters: UTF-8).
+std::string Padded(const std::string& name, std::size_t width = 14) {
+  std::size_t chars = 0;
+  for (unsigned char c : name) chars += (c & 0xC0) != 0x80;
+  return name + std::string(chars < width ? width - chars : 0, ' ');
+}
+
+double Rate(long long rows, double seconds) { return seconds > 0 ? static_cast<double>(rows) / seconds : 0; }
+
+// Two ratios per stage: the whole stage, set-up included (ours opens the .DBF, prepares and
+// runs the writer's select, prepares its insert and shows the stage; the floor prepares its
+// insert), and the records alone, after the set-up.
+void Report(const std::string& access, const OursResult& ours, const std::vector<FloorStep>* floor) {
+  std::printf("\n== %s ==\n", access.c_str());
+  std::printf("%-14s %7s | %-24s | %-20s | %-31s\n", "", "", "whole stage", "set-up ms", "records, rows/s");
+  std::printf("%-14s %7s | %8s %8s %6s | %6s %6s %6s | %11s %11s %6s\n", "stage", "rows", "ours s", "floor s",
+              "ratio", "ours", "floor", "diff", "ours", "floor", "ratio");
+  for (const auto& s : ours.steps) {
+    const FloorStep* f = nullptr;
+    if (floor)
+      for (const auto& x : *floor)
+        if (x.stage == s.name) f = &x;
+    const double recordRate = Rate(s.written, s.recordSeconds);
+    if (f) {
+      // The one-row global section has no set-up of ours apart: the floor's counts whole too.
+      const double frecordRate = Rate(f->rows, s.setupSeconds < 0 ? f->seconds : f->recordSeconds);
+      const double stageRatio = Rate(s.written, s.seconds) / Rate(f->rows, f->seconds);
+      if (s.setupSeconds < 0)
+        std::printf("%s %7lld | %8.3f %8.3f %6.3f | %6s %6s %6s | %11.0f %11.0f %6.3f%s\n", Padded(s.name).c_str(), s.written,
+                    s.seconds, f->seconds, stageRatio, "-", "-", "-", recordRate, frecordRate, recordRate / frecordRate,
+                    f->rows != s.written ? "  (row counts differ)" : "");
+      else
+        std::printf("%s %7lld | %8.3f %8.3f %6.3f | %6.2f %6.2f %6.2f | %11.0f %11.0f %6.3f%s\n", Padded(s.name).c_str(),
+                    s.written, s.seconds, f->seconds, stageRatio, s.setupSeconds * 1e3, f->setupSeconds * 1e3,
+                    (s.setupSeconds - f->setupSeconds) * 1e3, recordRate, frecordRate, recordRate / frecordRate,
+                    f->rows != s.written ? "  (row counts differ)" : "");
+    } else {
+      std::printf("%s %7lld | %8.3f %8s %6s | %6.2f %6s %6s | %11.0f\n", Padded(s.name).c_str(), s.written, s.seconds, "-",
+                  "-", s.setupSeconds < 0 ? 0.0 : s.setupSeconds * 1e3, "-", "-", recordRate);
+    }
+    if (s.dropped || s.skipped)
+      std::printf("%-14s   read %lld, dropped %lld, skipped %lld\n", "", s.read, s.dropped, s.skipped);
+  }
+  std::printf("total import (Button1Click, connect to close): %.3f s\n", ours.total);
+  std::printf("peak RSS of the import process: %.1f MiB (getrusage ru_maxrss in the process; %.1f MiB by wait4; VmHWM %.1f MiB)\n",
+              static_cast<double>(ours.rssKiB) / 1024.0, static_cast<double>(ours.rssKiBWait) / 1024.0,
+              static_cast<double>(ours.hwmKiB) / 1024.0);
+  for (const auto& b : ours.boxes) std::printf("box: %.160s\n", b.c_str());
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The records of each stage split into the time inside the client library and the time outside
+// it, per row. Outside the library the floor does next to nothing, so ours minus the floor's is
+// what our own code adds to a row. Inside, both make the same requests, yet the server in one
+// process can be a fifth slower than in the next on this kind of machine; the last column
+// therefore gives the ratio both sides would have with the same library time, the floor's:
+// (floor library + floor own) / (floor library + our own).
+void ReportOwnTime(const std::vector<OursResult>& ours, const std::vector<std::vector<FloorStep>>& floor) {
+  std::printf("records, microseconds per row: inside the client library and outside it (own work)\n");
+  std::printf("%-14s | %-15s | %-22s | %-s\n", "", "library", "own", "ratio at the floor's library time");
+  std::printf("%-14s | %7s %7s | %6s %6s %8s | %6s %6s\n", "stage", "ours", "floor", "ours", "floor", "diff", "best",
+              "median");
+  for (std::size_t i = 0; i < ours.front().steps.size(); ++i) {
+    const std::string& name = ours.front().steps[i].name;
+    double oLib = 1e300, oOwn = 1e300, fLib = 1e300, fOwn = 1e300;
+    std::vector<double> ratios;
+    for (std::size_t k = 0; k < ours.size() && k < floor.size(); ++k) {
+      if (i >= ours[k].steps.size()) continue;
+      const auto& o = ours[k].steps[i];
+      const FloorStep* f = nullptr;
+      for (const auto& x : floor[k])
+        if (x.stage == name) f = &x;
+      if (!f || o.setupSeconds < 0 || o.recordLibrarySeconds < 0 || o.written == 0 || f->rows == 0) continue;
+      const double perO = 1e6 / static_cast<double>(o.written), perF = 1e6 / static_cast<double>(f->rows);
+      const double ol = o.recordLibrarySeconds * perO, oo = (o.recordSeconds - o.recordLibrarySeconds) * perO;
+      const double fl = f->recordLibrarySeconds * perF, fo = (f->recordSeconds - f->recordLibrarySeconds) * perF;
+      oLib = std::min(oLib, ol);
+      oOwn = std::min(oOwn, oo);
+      fLib = std::min(fLib, fl);
+      fOwn = std::min(fOwn, fo);
+      ratios.push_back((fl + fo) / (fl + oo));
+    }
+    if (ratios.empty()) continue;
+    std::printf("%s | %7.2f %7.2f | %6.2f %6.2f %8.2f | %6.3f %6.3f\n", Padded(name).c_str(), oLib, fLib, oOwn, fOwn,
+                oOwn - fOwn, (fLib + fOwn) / (fLib + oOwn), Median(ratios));
+  }
+}
+
+int Main(int argc, char** argv) {
+  std::string store, wrap, wrapFloor, accessList = "tcp,local", forcedWrites = "off", dbDir;
+  bool floor = true, keep = false;
+  int repeat = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--store") store = value();
+    else if (a == "--access") accessList = value();
+    else if (a == "--forced-writes") forcedWrites = value();
+    else if (a == "--db-dir") dbDir = value();
+    else if (a == "--wrap") wrap = value();
+    else if (a == "--wrap-floor") wrapFloor = value();
+    else if (a == "--view") setenv("BENCH_VIEW", value().c_str(), 1);
+    else if (a == "--repeat") repeat = std::max(1, std::stoi(value()));
+    else if (a == "--no-floor") floor = false;
+    else if (a == "--keep") keep = true;
+    else throw std::runtime_error("unknown argument " + a);
+  }
+  if (store.empty())
+    throw std::runtime_error(
+        "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR] [--wrap CMD] [--wrap-floor CMD] "
+        "[--view full|no-repaint|quiet] [--repeat N] [--no-floor] [--keep]");
+  store = fs::absolute(store).string();
+  std::vector<std::string> accesses;
+  {
+    std::istringstream in(accessList);
+    for (std::string x; std::getline(in, x, ',');) accesses.push_back(x);
+  }
+  if (keep) setenv("TARVO_KEEP_FB_ROOT", "1", 1);
+  StartLauncher();
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+
+  std::printf("store: %s\n", store.c_str());
+  std::printf("load average at start: %s\n", LoadAverage().c_str());
+  std::fflush(stdout);
+
+  tarvo::test::FirebirdServer server;
+  // The client library of this process and of the import processes: the private server's root,
+  // where the direct-access engine also finds its configuration and keeps its lock files.
+  setenv("FIREBIRD", server.Root().c_str(), 1);
+  setenv("FIREBIRD_LOCK", (server.Root() + "/lock").c_str(), 1);
+  setenv("FIREBIRD_MSG", server.Root().c_str(), 1);
+  setenv("FIREBIRD_TMP", (server.Root() + "/tmp").c_str(), 1);
+  setenv("ISC_PASSWORD", server.Password().c_str(), 1);
+  std::printf("window: %s\n", std::getenv("BENCH_VIEW") ? std::getenv("BENCH_VIEW") : "full");
+  std::printf("Firebird server on %s, root %s, forced writes %s\n", server.ServerString().c_str(),
+              server.Root().c_str(), forcedWrites.c_str());
+
+  std::vector<fs::path> madeDirs;  // in --db-dir, removed at the end unless --keep
+  auto newDatabase = [&](const std::string& name) {
+    const fs::path dir = (dbDir.empty() ? fs::path(server.Root()) / "db" : fs::path(dbDir)) / name;
+    fs::create_directories(dir);
+    if (!dbDir.empty()) madeDirs.push_back(dir);
+    chmod(dir.c_str(), 0777);
+    const std::string path = (dir / "VALDRIM.FDB").string();
+    server.CreateDatabase(path);
+    if (forcedWrites == "on") {
+      const std::string cmd = "gfix -user SYSDBA -password '" + server.Password() + "' -write sync " +
+                              server.ServerString() + ":" + path;
+      if (std::system(cmd.c_str()) != 0) throw std::runtime_error("gfix -write sync failed");
+    }
+    return path;
+  };
+
+  // Each repetition imports into fresh databases and runs the floor right after each import,
+  // on the same access, so both see the same machine; the report takes the best of each.
+  struct Run {
+    std::string access, server;
+    std::vector<OursResult> ours;
+    std::vector<std::vector<FloorStep>> floor;
+  };
+  std::vector<Run> runs;
+  for (const auto& access : accesses) {
+    if (access != "tcp" && access != "local") throw std::runtime_error("access is tcp or local, not " + access);
+    runs.push_back({access, access == "tcp" ? server.ServerString() : "", {}, {}});
+  }
+  // The database the floor reads its values from: our first import on that access, always
+  // read through the server. Read with the floor's own embedded engine, it would warm that
+  // engine up (its code, its memory) before the floor's clock starts, while the import's
+  // engine starts cold: on this machine that alone made the floor's first stage a tenth faster.
+  std::map<std::string, std::string> floorSource;
+  // Within a repetition the order alternates (the first needs our import before the floor, to
+  // read the floor's values back from it), and the written pages of the one before are flushed
+  // before each, so that neither pays for the other's disk writes.
+  for (int rep = 1; rep <= repeat; ++rep) {
+    for (Run& r : runs) {
+      const std::string tag = r.access + "-" + std::to_string(rep);
+      const std::string prefix = r.access == "tcp" ? server.ServerString() + ":" : "";
+      auto runOurs = [&] {
+        const std::string oursDb = newDatabase("ours-" + tag);
+        sync();
+        std::printf("import over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
+        std::fflush(stdout);
+        r.ours.push_back(RunChild(self, wrap, r.server, fs::path(oursDb).parent_path().string() + "/", store));
+        // Databases done with go at once: a dozen of them would fill the memory of a tmpfs.
+        if (!floorSource.emplace(r.access, server.ServerString() + ":" + oursDb).second && !keep) fs::remove_all(fs::path(oursDb).parent_path());
+      };
+      auto runFloor = [&] {
+        const std::string floorDb = newDatabase("floor-" + tag);
+        sync();
+        std::printf("floor over %s (%d of %d) ... load %s\n", r.access.c_str(), rep, repeat, LoadAverage().c_str());
+        std::fflush(stdout);
+        r.floor.push_back(RunFloorProcess(self, wrapFloor, floorSource.at(r.access), prefix + floorDb));
+        if (!keep) fs::remove_all(fs::path(floorDb).parent_path());
+      };
+      const bool haveSource = floorSource.count(r.access) > 0;
+      if (!floor) {
+        runOurs();
+      } else if (rep % 2 == 1 || !haveSource) {
+        runOurs();
+        runFloor();
+      } else {
+        runFloor();
+        runOurs();
+      }
+    }
+  }
+
+  for (const Run& r : runs) {
+    // The best of the repetitions, stage by stage.
+    OursResult best = r.ours.front();
+    for (const auto& o : r.ours) {
+      for (std::size_t i = 0; i < best.steps.size() && i < o.steps.size(); ++i) {
+        auto& b = best.steps[i];
+        const auto& x = o.steps[i];
+        b.seconds = std::min(b.seconds, x.seconds);
+        b.setupSeconds = std::min(b.setupSeconds, x.setupSeconds);
+        b.recordSeconds = std::min(b.recordSeconds, x.recordSeconds);
+      }
+      best.total = std::min(best.total, o.total);
+      best.rssKiB = std::max(best.rssKiB, o.rssKiB);
+      best.rssKiBWait = std::max(best.rssKiBWait, o.rssKiBWait);
+      best.hwmKiB = std::max(best.hwmKiB, o.hwmKiB);
+    }
+    std::vector<FloorStep> bestFloor;
+    if (floor) {
+      bestFloor = r.floor.front();
+      for (const auto& f : r.floor)
+        for (std::size_t i = 0; i < bestFloor.size() && i < f.size(); ++i) {
+          bestFloor[i].seconds = std::min(bestFloor[i].seconds, f[i].seconds);
+          bestFloor[i].setupSeconds = std::min(bestFloor[i].setupSeconds, f[i].setupSeconds);
+          bestFloor[i].recordSeconds = std::min(bestFloor[i].recordSeconds, f[i].recordSeconds);
+        }
+    }
+    const std::string title = r.access == "tcp" ? "TCP on loopback" : "direct local access";
+    Report(repeat > 1 ? title + ", best of " + std::to_string(repeat) + " per stage" : title, best,
+           floor ? &bestFloor : nullptr);
+    if (repeat > 1 && floor) {
+      std::printf("each repetition, ratio per stage, whole stage / records:");
+      for (std::size_t k = 0; k < r.ours.size(); ++k) {
+        std::printf("\n  %zu:", k + 1);
+        for (std::size_t i = 0; i < r.ours[k].steps.size() && i < r.floor[k].size(); ++i) {
+          const auto& o = r.ours[k].steps[i];
+          const auto& f = r.floor[k][i];
+          std::printf(" %s %.3f/%.3f", o.name.c_str(), Rate(o.written, o.seconds) / Rate(f.rows, f.seconds),
+                      Rate(o.written, o.recordSeconds) / Rate(f.rows, o.setupSeconds < 0 ? f.seconds : f.recordSeconds));
+        }
+      }
+      // The middle of the repetitions' ratios: less at the mercy of one lucky or unlucky run
+      // of either side than the ratio of the bests.
+      std::printf("\nmedian of the repetitions, records ratio:");
+      for (std::size_t i = 0; i < r.ours.front().steps.size(); ++i) {
+        std::vector<double> ratios;
+        for (std::size_t k = 0; k < r.ours.size() && k < r.floor.size(); ++k) {
+          if (i >= r.ours[k].steps.size() || i >= r.floor[k].size()) continue;
+          const auto& o = r.ours[k].steps[i];
+          const auto& f = r.floor[k][i];
+          ratios.push_back(Rate(o.written, o.recordSeconds) / Rate(f.rows, o.setupSeconds < 0 ? f.seconds : f.recordSeconds));
+        }
+        if (ratios.empty()) continue;
+        std::printf(" %s %.3f", r.ours.front().steps[i].name.c_str(), Median(ratios));
+      }
+      std::printf("\n");
+    }
+    if (floor) ReportOwnTime(r.ours, r.floor);
+  }
+  std::printf("\nload average at end: %s\n", LoadAverage().c_str());
+  if (!keep && !dbDir.empty()) {
+    for (const auto& dir : madeDirs) fs::remove_all(dir);
+    std::error_code ignored;
+    fs::remove(dbDir, ignored);  // only when nothing else is in it
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace tarvo::bench
+
+int main(int argc, char** argv) {
+  try {
+    if (argc == 5 && std::string(argv[1]) == "--ours") return tarvo::bench::RunOurs(argc, argv, argv[2], argv[3], argv[4]);
+    if (argc == 4 && std::string(argv[1]) == "--floor") return tarvo::bench::RunFloorChild(argv[2], argv[3]);
+    return tarvo::bench::Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_importacao: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,214 @@
+#include "bench/importacao/ImportChild.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/UImportacaoTarvo.h"
+#include "bench/importacao/Measuring.h"
+#include "bench/importacao/Processes.h"
+#include "import/GaugeModel.h"
+#include "import/ImportRun.h"
+#include "import/ImportView.h"
+
+namespace tarvo::bench {
+
+namespace {
+
+std::string OneLine(std::string s) {
+  for (char& c : s)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  return s;
+}
+
+// The import window itself, offscreen, with its own status line, gauge and message handling;
+// only the boxes are recorded instead of waiting for a click. Of the calls the run makes per
+// record, only ProcessMessages passes through here, for the bookkeeping of the stages.
+class BenchWindow : public TFrmImportacaoTarvo {
+ public:
+  BenchWindow(ImportSettings settings, const std::string& folder) : TFrmImportacaoTarvo(std::move(settings)) {
+    Edit1->setText(QString::fromStdString(folder));
+    show();
+    QCoreApplication::processEvents();
+  }
+
+  std::vector<std::string> boxes;
+  bool closed = false;
+  // Per status text: the time from the status change to the end of the stage's first pass
+  // of messages, that is opening the source table and the row writer and showing the stage.
+  std::map<std::string, double> setupSeconds;
+  // Per status text: the time spent inside the client library from the end of the set-up to
+  // the last record's pass of messages.
+  std::map<std::string, double> recordLibrarySeconds;
+
+  void SetStatus(const std::string& text) override {
+    EndRecords();
+    status_ = text;
+    statusAt_ = Clock::now();
+    TFrmImportacaoTarvo::SetStatus(text);
+  }
+  void GaugeSetMaxValue(int maxValue) override {
+    TFrmImportacaoTarvo::GaugeSetMaxValue(maxValue);
+    settingUp_ = true;
+  }
+  void ProcessMessages() override {
+    TFrmImportacaoTarvo::ProcessMessages();
+    AfterPass();
+  }
+  void ShowMessage(const std::string& text, const std::string&) override {
+    EndRecords();
+    boxes.push_back("message: " + OneLine(text));
+  }
+  void ShowError(const std::string& text) override { boxes.push_back("error: " + OneLine(text)); }
+  std::optional<std::string> AskPassword() override { return std::nullopt; }
+  void CloseWindow() override { closed = true; }
+
+ protected:
+  // The bookkeeping after the window's own handling of messages, or instead of it.
+  void AfterPass() {
+    lastPassLibrary_ = LibrarySeconds();
+    if (settingUp_) {
+      settingUp_ = false;
+      setupSeconds[status_] = Seconds(statusAt_, Clock::now());
+      recordsFromLibrary_ = lastPassLibrary_;
+      inRecords_ = true;
+    }
+  }
+
+ private:
+  void EndRecords() {
+    if (inRecords_) recordLibrarySeconds[status_] = lastPassLibrary_ - recordsFromLibrary_;
+    inRecords_ = false;
+  }
+
+  std::string status_;
+  Clock::time_point statusAt_;
+  bool settingUp_ = false;
+  bool inRecords_ = false;
+  double recordsFromLibrary_ = 0, lastPassLibrary_ = 0;
+};
+
+// The window with parts taken away, to show what they cost. They are not the program's
+// behaviour: NoRepaint keeps the gauge's arithmetic but draws nothing per record (messages are
+// still handled); Quiet also leaves out the message handling.
+class ReducedWindow final : public BenchWindow {
+ public:
+  ReducedWindow(ImportSettings settings, const std::string& folder, bool quiet)
+      : BenchWindow(std::move(settings), folder), quiet_(quiet) {}
+
+  void GaugeSetProgress(int progress) override {
+    BenchWindow::GaugeSetProgress(progress);
+    model_.SetProgress(progress);
+  }
+  void GaugeSetMaxValue(int maxValue) override {
+    BenchWindow::GaugeSetMaxValue(maxValue);
+    model_.SetMaxValue(maxValue);
+  }
+  void GaugeAddProgress(int value) override { model_.AddProgress(value); }
+  void ProcessMessages() override {
+    if (!quiet_) TFrmImportacaoTarvo::ProcessMessages();
+    AfterPass();
+  }
+
+ private:
+  bool quiet_;
+  GaugeModel model_;
+};
+
+// The status text of each stage that has a source table, by the stage's name in the summary.
+const std::map<std::string, std::string> kStatusOfStage = {
+    {"Clientes", "Importando clientes..."},   {"Produtos", "Importando Produtos..."},
+    {"Subseções", "Importando Subclasses..."}, {"Fornecedores", "Importando Fornecedores..."},
+    {"Convênios", "Importando Convênios..."},
+};
+
+}  // namespace
+
+// Prints, one per line: STEP name|read|written|dropped|skipped|seconds|setup seconds|library
+// seconds of the records (both -1 for a step without a source table), TOTAL seconds,
+// RSS KiB, BOX text, CLOSED 0/1.
+int RunOurs(int argc, char** argv, const std::string& server, const std::string& programFolder,
+            const std::string& store) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  const char* viewMode = std::getenv("BENCH_VIEW");
+  const std::string m = viewMode ? viewMode : "full";
+  ImportSettings settings;
+  settings.programFolder = programFolder;
+  settings.server = server;
+  const char* password = std::getenv("ISC_PASSWORD");
+  if (!password) throw std::runtime_error("ISC_PASSWORD is not set");
+  settings.password = password;
+  MeasureLibraryTime();
+  std::unique_ptr<BenchWindow> window;
+  if (m == "full") window = std::make_unique<BenchWindow>(std::move(settings), store);
+  else if (m == "quiet" || m == "no-repaint") window = std::make_unique<ReducedWindow>(std::move(settings), store, m == "quiet");
+  else throw std::runtime_error("--view is full, no-repaint or quiet, not " + m);
+  BenchWindow& view = *window;
+  const auto t0 = Clock::now();
+  view.Button1Click();
+  const auto t1 = Clock::now();
+  for (const StepSummary& s : view.Run().Summary().steps) {
+    const auto status = kStatusOfStage.find(s.name);
+    const auto setup = status == kStatusOfStage.end() ? view.setupSeconds.end() : view.setupSeconds.find(status->second);
+    const auto library =
+        status == kStatusOfStage.end() ? view.recordLibrarySeconds.end() : view.recordLibrarySeconds.find(status->second);
+    std::printf("STEP %s|%lld|%lld|%lld|%lld|%.6f|%.6f|%.6f\n", s.name.c_str(), static_cast<long long>(s.read),
+                static_cast<long long>(s.written), static_cast<long long>(s.dropped),
+                static_cast<long long>(s.skipped), s.seconds, setup == view.setupSeconds.end() ? -1.0 : setup->second,
+                library == view.recordLibrarySeconds.end() ? -1.0 : library->second);
+  }
+  std::printf("TOTAL %.6f\n", Seconds(t0, t1));
+  std::printf("RSS %ld\n", PeakRssKiB());
+  std::printf("HWM %ld\n", HighWaterKiB());
+  for (const auto& b : view.boxes) std::printf("BOX %s\n", b.c_str());
+  std::printf("CLOSED %d\n", view.closed ? 1 : 0);
+  return 0;
+}
+
+OursResult RunChild(const std::string& self, const std::string& wrap, const std::string& server,
+                    const std::string& programFolder, const std::string& store) {
+  std::vector<std::string> args = WrapWords(wrap);
+  args.insert(args.end(), {self, "--ours", server, programFolder, store});
+  const std::string out = RunProcess(args, "import");
+  OursResult r;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("STEP ", 0) == 0) {
+      const std::vector<std::string> f = ReportFields(line, "STEP ");
+      OursResult::Step s;
+      s.name = f.at(0);
+      s.read = std::stoll(f.at(1));
+      s.written = std::stoll(f.at(2));
+      s.dropped = std::stoll(f.at(3));
+      s.skipped = std::stoll(f.at(4));
+      s.seconds = std::stod(f.at(5));
+      s.setupSeconds = std::stod(f.at(6));
+      s.recordSeconds = s.setupSeconds < 0 ? s.seconds : s.seconds - s.setupSeconds;
+      s.recordLibrarySeconds = std::stod(f.at(7));
+      r.steps.push_back(s);
+    } else if (line.rfind("TOTAL ", 0) == 0) {
+      r.total = std::stod(line.substr(6));
+    } else if (line.rfind("RSS ", 0) == 0) {
+      r.rssKiB = std::stol(line.substr(4));
+    } else if (line.rfind("WAIT_RSS ", 0) == 0) {
+      r.rssKiBWait = std::stol(line.substr(9));
+    } else if (line.rfind("HWM ", 0) == 0) {
+      r.hwmKiB = std::stol(line.substr(4));
+    } else if (line.rfind("BOX ", 0) == 0) {
+      r.boxes.push_back(line.substr(4));
+    }
+  }
+  return r;
+}
+
+}  // namespace tarvo::bench
