@@ -31,9 +31,11 @@ QFont SansSerifFont(int pixelSize, bool bold) {
   return font;
 }
 
+// The colour of an enabled control only: a disabled one keeps the platform's greyed text, so
+// the operator sees that the button cannot be pressed while a run goes on.
 void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
   QPalette palette = widget->palette();
-  palette.setColor(role, colour);
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, role, colour);
   widget->setPalette(palette);
 }
 
@@ -47,9 +49,10 @@ TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, QWidget* paren
   setFixedSize(495, 87);
   setFont(SansSerifFont(11, false));
 
-  // The button-face colour behind every control.
+  // The button-face colour behind every control, each colour group its own.
   QPalette background = palette();
-  background.setColor(QPalette::Window, background.color(QPalette::Button));
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    background.setColor(group, QPalette::Window, background.color(group, QPalette::Button));
   setPalette(background);
   setAutoFillBackground(true);
 

@@ -239,6 +239,37 @@ TEST_F(ImportWindowTest, RunOperationsReachTheControls) {
   EXPECT_EQ(window.Gauge1->MaxValue(), 4);
 }
 
+// How many pixels of `picture` are exactly `colour`.
+int PixelsOf(const QImage& picture, const QColor& colour) {
+  int n = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) n += picture.pixelColor(x, y) == colour;
+  return n;
+}
+
+// During a run, and after a failure that leaves it disabled, the button must not look as if
+// it could be pressed: its text is drawn in the platform's disabled colour, not in its own.
+TEST_F(ImportWindowTest, ADisabledButtonGreysItsText) {
+  ShowAndActivate(window);
+  const QColor text = window.palette().color(QPalette::WindowText);
+  const QImage enabled = window.Button1->grab().toImage();
+  window.SetButtonEnabled(false);
+  const QImage disabled = window.Button1->grab().toImage();
+  window.SetButtonEnabled(true);
+  EXPECT_EQ(window.Button1->grab().toImage(), enabled) << "enabled again, it looks as before";
+
+  EXPECT_GT(PixelsOf(enabled, text), 20) << "the enabled caption is drawn in the window-text colour";
+  EXPECT_EQ(PixelsOf(disabled, text), 0) << "the disabled caption is drawn in another colour";
+  EXPECT_NE(enabled, disabled);
+  // The labels keep their navy while enabled and grey like any label when disabled.
+  for (QWidget* label : {static_cast<QWidget*>(window.Label1), static_cast<QWidget*>(window.Label2)}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_EQ(label->palette().color(QPalette::Active, QPalette::WindowText), kNavy);
+    EXPECT_EQ(label->palette().color(QPalette::Inactive, QPalette::WindowText), kNavy);
+    EXPECT_NE(label->palette().color(QPalette::Disabled, QPalette::WindowText), kNavy);
+  }
+}
+
 TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
   EXPECT_EQ(window.ApplicationTitleText(), ApplicationTitle(QCoreApplication::applicationFilePath()));
   EXPECT_EQ(window.ApplicationTitleText().toStdString(), "test_app_window");  // its first letter kept
