@@ -1,6 +1,11 @@
 // The connection and its transaction.
 #include <algorithm>
+#include <clocale>
 #include <cstring>
+
+#ifndef _WIN32
+#include <langinfo.h>
+#endif
 
 #include "firebird/IB_Internal.h"
 
@@ -17,6 +22,35 @@ void Wipe(std::string& s) noexcept {
   for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
   s.clear();
 }
+
+#ifndef _WIN32
+// The client library converts a database name from UTF-8 to the character set of the C
+// library's locale (LC_CTYPE) as it stands when the library first needs the conversion, and
+// keeps that conversion for the life of the process. The C locale (a program that never chose
+// one, a session without LANG) has no accented letters, and a folder such as "Importações"
+// could then never be reached: while a connection is made, a UTF-8 locale stands in for a
+// locale of another character set. Connections are made on the user-interface thread alone.
+class Utf8CharacterTypes {
+ public:
+  Utf8CharacterTypes() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    if (current == nullptr || std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    saved_ = current;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) saved_.clear();
+  }
+  ~Utf8CharacterTypes() {
+    if (!saved_.empty()) std::setlocale(LC_CTYPE, saved_.c_str());
+  }
+  Utf8CharacterTypes(const Utf8CharacterTypes&) = delete;
+  Utf8CharacterTypes& operator=(const Utf8CharacterTypes&) = delete;
+
+ private:
+  std::string saved_;
+};
+#else
+// The client library converts the name from UTF-8 to the system's code page on its own.
+struct Utf8CharacterTypes {};
+#endif
 
 void AddDpbText(std::string& dpb, char item, const std::string& value, const char* what) {
   if (value.size() > 255) throw TargetError(std::string(what) + " is too long");
@@ -120,10 +154,15 @@ constexpr int kConnectTimeoutSeconds = 15;
 
 void TIB_Connection::Connect() {
   if (Connected()) return;
+  const tarvo::firebird::Utf8CharacterTypes utf8Names;
   const auto& client = Client();
-  const std::string name = Utf8ToLatin1(
-      state_->server.empty() ? state_->path : state_->server + ":" + state_->path);
+  // The name goes in UTF-8, and the client is told so: a name in any other character set is
+  // taken for the system's, which on some systems is UTF-8 itself, and a folder with accents
+  // in its name then cannot be transliterated and the file is never found.
+  const std::string name = state_->server.empty() ? state_->path : state_->server + ":" + state_->path;
   std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  dpb += static_cast<char>(isc_dpb_utf8_filename);
+  dpb += static_cast<char>(0);
   tarvo::firebird::AddDpbText(dpb, isc_dpb_user_name, state_->user, "The user name");
   tarvo::firebird::AddDpbText(dpb, isc_dpb_password, state_->password, "The password");
   tarvo::firebird::AddDpbText(dpb, isc_dpb_lc_ctype, "ISO8859_1", "The character set");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "TargetTestSupport.h"
@@ -39,26 +40,49 @@ TEST_F(ConnectionTest, WrongPasswordGivesTheEngineMessageWithoutThePassword) {
   EXPECT_FALSE(c.Connected());
 }
 
+// A folder of the kind stores install the program in: accented letters and blanks.
+const char* const kAccentedFolder = "Importações çãõáé Tarvo";
+
 TEST_F(ConnectionTest, MissingDatabaseFileNamesTheFileOnceEachLine) {
-  TIB_Connection c;
-  const std::string missing = Server().Root() + "/db/NAOEXISTE.FDB";
-  Configure(c, Server().Password(), missing);
-  try {
-    c.Connect();
-    FAIL() << "connected to a missing file";
-  } catch (const DatabaseError& e) {
-    const std::string m = e.what();
-    EXPECT_EQ(m.rfind("ISC ERROR CODE:335544344\n\nISC ERROR MESSAGE:\n", 0), 0u) << m;
-    EXPECT_NE(m.find("I/O error during \"open\" operation for file \"" + missing + "\"\n"),
-              std::string::npos)
-        << m;
-    EXPECT_EQ(m.back(), '\n');
-    // No line repeats the one before it.
-    std::vector<std::string> lines;
-    for (size_t p = 0, q; (q = m.find('\n', p)) != std::string::npos; p = q + 1)
-      lines.push_back(m.substr(p, q - p));
-    for (size_t i = 4; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << m;
+  for (const std::string& folder : {std::string("/db/"), std::string("/db/") + kAccentedFolder + "/"}) {
+    SCOPED_TRACE(folder);
+    TIB_Connection c;
+    const std::string missing = Server().Root() + folder + "NAOEXISTE.FDB";
+    Configure(c, Server().Password(), missing);
+    try {
+      c.Connect();
+      ADD_FAILURE() << "connected to a missing file";
+    } catch (const DatabaseError& e) {
+      // The file's name comes back as it was given, in UTF-8.
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind("ISC ERROR CODE:335544344\n\nISC ERROR MESSAGE:\n", 0), 0u) << m;
+      EXPECT_NE(m.find("I/O error during \"open\" operation for file \"" + missing + "\"\n"),
+                std::string::npos)
+          << m;
+      EXPECT_EQ(m.back(), '\n');
+      // No line repeats the one before it.
+      std::vector<std::string> lines;
+      for (size_t p = 0, q; (q = m.find('\n', p)) != std::string::npos; p = q + 1)
+        lines.push_back(m.substr(p, q - p));
+      for (size_t i = 4; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << m;
+    }
   }
+}
+
+TEST_F(ConnectionTest, FindsTheDatabaseInAFolderWithAccentsAndBlanks) {
+  const std::filesystem::path folder = std::filesystem::path(Server().Root()) / "db" / kAccentedFolder / "bin";
+  std::filesystem::create_directories(folder);
+  for (const auto& dir : {folder.parent_path(), folder}) std::filesystem::permissions(dir, std::filesystem::perms::all);
+  const std::string path = Server().CreateDatabase((folder / "VALDRIM.FDB").string());
+  TIB_Connection c;
+  TIB_Transaction t(c);
+  TIB_Query q(c, t);
+  Configure(c, Server().Password(), path);
+  c.Connect();
+  ASSERT_TRUE(c.Connected());
+  q.SQLAdd("SELECT MAX(RDB$RELATION_ID) N FROM RDB$DATABASE");
+  q.Open();
+  EXPECT_GT(q.FieldByName("N").AsInteger(), 0);
 }
 
 TEST_F(ConnectionTest, SettingsCannotChangeWhileConnected) {

@@ -257,9 +257,12 @@ void FirebirdServer::PrepareRoot() {
 }
 
 std::vector<std::string> FirebirdServer::ToolEnvironment(bool embedded) const {
+  // A UTF-8 locale, as a desktop session's or a system service's: the server and the tools
+  // convert a database file's name from UTF-8 to the locale's character set to look at the
+  // file, and the C locale's ASCII has no accented letters.
   std::vector<std::string> env = {"FIREBIRD=" + root_, "FIREBIRD_LOCK=" + root_ + "/lock",
                                   "FIREBIRD_MSG=" + root_, "FIREBIRD_TMP=" + root_ + "/tmp",
-                                  "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C", "HOME=" + root_};
+                                  "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8", "HOME=" + root_};
   if (!embedded) {
     env.push_back("ISC_USER=" + user_);
     env.push_back("ISC_PASSWORD=" + password_);
