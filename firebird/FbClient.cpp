@@ -1,7 +1,10 @@
 #include "firebird/FbClient.h"
 
+#include <deque>
 #include <optional>
+#include <string_view>
 
+#include "convert/Latin1.h"
 #include "firebird/DynamicLibrary.h"
 #include "firebird/FbClientHooks.h"
 #include "firebird/TargetError.h"
@@ -83,10 +86,56 @@ void SetClientLibraryNamesForTesting(std::vector<std::string> names) {
   defaultClient = nullptr;
 }
 
+namespace {
+
+// A copy of a status vector whose texts are all UTF-8, kept in `texts`. The texts of a status
+// vector come in two character sets: what the engine says about the attachment's data (a key
+// value, a table, column or constraint name) comes in the connection's character set,
+// ISO8859_1; what the client library says on its own, and the database file's name, which
+// the connection gives in UTF-8, come in UTF-8. A text that is well-formed UTF-8 is taken as
+// UTF-8, any other as ISO8859_1 (see IsUtf8).
+std::vector<ISC_STATUS> WithUtf8Texts(const ISC_STATUS* status, std::deque<std::string>& texts) {
+  std::vector<ISC_STATUS> out;
+  const auto text = [&](std::string_view bytes) {
+    texts.push_back(IsUtf8(bytes) ? std::string(bytes) : Latin1ToUtf8(bytes));
+    return reinterpret_cast<ISC_STATUS>(texts.back().c_str());
+  };
+  for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
+    const ISC_STATUS kind = *p++;
+    switch (kind) {
+      case isc_arg_cstring: {
+        const auto length = static_cast<std::size_t>(*p++);
+        const char* bytes = reinterpret_cast<const char*>(*p++);
+        out.push_back(isc_arg_string);
+        out.push_back(text(std::string_view(bytes, length)));
+        break;
+      }
+      case isc_arg_string:
+      case isc_arg_interpreted:
+      case isc_arg_sql_state: {
+        const char* bytes = reinterpret_cast<const char*>(*p++);
+        out.push_back(kind);
+        out.push_back(text(bytes ? std::string_view(bytes) : std::string_view()));
+        break;
+      }
+      default:
+        out.push_back(kind);
+        out.push_back(*p++);
+        break;
+    }
+  }
+  out.push_back(isc_arg_end);
+  return out;
+}
+
+}  // namespace
+
 std::string StatusMessage(const ISC_STATUS* status) {
   std::string msg = "ISC ERROR CODE:" + std::to_string(status[1]) + "\n\nISC ERROR MESSAGE:\n";
   const FbClient& c = Client();
-  const ISC_STATUS* p = status;
+  std::deque<std::string> texts;
+  const std::vector<ISC_STATUS> utf8 = WithUtf8Texts(status, texts);
+  const ISC_STATUS* p = utf8.data();
   char line[1024];
   std::string previous;
   bool first = true;

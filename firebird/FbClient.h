@@ -40,7 +40,7 @@ void CheckStatus(const ISC_STATUS* status);
 // The message text of a failed status vector:
 //   "ISC ERROR CODE:<n>\n\nISC ERROR MESSAGE:\n<line>\n<line>\n"
 // each line of the client library's interpretation ending in "\n", a line equal to the one
-// before it left out.
+// before it left out; in UTF-8, whatever character set the vector's texts came in.
 std::string StatusMessage(const ISC_STATUS* status);
 
 }  // namespace tarvo::firebird

@@ -385,6 +385,28 @@ TEST_F(RowWriterTest, RefusedInsertKeepsTheRowAndEarlierRows) {
   EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM SUBSECAO"), "3");
 }
 
+// The engine names a refused value in the connection's character set; the message the operator
+// reads is UTF-8 like every other text of the program.
+TEST_F(RowWriterTest, ARefusedValueIsNamedInTheMessageInUtf8) {
+  TIB_RowWriter w(t_->connection, t_->transaction, "PRODUTOS", valdrim::kColunasProdutos);
+  w.Open();
+  auto add = [&] {
+    w.Append();
+    w.FieldByName("CODIGO").AsString("AÇÃO-7");
+    w.FieldByName("PRODUTO").AsString("Loção");
+    w.Post();
+  };
+  add();
+  try {
+    add();
+    ADD_FAILURE() << "a repeated key was taken";
+  } catch (const DatabaseError& e) {
+    EXPECT_EQ(e.IscCode(), 335544665) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Problematic key value is (\"CODIGO\" = 'AÇÃO-7')"), std::string::npos)
+        << e.what();
+  }
+}
+
 TEST_F(RowWriterTest, CancelWritesNothing) {
   TIB_RowWriter w(t_->connection, t_->transaction, "SECAO", valdrim::kColunasSecao);
   w.Open();

@@ -129,6 +129,24 @@ TEST_F(RunFaultsTest, ARowTheTargetRefusesEndsTheRunOrDropsTheProduct) {
   EXPECT_EQ(Count("CLIENTES"), 2);
 }
 
+// The engine names the refused value in the connection's character set; the operator reads it
+// as it was in the source table.
+TEST_F(RunFaultsTest, ADroppedProductsErrorShowsItsAccentedValueAsItIs) {
+  TableSetRows rows{.produtos = Produtos(3)};
+  rows.produtos[0]["CODMAT03"] = "ÇÃO-1";
+  rows.produtos[2]["CODMAT03"] = "ÇÃO-1";
+  WriteSource(rows);
+  Press();
+
+  ASSERT_EQ(OnlyBox().text, "Importação realizada com sucesso!!!\n1 produto(s) não importado(s).");
+  const std::string& details = OnlyBox().details;
+  EXPECT_NE(details.find("ÇÃO-1: ISC ERROR CODE:335544665 ISC ERROR MESSAGE: violation of PRIMARY or UNIQUE KEY"),
+            std::string::npos)
+      << details;
+  EXPECT_NE(details.find("Problematic key value is (\"CODIGO\" = 'ÇÃO-1')"), std::string::npos) << details;
+  EXPECT_EQ(Query("SELECT CODIGO FROM PRODUTOS ORDER BY CODIGO"), (QueryRows{{"100002"}, {"ÇÃO-1"}}));
+}
+
 // Source texts are data: quotes, semicolons and SQL are stored as they are, never run; texts
 // too long are cut, control characters at the end dropped, characters outside ISO8859_1
 // replaced.
