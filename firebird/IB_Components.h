@@ -64,6 +64,15 @@ class TIB_Transaction {
   void CommitRetaining();
   void Commit();
 
+  // A rollback-only transaction commits nothing: CommitRetaining and Commit leave every change
+  // pending in it, and it is rolled back when it ends (Rollback, Disconnect, destruction). A
+  // dry run of the import runs in one, so that it does all the work of the real import and
+  // leaves the database as it found it. Changed only while the transaction is not started
+  // (TargetError "Cannot change while the transaction is active").
+  void SetRollbackOnly(bool rollbackOnly);
+  bool RollbackOnly() const;
+  void Rollback();  // ends the transaction, undoing its changes; nothing when not started
+
   tarvo::firebird::TransactionState& State() const { return *state_; }
 
  private:

@@ -44,11 +44,15 @@ struct ConnectionState {
 struct TransactionState {
   ConnectionState* connection = nullptr;
   isc_tr_handle tr = 0;
+  bool rollbackOnly = false;  // commits are skipped; the end is a rollback
 
   isc_tr_handle* Ensure();  // starts the transaction when it is not started
   void CommitRetaining();
   void Commit();
-  void EndQuietly() noexcept;  // commit, else roll back; used when the connection goes away
+  void Rollback();
+  // Used when the connection goes away: commit, else roll back; a rollback-only transaction
+  // is rolled back.
+  void EndQuietly() noexcept;
 };
 
 // An XSQLDA with room for its variables and, once described, the data and NULL indicators of

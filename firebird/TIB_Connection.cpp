@@ -87,26 +87,36 @@ isc_tr_handle* TransactionState::Ensure() {
 }
 
 void TransactionState::CommitRetaining() {
-  if (tr == 0) return;
+  if (tr == 0 || rollbackOnly) return;
   ISC_STATUS_ARRAY status{};
   Client().commit_retaining(status, &tr);
   CheckStatus(status);
 }
 
 void TransactionState::Commit() {
-  if (tr == 0) return;
+  if (tr == 0 || rollbackOnly) return;
   ISC_STATUS_ARRAY status{};
   Client().commit_transaction(status, &tr);
   CheckStatus(status);
   tr = 0;
 }
 
+void TransactionState::Rollback() {
+  if (tr == 0) return;
+  ISC_STATUS_ARRAY status{};
+  Client().rollback_transaction(status, &tr);
+  // The handle is no use after a failed rollback either: the server undoes the work of a
+  // transaction that never committed when its attachment ends.
+  tr = 0;
+  CheckStatus(status);
+}
+
 void TransactionState::EndQuietly() noexcept {
   if (tr == 0) return;
   try {
     ISC_STATUS_ARRAY status{};
-    Client().commit_transaction(status, &tr);
-    if (status[0] == 1 && status[1] != 0) Client().rollback_transaction(status, &tr);
+    if (!rollbackOnly) Client().commit_transaction(status, &tr);
+    if (rollbackOnly || (status[0] == 1 && status[1] != 0)) Client().rollback_transaction(status, &tr);
   } catch (...) {
   }
   tr = 0;
@@ -211,3 +221,9 @@ void TIB_Transaction::StartTransaction() { state_->Ensure(); }
 bool TIB_Transaction::Started() const { return state_->tr != 0; }
 void TIB_Transaction::CommitRetaining() { state_->CommitRetaining(); }
 void TIB_Transaction::Commit() { state_->Commit(); }
+void TIB_Transaction::Rollback() { state_->Rollback(); }
+bool TIB_Transaction::RollbackOnly() const { return state_->rollbackOnly; }
+void TIB_Transaction::SetRollbackOnly(bool rollbackOnly) {
+  if (state_->tr != 0) throw TargetError("Cannot change while the transaction is active");
+  state_->rollbackOnly = rollbackOnly;
+}

@@ -187,8 +187,11 @@ void TIB_Query::Open() {
   state_->active = true;
   tarvo::firebird::SqlDescriptor& out = st.Out();
   if (st.CursorOpen()) {
-    if (!st.Fetch())
-      for (int i = 0; i < out.Count(); ++i) *out.Var(i).sqlind = -1;
+    // The server writes the NULL indicator of a column that admits NULL only; a NOT NULL
+    // column of a fetched row (COUNT(*), a constant) holds a value, whatever its indicator held.
+    const bool fetched = st.Fetch();
+    for (int i = 0; i < out.Count(); ++i)
+      if (!fetched || (out.Var(i).sqltype & 1) == 0) *out.Var(i).sqlind = fetched ? 0 : -1;
   }
 }
 

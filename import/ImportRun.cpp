@@ -15,6 +15,7 @@ namespace {
 
 const char* const kFalhaConexao = "Falha ao conectar no banco de dados!!!";
 const char* const kSucesso = "Importação realizada com sucesso!!!";
+const char* const kSimulacao = "Simulação da importação concluída com sucesso!!!\nNada foi gravado no banco de dados.";
 
 // The default error report ends a message with "." unless it already ends in a character
 // whose code is "." or below ("!", ")", ",", "-", a blank, a line break...).
@@ -78,6 +79,7 @@ struct ImportRun::Members {
   TIB_Query QCadDesconto{IB_Valdrim, IBTValdrim};
   OrigTabelas orig;
   RunSummary summary;
+  bool changing = false;  // the run has begun changing the target
 
   Members() {
     for (const auto& line : valdrim::kSqlCadDesconto) QCadDesconto.SQLAdd(line);
@@ -95,10 +97,24 @@ void ImportRun::Button1Click() {
   try {
     Run();
   } catch (const std::exception& e) {
-    view_.ShowError(ErrorReportText(e.what()));
+    Fail(ErrorReportText(e.what()));
   } catch (...) {
-    view_.ShowError("Erro desconhecido.");
+    Fail("Erro desconhecido.");
   }
+}
+
+void ImportRun::Fail(const std::string& text) {
+  RunSummary& summary = m_->summary;
+  summary.error = text;
+  summary.outcome = m_->changing && !settings_.dryRun ? RunOutcome::FailedAfterChanges : RunOutcome::FailedUnchanged;
+  if (settings_.dryRun) {
+    try {
+      m_->IBTValdrim.Rollback();
+    } catch (...) {
+      // The server undoes a transaction that never committed when the attachment ends.
+    }
+  }
+  view_.ShowError(text);
 }
 
 void ImportRun::AlteraGenerator(const std::string& Tabela, const std::string& Generator, const std::string& Campo) {
@@ -121,20 +137,25 @@ void ImportRun::Run() {
   OrigTabelas& o = m.orig;
   TTable* const tabelas[] = {&o.OrigClientes, &o.OrigProdutos, &o.OrigSubSecao, &o.OrigFornecedores, &o.OrigConvenios};
   m.summary = RunSummary{};
+  m.summary.dryRun = settings_.dryRun;
+  m.changing = false;
 
   view_.SetButtonEnabled(false);
-  const std::string databasePath = settings_.programFolder + "VALDRIM.FDB";
+  const std::string databasePath =
+      settings_.databasePath.empty() ? settings_.programFolder + "VALDRIM.FDB" : settings_.databasePath;
 
   std::optional<std::string> password = settings_.password;
   if (!password) {
     password = view_.AskPassword();
     if (!password) {  // the operator gave up: back to idle, as after a failed connection
+      m.summary.outcome = RunOutcome::Cancelled;
       view_.SetButtonEnabled(true);
       return;
     }
   }
 
   m.IB_Valdrim.Disconnect();
+  m.IBTValdrim.SetRollbackOnly(settings_.dryRun);
   m.IB_Valdrim.SetUsername("SYSDBA");
   m.IB_Valdrim.SetPassword(*password);
   m.IB_Valdrim.SetServer(settings_.server);
@@ -142,8 +163,10 @@ void ImportRun::Run() {
   try {
     m.IB_Valdrim.Connect();
   } catch (const std::exception& e) {
+    m.summary.outcome = RunOutcome::FailedUnchanged;
+    m.summary.error = std::string(kFalhaConexao) + "\r\n" + e.what();
     view_.SetButtonEnabled(true);
-    view_.ShowMessage(std::string(kFalhaConexao) + "\r\n" + e.what());
+    view_.ShowMessage(m.summary.error);
     return;
   }
 
@@ -156,11 +179,15 @@ void ImportRun::Run() {
       tabela->Open();
     } catch (const std::exception& e) {
       tabela->Close();
+      m.summary.outcome = RunOutcome::FailedUnchanged;
+      m.summary.error = ErrorReportText(e.what());
       view_.SetButtonEnabled(true);
-      view_.ShowError(ErrorReportText(e.what()));
+      view_.ShowError(m.summary.error);
       return;
     }
   }
+
+  m.changing = true;
 
   for (const char* tabela : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"}) {
     m.QExec.SQLClear();
@@ -266,30 +293,41 @@ void ImportRun::Run() {
   AlteraGenerator("FORNECEDORES", "GEN_FORNECEDORES_ID", "CODIGO");
   AlteraGenerator("CONVENIOS", "GEN_CONVENIOS_ID", "CODIGO");
 
+  // A dry run has done everything the import does; now it gives all of it back.
+  if (settings_.dryRun) m.IBTValdrim.Rollback();
+
+  m.summary.outcome = RunOutcome::Succeeded;
   view_.ShowMessage(SuccessText(m.summary), SummaryDetails(m.summary));
   view_.CloseWindow();
 }
 
 std::string ImportRun::SuccessText(const RunSummary& summary) {
+  const std::string dropped = std::to_string(summary.droppedProducts.size());
+  if (summary.dryRun) {
+    std::string text = kSimulacao;
+    if (!summary.droppedProducts.empty()) text += "\n" + dropped + " produto(s) não seria(m) importado(s).";
+    return text;
+  }
   std::string text = kSucesso;
-  if (!summary.droppedProducts.empty())
-    text += "\n" + std::to_string(summary.droppedProducts.size()) + " produto(s) não importado(s).";
+  if (!summary.droppedProducts.empty()) text += "\n" + dropped + " produto(s) não importado(s).";
   return text;
 }
 
 std::string ImportRun::SummaryDetails(const RunSummary& summary) {
-  std::string text = "Resumo da importação\n";
+  const bool dry = summary.dryRun;
+  std::string text = dry ? "Resumo da simulação (nada foi gravado no banco de dados)\n" : "Resumo da importação\n";
   for (const StepSummary& step : summary.steps) {
     text += step.name + ": " + std::to_string(step.read) + " lido(s), " + std::to_string(step.written) +
-            " gravado(s)";
-    if (step.dropped != 0) text += ", " + std::to_string(step.dropped) + " não importado(s)";
+            (dry ? " seria(m) gravado(s)" : " gravado(s)");
+    if (step.dropped != 0)
+      text += ", " + std::to_string(step.dropped) + (dry ? " não seria(m) importado(s)" : " não importado(s)");
     if (step.skipped != 0) text += ", " + std::to_string(step.skipped) + " ignorado(s)";
     text += ", " + FormatSeconds(step.seconds) + " s\n";
   }
-  text += "\nGeradores:\n";
+  text += dry ? "\nGeradores (valores que seriam gravados):\n" : "\nGeradores:\n";
   for (const auto& [generator, value] : summary.generators) text += generator + " = " + std::to_string(value) + "\n";
   if (!summary.droppedProducts.empty()) {
-    text += "\nProdutos não importados:\n";
+    text += dry ? "\nProdutos que não seriam importados:\n" : "\nProdutos não importados:\n";
     for (const DroppedProduct& p : summary.droppedProducts) text += p.codigo + ": " + OneLine(p.error) + "\n";
   }
   return text;

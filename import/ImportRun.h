@@ -11,8 +11,13 @@
 
 struct ImportSettings {
   std::string programFolder;            // ends with the path separator
+  std::string databasePath;             // empty: the program's folder followed by "VALDRIM.FDB"
   std::string server = "localhost";     // VALDRIM_SERVIDOR; empty: direct local access
   std::optional<std::string> password;  // ISC_PASSWORD; nullopt: ask the operator
+  // A dry run: the whole import, every statement and rule, in one transaction that commits
+  // nothing and is rolled back at the end, so the database stays as it was while the summary
+  // tells what the import would write and which products it would leave out.
+  bool dryRun = false;
 
   // Reads VALDRIM_SERVIDOR and ISC_PASSWORD from the environment.
   static ImportSettings FromEnvironment(std::string programFolder);
@@ -33,9 +38,22 @@ struct DroppedProduct {
   std::string error;
 };
 
+// How a run ended, for a caller that must know whether the database was changed.
+enum class RunOutcome {
+  NotRun,
+  Succeeded,           // the success message was shown (products may have been left out)
+  Cancelled,           // no password was given; nothing was changed
+  FailedUnchanged,     // stopped with the database as it was: the connection, a source table
+                       // that would not open, or any failure of a dry run (rolled back)
+  FailedAfterChanges,  // stopped after it had begun changing the database
+};
+
 struct RunSummary {
+  bool dryRun = false;
+  RunOutcome outcome = RunOutcome::NotRun;
+  std::string error;  // the message of a failure, as the operator was shown it
   std::vector<StepSummary> steps;
-  std::vector<std::pair<std::string, std::int32_t>> generators;
+  std::vector<std::pair<std::string, std::int32_t>> generators;  // the values set (or, in a dry run, that would be)
   std::vector<DroppedProduct> droppedProducts;
 };
 
@@ -53,7 +71,8 @@ class ImportRun {
   // Sets Generator to the highest Campo of Tabela (0 for an empty table).
   void AlteraGenerator(const std::string& Tabela, const std::string& Generator, const std::string& Campo);
 
-  // What the last run did (complete after a successful run).
+  // What the last run did and how it ended (steps and generators complete after a
+  // successful run).
   const RunSummary& Summary() const;
 
   // The success box's text and details for a summary.
@@ -63,6 +82,8 @@ class ImportRun {
  private:
   struct Members;
   void Run();
+  // Settles how a failure ended the run and shows it in the default error report.
+  void Fail(const std::string& text);
   ImportView& view_;
   ImportSettings settings_;
   std::unique_ptr<Members> m_;

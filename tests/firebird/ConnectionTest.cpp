@@ -161,4 +161,52 @@ TEST_F(ConnectionTest, DisconnectCommitsAndStatementsSurviveTheConnection) {
   EXPECT_FALSE(t.Started());
 }
 
+// A rollback-only transaction does everything a committing one does, visibly to itself alone,
+// and ends with nothing of it in the database: rows, DELETEs and a SET GENERATOR alike.
+TEST_F(ConnectionTest, RollbackOnlyTransactionLeavesRowsAndGeneratorsAsTheyWere) {
+  const std::string db = Server().CreateDatabaseNamed("rollback-only");
+  tarvo::test::Sql(db, "INSERT INTO SECAO (CODIGO, SECAO) VALUES (7, 'Antiga'); SET GENERATOR GEN_SECAO_ID TO 7; COMMIT;");
+  const auto seen = [&] {
+    return tarvo::test::Value(db, "SELECT CAST(LIST(CODIGO) AS VARCHAR(50)) || '/' || GEN_ID(GEN_SECAO_ID, 0) FROM SECAO");
+  };
+  for (const bool disconnectInstead : {false, true}) {
+    SCOPED_TRACE(disconnectInstead ? "ended by Disconnect" : "ended by Rollback");
+    TIB_Connection c;
+    Configure(c, Server().Password(), db);
+    TIB_Transaction t(c);
+    t.SetRollbackOnly(true);
+    TIB_RowWriter w(c, t, "SECAO", {"CODIGO", "SECAO"});
+    TIB_Query q(c, t);
+    c.Connect();
+    q.SQLAdd("DELETE FROM SECAO");
+    q.ExecSQL();
+    w.Open();
+    w.Append();
+    w.FieldByName("CODIGO").AsInteger(1);
+    w.FieldByName("SECAO").AsString("Nova");
+    w.Post();
+    q.SQLClear();
+    q.SQLAdd("SET GENERATOR GEN_SECAO_ID TO 1");
+    q.ExecSQL();
+    t.CommitRetaining();
+    t.Commit();
+    EXPECT_TRUE(t.Started()) << "no commit ends a rollback-only transaction";
+    q.SQLClear();
+    q.SQLAdd("SELECT COUNT(*) N, MAX(CODIGO) M FROM SECAO");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("N").AsInteger(), 1) << "the transaction sees its own work";
+    EXPECT_EQ(q.FieldByName("M").AsInteger(), 1);
+    EXPECT_EQ(seen(), "7/7") << "another connection sees nothing of it";
+    EXPECT_THROW(t.SetRollbackOnly(false), TargetError);
+
+    if (disconnectInstead) {
+      c.Disconnect();
+    } else {
+      t.Rollback();
+      EXPECT_FALSE(t.Started());
+    }
+    EXPECT_EQ(seen(), "7/7");
+  }
+}
+
 }  // namespace

@@ -50,6 +50,18 @@ TEST_F(QueryTest, MaximumReadsAsIntegerAndNullAsZero) {
   q.Open();
   EXPECT_EQ(q.FieldByName("MAXIMO").AsInteger(), 1250);
   EXPECT_EQ(q.FieldByName("MINIMO").AsInteger(), -3);
+
+  // Columns that cannot be NULL come without an indicator of their own.
+  q.SQLClear();
+  q.SQLAdd("SELECT COUNT(*) N, 5 CINCO, MAX(CODIGO) MAXIMO FROM CLIENTES WHERE CODIGO > 0");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("N").AsInteger(), 1);
+  EXPECT_EQ(q.FieldByName("CINCO").AsInteger(), 5);
+  EXPECT_EQ(q.FieldByName("MAXIMO").AsInteger(), 1250);
+  q.SQLClear();
+  q.SQLAdd("SELECT 5 CINCO FROM CLIENTES WHERE CODIGO = 0");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("CINCO").AsInteger(), 0) << "no row reads as NULL";
 }
 
 // SET GENERATOR is not followed by a commit retaining; the engine applies it when the

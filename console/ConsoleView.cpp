@@ -1,0 +1,157 @@
+#include "console/ConsoleView.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "console/Platform.h"
+
+namespace tarvo::console {
+
+namespace {
+
+std::string Duration(double seconds) {
+  const long long whole = seconds < 0 ? 0 : static_cast<long long>(std::llround(seconds));
+  char text[32];
+  if (whole >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+  return text;
+}
+
+}  // namespace
+
+ConsoleView::ConsoleView(std::string folder, std::ostream& out, std::ostream& err, bool terminal,
+                         bool passwordFromTerminal)
+    : folder_(std::move(folder)), out_(out), err_(err), terminal_(terminal), passwordFromTerminal_(passwordFromTerminal) {}
+
+std::string ConsoleView::ProgressLine(std::int64_t records, int maximum, double seconds, bool ended) {
+  GaugeModel model;
+  model.SetMaxValue(maximum < 0 ? 0 : maximum);
+  model.SetProgress(records > maximum ? maximum : static_cast<int>(records));
+  const double rate = seconds > 0 ? static_cast<double>(records) / seconds : 0;
+  char text[160];
+  int n = std::snprintf(text, sizeof text, "%4d%%  %lld de %d registros", model.PercentDone(),
+                        static_cast<long long>(records), maximum);
+  if (rate > 0) n += std::snprintf(text + n, sizeof text - n, "  %.0f reg/s", rate);
+  if (ended) {
+    std::snprintf(text + n, sizeof text - n, "  %.1f s", seconds);
+  } else if (rate > 0 && records < maximum) {
+    std::snprintf(text + n, sizeof text - n, "  faltam %s", Duration(static_cast<double>(maximum - records) / rate).c_str());
+  }
+  return text;
+}
+
+std::string ConsoleView::Printable(const std::string& text) {
+  std::string printable;
+  printable.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF is one line break
+      printable += '\n';
+    } else if (c == '\t') {
+      printable += ' ';
+    } else if (c == '\n' || (c >= 0x20 && c != 0x7F)) {
+      printable += static_cast<char>(c);
+    }
+  }
+  return printable;
+}
+
+void ConsoleView::SetStatus(const std::string& text) {
+  EndStage();
+  status_ = Printable(text);
+  inStage_ = true;
+  gauged_ = false;
+  records_ = 0;
+  start_ = Clock::now();
+  pacer_ = Pacer(kScreenInterval);
+  drawnWidth_ = 0;
+  if (terminal_) out_ << status_ << '\n' << std::flush;
+}
+
+void ConsoleView::GaugeSetProgress(int progress) { gauge_.SetProgress(progress); }
+
+void ConsoleView::GaugeSetMaxValue(int maxValue) {
+  gauge_.SetMaxValue(maxValue);  // refuses what the window's gauge refuses, with its message
+  gauged_ = true;
+  records_ = 0;
+  start_ = Clock::now();
+}
+
+void ConsoleView::GaugeAddProgress(int value) {
+  gauge_.AddProgress(value);
+  records_ += value;
+}
+
+void ConsoleView::ProcessMessages() {
+  if (!terminal_ || !gauged_) return;
+  const Clock::time_point now = Clock::now();
+  if (!pacer_.Due(now)) return;
+  pacer_.Mark(now);
+  Draw(false);
+}
+
+void ConsoleView::Draw(bool ended) {
+  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+  const std::string line = ProgressLine(records_, gauge_.MaxValue(), seconds, ended);
+  if (terminal_) {
+    out_ << '\r' << line;
+    if (line.size() < drawnWidth_) out_ << std::string(drawnWidth_ - line.size(), ' ');
+    drawnWidth_ = line.size();
+    if (ended) out_ << '\n';
+    out_ << std::flush;
+  } else {
+    out_ << status_ << ' ' << line.substr(line.find_first_not_of(' ')) << '\n' << std::flush;
+  }
+}
+
+void ConsoleView::EndStage() {
+  if (!inStage_) return;
+  inStage_ = false;
+  if (gauged_)
+    Draw(true);
+  else if (!terminal_)
+    out_ << status_ << '\n' << std::flush;
+}
+
+void ConsoleView::ShowMessage(const std::string& text, const std::string& details) {
+  boxes_.push_back({text, details, false});
+}
+
+void ConsoleView::ShowError(const std::string& text) { boxes_.push_back({text, {}, true}); }
+
+void ConsoleView::Finish(bool succeeded) {
+  EndStage();
+  for (const Box& box : boxes_) {
+    std::ostream& to = succeeded && !box.error ? out_ : err_;
+    std::string text = Printable(box.text);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    to << text << '\n';
+    if (!box.details.empty()) {
+      std::string details = Printable(box.details);
+      while (!details.empty() && details.back() == '\n') details.pop_back();
+      to << '\n' << details << '\n';
+    }
+    to << std::flush;
+  }
+  boxes_.clear();
+}
+
+std::optional<std::string> ConsoleView::AskPassword() {
+  if (!passwordFromTerminal_) {
+    passwordProblem_ =
+        "Falta a senha do banco de dados: defina ISC_PASSWORD ou execute o programa num terminal para digitá-la.";
+    err_ << "importacao-tarvo: " << passwordProblem_ << '\n' << std::flush;
+    return std::nullopt;
+  }
+  std::optional<std::string> password = ReadHiddenLine("Senha do banco de dados (SYSDBA): ");
+  if (!password) {
+    passwordProblem_ = "Nenhuma senha foi digitada.";
+    err_ << "importacao-tarvo: " << passwordProblem_ << '\n' << std::flush;
+  }
+  return password;
+}
+
+}  // namespace tarvo::console

@@ -1,0 +1,87 @@
+#pragma once
+// The import run's view on a console: the status text of each stage and its progress, the
+// messages of the run's boxes, and the password typed at the terminal.
+//
+// On a terminal each stage shows its status text and one progress line redrawn in place
+// (percentage, records, records a second, time left), at most every kScreenInterval so that
+// the drawing costs the run nothing it could measure. Elsewhere (a file, a pipe) each stage
+// writes one line when it ends, and nothing but printable text and line breaks.
+//
+// The run's boxes are held until Finish: after a success they go to the output, after
+// anything else to the error output.
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "import/GaugeModel.h"
+#include "import/ImportView.h"
+#include "import/Pacer.h"
+
+namespace tarvo::console {
+
+class ConsoleView : public ImportView {
+ public:
+  using Clock = Pacer::Clock;
+
+  // `folder` is the source folder (the window's Edit1). `terminal`: `out` is a terminal.
+  // `passwordFromTerminal`: the standard input is a terminal the password can be typed at.
+  ConsoleView(std::string folder, std::ostream& out, std::ostream& err, bool terminal, bool passwordFromTerminal);
+
+  // Ends the line of the stage that was running and writes the run's messages: to the output
+  // when the run succeeded, else to the error output.
+  void Finish(bool succeeded);
+  // Why AskPassword gave no password, for the report (empty when it gave one).
+  const std::string& PasswordProblem() const { return passwordProblem_; }
+
+  // ImportView
+  void SetButtonEnabled(bool) override {}
+  std::string FolderText() override { return folder_; }
+  void SetStatus(const std::string& text) override;
+  void GaugeSetProgress(int progress) override;
+  void GaugeSetMaxValue(int maxValue) override;
+  void GaugeAddProgress(int value) override;
+  void ProcessMessages() override;
+  void ShowMessage(const std::string& text, const std::string& details = {}) override;
+  void ShowError(const std::string& text) override;
+  std::optional<std::string> AskPassword() override;
+  void CloseWindow() override {}
+
+  // The progress line of a stage: "  45%   12345 de 27000 registros   8123 reg/s   faltam 0:02".
+  // `ended` gives the stage's time instead of the time left.
+  static std::string ProgressLine(std::int64_t records, int maximum, double seconds, bool ended);
+  // A text as the console prints it: line breaks as "\n", no other control character.
+  static std::string Printable(const std::string& text);
+
+ private:
+  void EndStage();
+  void Draw(bool ended);
+
+  struct Box {
+    std::string text;
+    std::string details;
+    bool error = false;
+  };
+
+  std::string folder_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool terminal_;
+  bool passwordFromTerminal_;
+  std::string passwordProblem_;
+  std::vector<Box> boxes_;
+
+  // The stage that runs.
+  std::string status_;
+  bool inStage_ = false;
+  bool gauged_ = false;  // the stage has set the gauge up
+  GaugeModel gauge_;
+  std::int64_t records_ = 0;
+  Clock::time_point start_{};
+  Pacer pacer_{kScreenInterval};
+  std::size_t drawnWidth_ = 0;
+};
+
+}  // namespace tarvo::console

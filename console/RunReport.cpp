@@ -1,0 +1,57 @@
+#include "console/RunReport.h"
+
+namespace tarvo::console {
+
+int ExitStatusOf(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::Succeeded: return 0;
+    case RunOutcome::FailedAfterChanges: return 1;
+    case RunOutcome::NotRun:
+    case RunOutcome::Cancelled:
+    case RunOutcome::FailedUnchanged: return 2;
+  }
+  return 2;
+}
+
+const char* ResultName(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::Succeeded: return "success";
+    case RunOutcome::Cancelled: return "cancelled";
+    case RunOutcome::FailedUnchanged: return "failed_unchanged";
+    case RunOutcome::FailedAfterChanges: return "failed_after_changes";
+    case RunOutcome::NotRun: return "not_run";
+  }
+  return "not_run";
+}
+
+nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& sourceFolder,
+                                 const std::string& database, const std::string& error) {
+  using json = nlohmann::ordered_json;
+  json report;
+  report["dry_run"] = summary.dryRun;
+  report["result"] = ResultName(summary.outcome);
+  report["exit_status"] = ExitStatusOf(summary.outcome);
+  if (summary.outcome != RunOutcome::Succeeded) report["error"] = error;
+  report["source_folder"] = sourceFolder;
+  report["database"] = database;
+  json steps = json::array();
+  for (const StepSummary& step : summary.steps) {
+    steps.push_back({{"name", step.name},
+                     {"read", step.read},
+                     {"written", step.written},
+                     {"dropped", step.dropped},
+                     {"skipped", step.skipped},
+                     {"seconds", step.seconds}});
+  }
+  report["steps"] = std::move(steps);
+  json generators = json::object();
+  for (const auto& [generator, value] : summary.generators) generators[generator] = value;
+  report["generators"] = std::move(generators);
+  json dropped = json::array();
+  for (const DroppedProduct& product : summary.droppedProducts)
+    dropped.push_back({{"codigo", product.codigo}, {"error", product.error}});
+  report["dropped_products"] = std::move(dropped);
+  return report;
+}
+
+}  // namespace tarvo::console

@@ -1,0 +1,22 @@
+#pragma once
+// The JSON report of a run (--resumo): how it ended, what each step read and wrote, the values
+// given to the key generators and the products left out.
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "import/ImportRun.h"
+
+namespace tarvo::console {
+
+// The exit status of the program for a run's outcome: 0 success, 1 stopped after changing the
+// database, 2 nothing in the database was changed.
+int ExitStatusOf(RunOutcome outcome);
+
+// "success", "cancelled", "failed_unchanged", "failed_after_changes" ("not_run" before a run).
+const char* ResultName(RunOutcome outcome);
+
+// The report of a run. `error` is the failure's text (the summary's, or why no password was given).
+nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& sourceFolder,
+                                 const std::string& database, const std::string& error);
+
+}  // namespace tarvo::console
