@@ -103,6 +103,12 @@ TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, QWidget* paren
 
 TFrmImportacaoTarvo::~TFrmImportacaoTarvo() = default;
 
+void TFrmImportacaoTarvo::TakeArguments(const QStringList& arguments) {
+  if (arguments.size() < 2) return;
+  Edit1->setText(arguments.at(1));
+  Edit1->setCursorPosition(0);
+}
+
 void TFrmImportacaoTarvo::Button1Click() {
   RunDeferringClose([this] { run_->Button1Click(); });
 }

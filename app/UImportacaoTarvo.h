@@ -1,6 +1,7 @@
 #pragma once
 // The import window: status line, progress gauge, source folder box and the import button.
 // It is the ImportView of the import run, which its button starts.
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -24,6 +25,10 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   // ImportSettings::FromEnvironment(<program folder>). Nothing connects or opens here.
   explicit TFrmImportacaoTarvo(ImportSettings settings, QWidget* parent = nullptr);
   ~TFrmImportacaoTarvo() override;
+
+  // The program's command line, "ImportacaoTarvo [PASTA]" (Qt's own options already taken
+  // out): a folder fills Edit1; without one the box keeps its default text.
+  void TakeArguments(const QStringList& arguments);
 
   // The caption of this window's message boxes (see ApplicationTitle).
   const QString& ApplicationTitleText() const { return applicationTitle_; }

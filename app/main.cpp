@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
 
   TFrmImportacaoTarvo FrmImportacaoTarvo(ImportSettings::FromEnvironment(
       (QCoreApplication::applicationDirPath() + u'/').toStdString()));
+  FrmImportacaoTarvo.TakeArguments(QCoreApplication::arguments());
   FrmImportacaoTarvo.show();
   return QApplication::exec();
 }

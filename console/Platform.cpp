@@ -52,8 +52,8 @@ std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (!GetConsoleMode(input, &mode)) return std::nullopt;
-  std::cerr << prompt << std::flush;
   SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
+  std::cerr << prompt << std::flush;
   std::wstring line;
   bool ended = false;
   for (;;) {
@@ -135,7 +135,6 @@ void PrepareConsole() {}
 
 std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
   if (::tcgetattr(STDIN_FILENO, &savedSettings) != 0) return std::nullopt;
-  std::cerr << prompt << std::flush;
   struct termios hidden = savedSettings;
   hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   hidden.c_lflag |= ECHONL;
@@ -147,6 +146,8 @@ std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
   ::sigaction(SIGHUP, &restore, &oldHup);
   echoOff = 1;
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+  // Asked only once the echo is off: what is typed after the prompt is never shown.
+  std::cerr << prompt << std::flush;
 
   std::string line;
   bool ended = false;

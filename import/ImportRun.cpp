@@ -127,7 +127,8 @@ void ImportRun::AlteraGenerator(const std::string& Tabela, const std::string& Ge
   q.SQLAdd("SET GENERATOR " + Generator + " TO " + std::to_string(maximo));
   q.ExecSQL();
   // The server applies SET GENERATOR when the transaction commits; commit now so each
-  // generator holds its new value at once, whatever happens to the run afterwards.
+  // generator holds its new value at once, whatever happens to the run afterwards. (A dry
+  // run's transaction commits nothing: there the rollback at the end takes the value back.)
   m_->IBTValdrim.CommitRetaining();
   m_->summary.generators.emplace_back(Generator, maximo);
 }

@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev qt6-translations-l10n
   firebird-dev libfbclient2 firebird3.0-server firebird3.0-utils
   googletest libgtest-dev
+  libcli11-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
 )
 missing=()

@@ -212,6 +212,15 @@ TEST_F(ImportWindowTest, FolderBoxTakesAnyTextAndTheRunReadsItAsUtf8) {
   EXPECT_EQ(window.FolderText(), "D:\\Convênios");
 }
 
+TEST_F(ImportWindowTest, AFolderOnTheCommandLineFillsTheBox) {
+  const QString initial = window.Edit1->text();
+  window.TakeArguments({QStringLiteral("/opt/valdrim/ImportacaoTarvo")});
+  EXPECT_EQ(window.Edit1->text(), initial) << "without a folder the default stays";
+  window.TakeArguments({QStringLiteral("ImportacaoTarvo"), QStringLiteral("/srv/loja três/DADOS")});
+  EXPECT_EQ(window.FolderText(), "/srv/loja três/DADOS");
+  EXPECT_EQ(window.Edit1->cursorPosition(), 0);
+}
+
 TEST_F(ImportWindowTest, RunOperationsReachTheControls) {
   ShowAndActivate(window);
   window.SetButtonEnabled(false);
