@@ -16,8 +16,10 @@ constexpr std::size_t kDescriptorSize = 32;
 constexpr unsigned char kHeaderTerminator = 0x0D;
 constexpr unsigned char kEndOfFile = 0x1A;
 constexpr unsigned char kDeleted = '*';
-// How much of the file a walk passes before it gives the pages behind it back.
-constexpr std::size_t kDropChunk = std::size_t{1} << 20;
+// How much of the file one read brings into the buffer: few enough reads that their cost is
+// lost in the records', and few enough bytes that the buffer stays in the processor's second
+// level cache while its records are read (a megabyte measured no faster).
+constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 
 // Asks the processor to bring the line holding `p` into its caches, without waiting for it.
 constexpr std::size_t kCacheLine = 64;
@@ -57,7 +59,10 @@ std::string Hex(unsigned v) {
 
 // The language driver byte, or 0 (the default code page) when the file has no full header;
 // the header checks then report what is wrong.
-std::uint8_t LanguageDriverOf(const MappedFile& map) { return map.Size() >= kHeaderSize ? map.Data()[29] : 0; }
+std::uint8_t LanguageDriverOf(const SourceFile& file) {
+  unsigned char driver = 0;
+  return file.Size() >= kHeaderSize && file.ReadAt(29, &driver, 1) == 1 ? driver : 0;
+}
 
 }  // namespace
 
@@ -98,22 +103,23 @@ bool IsTextStored(char type) {
 }
 
 DbfFile::DbfFile(const std::filesystem::path& path)
-    : path_(path), map_(path), codePage_(CodePageForLanguageDriver(LanguageDriverOf(map_))) {
+    : path_(path), file_(path), codePage_(CodePageForLanguageDriver(LanguageDriverOf(file_))) {
   auto damaged = [&](const std::string& why) -> SourceError {
     return SourceError("'" + PathText(path_) + "' is not a readable dBase table: " + why);
   };
-  const unsigned char* data = map_.Data();
-  const std::size_t size = map_.Size();
+  const std::uint64_t size = file_.Size();
 
   if (size < kHeaderSize) {
     throw damaged("the file is too short for a header (" + std::to_string(size) + " bytes)");
   }
-  version_ = data[0];
+  unsigned char head[kHeaderSize];
+  if (file_.ReadAt(0, head, kHeaderSize) != kHeaderSize) throw damaged("the file was cut short while it was read");
+  version_ = head[0];
   if (!KnownVersion(version_)) throw damaged("unknown version byte " + Hex(version_));
-  const std::uint32_t headerCount = U32(data + 4);
-  headerLength_ = U16(data + 8);
-  recordLength_ = U16(data + 10);
-  languageDriver_ = data[29];
+  const std::uint32_t headerCount = U32(head + 4);
+  headerLength_ = U16(head + 8);
+  recordLength_ = U16(head + 10);
+  languageDriver_ = head[29];
 
   if (headerLength_ < kHeaderSize + kDescriptorSize + 1) {
     throw damaged("header length " + std::to_string(headerLength_) + " is too small to hold a field");
@@ -122,6 +128,9 @@ DbfFile::DbfFile(const std::filesystem::path& path)
     throw damaged("the file (" + std::to_string(size) + " bytes) is shorter than its header (" +
                   std::to_string(headerLength_) + " bytes)");
   }
+  std::vector<unsigned char> header(headerLength_);
+  if (file_.ReadAt(0, header.data(), headerLength_) != headerLength_) throw damaged("the file was cut short while it was read");
+  const unsigned char* data = header.data();
 
   // Field descriptors follow the header up to the 0x0D terminator, which must lie inside
   // the header length.
@@ -155,29 +164,49 @@ DbfFile::DbfFile(const std::filesystem::path& path)
     throw damaged("record length " + std::to_string(recordLength_) +
                   " does not match its fields (1 + " + std::to_string(offset - 1) + " bytes)");
   }
+  bufferRecords_ = std::max<std::size_t>(1, kChunkBytes / recordLength_);
+  buffer_ = std::make_unique_for_overwrite<char[]>(bufferRecords_ * recordLength_);
 
   // Every record the header counts must be in the file. The end-of-file mark belongs after
   // the last of them; where it stands in place of a counted record, the file was cut short
   // (a copy that stopped at the mark, say), and reading on would silently lose records.
   // Bytes after the counted records are not looked at.
-  const std::size_t dataBytes = size - headerLength_;
-  for (std::int64_t i = 0; i < static_cast<std::int64_t>(headerCount); ++i) {
-    const std::size_t at = static_cast<std::size_t>(i) * recordLength_;
-    if (at < dataBytes && data[headerLength_ + at] == kEndOfFile) {
-      throw damaged("the header counts " + std::to_string(headerCount) +
-                    " records but the data ends after " + std::to_string(i) + " (end-of-file mark)");
-    }
-    if (at + recordLength_ > dataBytes) {
-      throw damaged("the header counts " + std::to_string(headerCount) + " records but the file holds " +
-                    std::to_string(dataBytes / recordLength_));
-    }
+  const std::uint64_t dataBytes = size - headerLength_;
+  const std::int64_t whole = static_cast<std::int64_t>(dataBytes / recordLength_);  // complete records in the file
+  storedRecords_ = std::min<std::int64_t>(headerCount, whole);
+  auto endMark = [&](std::int64_t i) {
+    return damaged("the header counts " + std::to_string(headerCount) + " records but the data ends after " +
+                   std::to_string(i) + " (end-of-file mark)");
+  };
+  for (std::int64_t i = 0; i < storedRecords_; ++i) {
+    const unsigned char flag = static_cast<unsigned char>(*Record(i));
+    if (flag == kEndOfFile) throw endMark(i);
     // Deleted records are counted here so that RecordCount is the number a walk visits.
-    if (data[headerLength_ + at] != kDeleted) ++liveRecords_;
-    if (at - keptFrom_ >= kDropChunk) GiveBackBefore(at);
+    if (flag != kDeleted) ++liveRecords_;
+  }
+  if (headerCount > whole) {
+    // The first missing record may have begun: the mark can stand in its place.
+    unsigned char flag = 0;
+    const std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(whole) * recordLength_;
+    if (at < size && file_.ReadAt(at, &flag, 1) == 1 && flag == kEndOfFile) throw endMark(whole);
+    throw damaged("the header counts " + std::to_string(headerCount) + " records but the file holds " +
+                  std::to_string(whole));
   }
   storedRecords_ = headerCount;
-  map_.Drop(0, size);
-  keptFrom_ = 0;
+}
+
+const char* DbfFile::Load(std::int64_t index) const {
+  const std::uint64_t count = std::min<std::uint64_t>(bufferRecords_, static_cast<std::uint64_t>(storedRecords_ - index));
+  const std::size_t bytes = static_cast<std::size_t>(count) * recordLength_;
+  bufferCount_ = 0;  // nothing valid while it is being read
+  const std::size_t got = file_.ReadAt(headerLength_ + static_cast<std::uint64_t>(index) * recordLength_, buffer_.get(), bytes);
+  if (got < recordLength_) {
+    throw SourceError("'" + PathText(path_) + "' was cut short while it was read: it no longer holds record " +
+                      std::to_string(index + 1) + " of " + std::to_string(storedRecords_));
+  }
+  bufferFirst_ = index;
+  bufferCount_ = got / recordLength_;  // a cut in the middle of the chunk shows when the walk gets there
+  return buffer_.get();
 }
 
 int DbfFile::FindField(std::string_view name) const {
@@ -188,30 +217,16 @@ int DbfFile::FindField(std::string_view name) const {
 }
 
 std::int64_t DbfFile::NextLive(std::int64_t index) const {
-  const std::size_t at = static_cast<std::size_t>(index) * recordLength_;  // from the first record
-  if (at < keptFrom_) {
-    keptFrom_ = at;  // a walk that starts again
-  } else if (at - keptFrom_ >= kDropChunk) {
-    GiveBackBefore(at);
-  }
-  const unsigned char* flags = map_.Data() + headerLength_;
   for (; index < storedRecords_; ++index) {
-    const unsigned char* record = flags + static_cast<std::size_t>(index) * recordLength_;
-    if (*record == kDeleted) continue;
+    const char* record = Record(index);
+    if (static_cast<unsigned char>(*record) == kDeleted) continue;
     // The fields are read next, in the rule's order rather than the file's: asking for all the
     // record's lines at once has them arrive together instead of one after another.
     for (std::size_t line = kCacheLine; line < recordLength_; line += kCacheLine) Prefetch(record + line);
     Prefetch(record + recordLength_ - 1);
     return index;
   }
-  // The walk has passed every record: a table left open after its stage holds none of them.
-  GiveBackBefore(static_cast<std::size_t>(storedRecords_) * recordLength_);
   return storedRecords_;
-}
-
-void DbfFile::GiveBackBefore(std::size_t at) const {
-  map_.Drop(headerLength_ + keptFrom_, at - keptFrom_);
-  keptFrom_ = at;
 }
 
 std::string_view DbfFile::Trimmed(std::int64_t index, int field) const { return WithoutPadding(Raw(index, field)); }

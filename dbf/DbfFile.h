@@ -1,21 +1,21 @@
 #pragma once
 // Our own reader of dBase III/IV tables (.DBF).
 //
-// The whole file is mapped read-only and checked once when it opens: header, field
-// descriptors, record length and that every counted record is really there. After that,
-// walking and reading never leave the mapped bytes and never allocate, except the texts
-// that ToUtf8 returns. Memory use does not grow with the size of the file: the check at open
-// and a walk front to back give the pages they have passed back to the system as they go
-// (see kDropChunk), so only about a megabyte of the file is resident at any time, and none of
-// it once a walk has reached the end.
+// The file is checked once when it opens: header, field descriptors, record length and that
+// every counted record is really there. Records are then read from the file a quarter of a
+// megabyte at a time (kChunkBytes) into a buffer of the reader's own, and walking and reading
+// look at that buffer and never allocate, except the texts that ToUtf8 returns. Memory use
+// does not grow with the size of the file. A file cut short while it is read (another program writing
+// over it) makes the next read of the missing records a SourceError naming the file.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dbf/CodePage.h"
-#include "dbf/MappedFile.h"
+#include "dbf/SourceFile.h"
 #include "dbf/TTable.h"
 
 struct DbfField {
@@ -61,9 +61,15 @@ class DbfFile {
   // there is none.
   std::int64_t NextLive(std::int64_t index) const;
 
-  // The bytes of record `index`, which must be in range, from its deletion flag on.
+  // The bytes of record `index`, which must be in range, from its deletion flag on. A record
+  // outside the buffer is read from the file first, with the ones after it; the bytes stay
+  // valid until a record outside the buffer is asked for. Throws SourceError naming the file
+  // when the file no longer holds the record (it was cut short since it opened) or the system
+  // fails the read.
   const char* Record(std::int64_t index) const {
-    return reinterpret_cast<const char*>(map_.Data()) + headerLength_ + static_cast<std::size_t>(index) * recordLength_;
+    const std::uint64_t inBuffer = static_cast<std::uint64_t>(index - bufferFirst_);
+    if (inBuffer >= bufferCount_) [[unlikely]] return Load(index);
+    return buffer_.get() + inBuffer * recordLength_;
   }
   // Raw bytes of field `field` of record `index`, padding included. Both must be in range.
   std::string_view Raw(std::int64_t index, int field) const {
@@ -78,8 +84,12 @@ class DbfFile {
   bool IsBlank(std::int64_t index, int field) const;
 
  private:
+  // Reads record `index` and the ones after it into the buffer, as many as it holds; returns
+  // the bytes of record `index`.
+  const char* Load(std::int64_t index) const;
+
   std::filesystem::path path_;
-  MappedFile map_;
+  SourceFile file_;
   std::uint8_t version_ = 0;
   std::uint8_t languageDriver_ = 0;
   std::size_t headerLength_ = 0;
@@ -88,10 +98,10 @@ class DbfFile {
   std::int64_t liveRecords_ = 0;
   std::vector<DbfField> fields_;
   CodePage codePage_;
-  // Where the pages that a walk may still hold begin: NextLive gives everything before the
-  // record it reaches back to the system once that is kDropChunk bytes or more.
-  mutable std::size_t keptFrom_ = 0;
-  // Gives the pages from keptFrom_ up to `at` (both from the first record) back, and keeps
-  // from `at` on.
-  void GiveBackBefore(std::size_t at) const;
+  // Records bufferFirst_ .. bufferFirst_ + bufferCount_ - 1, as read from the file; room for
+  // bufferRecords_ of them.
+  mutable std::unique_ptr<char[]> buffer_;
+  std::size_t bufferRecords_ = 0;
+  mutable std::int64_t bufferFirst_ = 0;
+  mutable std::uint64_t bufferCount_ = 0;
 };

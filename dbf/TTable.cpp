@@ -10,7 +10,7 @@
 #include "convert/Numbers.h"
 #include "convert/Words.h"
 #include "dbf/DbfFile.h"
-#include "dbf/MappedFile.h"
+#include "dbf/SourceFile.h"
 #include "dbf/SourceError.h"
 
 const char* FieldTypeName(TFieldType t) {
@@ -366,9 +366,19 @@ std::int32_t TTable::RecordCount() const {
                                                       : static_cast<std::int32_t>(n);
 }
 
+std::int64_t TTable::NextLive(std::int64_t index) const {
+  try {
+    return file_->NextLive(index);
+  } catch (const SourceError& e) {
+    // The file was cut short or failed a read since it opened; the message names the table
+    // as a failed open does.
+    throw SourceError(name_ + ": " + e.what());
+  }
+}
+
 void TTable::First() {
   RequireOpen();
-  std::int64_t first = file_->NextLive(0);
+  std::int64_t first = NextLive(0);
   eof_ = first >= file_->StoredRecords();
   recIndex_ = eof_ ? -1 : first;
 }
@@ -376,7 +386,7 @@ void TTable::First() {
 void TTable::Next() {
   RequireOpen();
   if (eof_) return;
-  std::int64_t next = file_->NextLive(recIndex_ + 1);
+  std::int64_t next = NextLive(recIndex_ + 1);
   if (next >= file_->StoredRecords()) {
     eof_ = true;  // stays on the last record
   } else {

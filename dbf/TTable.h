@@ -40,7 +40,8 @@ class TField {
   bool IsNull() const;                // the field holds no value (blank)
   std::string AsString() const;       // UTF-8; "" when blank; ends before the first NUL
   CodedText Text() const;             // the same text, still in the table's code page; it
-                                      // reads the file, so it lasts while the table is open
+                                      // reads the reader's buffer, so it lasts until the
+                                      // table moves to another record
   std::int32_t AsInteger() const;     // StrToInt of AsString()
   Currency AsCurrency() const;        // CurrencyFromDouble of the stored number; 0 when blank
 
@@ -101,6 +102,9 @@ class TTable {
     return recIndex_;
   }
   [[noreturn]] void NoReadableRecord(const TField& field) const;
+  // The file's NextLive; a failed read carries "<Name>: " in front. First and Next read the
+  // records they stand on, so the reads of the fields never go to the file.
+  std::int64_t NextLive(std::int64_t index) const;
   void Bind(const DbfFile& file);  // binds every declared field or throws (no table prefix)
   void Unbind();
   void RequireOpen() const;  // SourceError when the table is closed

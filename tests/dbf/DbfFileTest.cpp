@@ -154,48 +154,60 @@ TEST(DbfFile, ReadsTablesWithAndWithoutTheEndOfFileMarkAndIgnoresBytesAfterTheCo
   }
 }
 
-// How much of `file` is resident in this process through its mappings (/proc/self/smaps).
-std::size_t ResidentBytesOf(const std::filesystem::path& file) {
-  const std::string name = std::filesystem::canonical(file).string();
-  std::ifstream smaps("/proc/self/smaps");
-  std::size_t total = 0;
-  bool ours = false;
-  for (std::string line; std::getline(smaps, line);) {
-    if (line.empty()) continue;
-    if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') != std::string::npos &&
-        line.find(':') > line.find(' ')) {
-      ours = line.size() >= name.size() && line.compare(line.size() - name.size(), name.size(), name) == 0;
-    } else if (ours && line.rfind("Rss:", 0) == 0) {
-      total += std::stoul(line.substr(4)) * 1024;
-    }
-  }
-  return total;
+// The memory this process holds (VmRSS of /proc/self/status), in bytes.
+std::size_t ResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  return 0;
 }
 
 // A store's products table is a gigabyte; the reader's memory must not grow with it. The check
-// at open and a walk keep about a megabyte of the file at any time, and none of it once the walk
-// has reached the end (the tables stay open after their stage).
-TEST(DbfFile, AWalkKeepsAboutAMegabyteOfTheFileResidentAndNoneAtTheEnd) {
+// at open and a walk hold no more of the file than the reader's buffer.
+TEST(DbfFile, AWalkHoldsNoMoreOfTheFileInMemoryThanItsBuffer) {
   const DbfLayout layout = {{"A", 'C', 250, 0}, {"B", 'C', 250, 0}, {"C", 'C', 250, 0}, {"D", 'C', 250, 0}};
-  std::vector<DbfRecord> records(8000, DbfRecord{{std::string(250, 'x'), "b", "c", "d"}, false});
+  std::vector<DbfRecord> records(16000, DbfRecord{{std::string(250, 'x'), "b", "c", "d"}, false});
   TempFolder dir;
-  WriteDbf(dir / "BIG.DBF", layout, records);  // 8 MB
-  DbfFile file(dir / "BIG.DBF");
+  WriteDbf(dir / "BIG.DBF", layout, records);  // 16 MB
+  records.clear();
+  records.shrink_to_fit();
   constexpr std::size_t kMegabyte = std::size_t{1} << 20;
-  EXPECT_LE(ResidentBytesOf(dir / "BIG.DBF"), kMegabyte / 4) << "after the check at open";
-  std::size_t most = 0;
+  const std::size_t before = ResidentBytes();
+  DbfFile file(dir / "BIG.DBF");
+  std::size_t most = ResidentBytes();
   std::size_t read = 0;
   for (std::int64_t i = file.NextLive(0); i < file.StoredRecords(); i = file.NextLive(i + 1)) {
     for (int f = 0; f < 4; ++f) read += file.Trimmed(i, f).size();
-    if (i % 250 == 0) most = std::max(most, ResidentBytesOf(dir / "BIG.DBF"));
+    if (i % 250 == 0) most = std::max(most, ResidentBytes());
   }
-  EXPECT_EQ(read, 8000u * 253u);
-  EXPECT_GE(most, kMegabyte / 2) << "the walk was measured while it held pages";
-  // The kept megabyte, and what the system maps around the page being read (large folios).
-  EXPECT_LE(most, 3 * kMegabyte);
-  // At most the page holding the end of the last record. Each megabyte given back must take
-  // the page it began in: a page left behind at every step adds up to megabytes over a gigabyte.
-  EXPECT_LE(ResidentBytesOf(dir / "BIG.DBF"), std::size_t{4} << 10) << "at the end of the walk";
+  EXPECT_EQ(read, 16000u * 253u);
+  EXPECT_LE(most - std::min(most, before), 3 * kMegabyte) << "the walk held more than its buffer";
+}
+
+// A file cut short after it opened: reading the records it no longer holds is an error that
+// names the file, never a crash; the records before the cut read as they were.
+TEST(DbfFile, ReadingRecordsCutAwaySinceTheOpenIsASourceError) {
+  const DbfLayout layout = {{"A", 'C', 200, 0}};
+  std::vector<DbfRecord> records;
+  for (int i = 0; i < 12000; ++i) records.push_back({{std::to_string(i)}, false});
+  TempFolder dir;
+  WriteDbf(dir / "CUT.DBF", layout, records);  // 2.4 MB
+  DbfFile file(dir / "CUT.DBF");
+  const std::uintmax_t size = std::filesystem::file_size(dir / "CUT.DBF");
+  const std::uintmax_t headerLength = size - 12000u * 201u - 1u;  // the end-of-file mark
+  std::filesystem::resize_file(dir / "CUT.DBF", headerLength + 7000u * 201u + 50u);  // record 7001 begun
+  EXPECT_EQ(file.Trimmed(6999, 0), "6999");
+  EXPECT_EQ(file.Trimmed(0, 0), "0");
+  try {
+    (void)file.Record(7000);
+    ADD_FAILURE() << "read a record the file no longer holds";
+  } catch (const SourceError& e) {
+    EXPECT_EQ(std::string(e.what()), "'" + (dir / "CUT.DBF").string() +
+                                         "' was cut short while it was read: it no longer holds record 7001 of 12000");
+  }
+  EXPECT_THROW((void)file.NextLive(9000), SourceError);
+  EXPECT_EQ(file.NextLive(5), 5) << "the records still there are read again";
+  EXPECT_EQ(file.Trimmed(5, 0), "5");
 }
 
 TEST(DbfFile, BlankAndTrimmedContent) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "convert/ConvertError.h"
@@ -331,6 +333,36 @@ TEST(TTableWalk, AtTheEndThePositionStaysOnTheLastRecordAndReadsFail) {
   s.table.Next();
   EXPECT_TRUE(s.table.Eof());
   EXPECT_THAT(ErrorOf([&] { (void)s.field.AsString(); }), HasSubstr("OrigTeste: cannot read field 'NOME'"));
+}
+
+// Another program cuts the file short while it is walked (a copy written over it): the walk
+// ends with an error naming the table and the file, after every record still there was read.
+TEST(TTableWalk, AFileCutWhileItIsWalkedIsASourceErrorNamingTheTable) {
+  constexpr int kRecords = 8000;  // 2 MB: more than the reader reads at a time
+  constexpr int kKept = 5000;
+  SmallTable s({"NOME", 'C', 250, 0});
+  std::vector<t::DbfRecord> records;
+  for (int i = 0; i < kRecords; ++i) records.push_back({{std::to_string(i)}, false});
+  s.Write(records);
+  const std::filesystem::path file = s.dir / "TESTE.DBF";
+  unsigned char header[12] = {};
+  std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(header), sizeof header);
+  const std::uintmax_t headerLength = header[8] | (header[9] << 8);
+  const std::uintmax_t recordLength = header[10] | (header[11] << 8);
+
+  int read = 0;
+  const std::string message = ErrorOf([&] {
+    for (s.table.First(); !s.table.Eof(); s.table.Next()) {
+      EXPECT_EQ(s.field.AsString(), std::to_string(read));
+      if (++read == 100) std::filesystem::resize_file(file, headerLength + recordLength * kKept);
+    }
+  });
+  EXPECT_EQ(message, "OrigTeste: '" + file.string() + "' was cut short while it was read: it no longer holds record " +
+                         std::to_string(kKept + 1) + " of " + std::to_string(kRecords));
+  EXPECT_EQ(read, kKept);
+  s.table.Close();
+  EXPECT_THAT(ErrorOf([&] { s.table.Open(); }), HasSubstr("the header counts 8000 records but the file holds 5000"))
+      << "opened again, the cut file is a damaged table";
 }
 
 TEST(TTableWalk, OpeningAnOpenTableKeepsItsPosition) {

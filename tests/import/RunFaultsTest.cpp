@@ -4,7 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RunTestSupport.h"
@@ -145,6 +148,42 @@ TEST_F(RunFaultsTest, ADroppedProductsErrorShowsItsAccentedValueAsItIs) {
       << details;
   EXPECT_NE(details.find("Problematic key value is (\"CODIGO\" = 'ÇÃO-1')"), std::string::npos) << details;
   EXPECT_EQ(Query("SELECT CODIGO FROM PRODUTOS ORDER BY CODIGO"), (QueryRows{{"100002"}, {"ÇÃO-1"}}));
+}
+
+// Another program cuts the products table short while the run reads it (a copy being written
+// over it): the run ends with the reader's error naming the table, the window stays, and every
+// product written before stays written.
+TEST_F(RunFaultsTest, ASourceTableCutWhileItIsReadEndsTheRunWithTheReadersError) {
+  constexpr int kProdutos = 2500;  // more than the reader's buffer holds at a time
+  constexpr int kKept = 1200;
+  WriteSource({.clientes = Clientes(5), .produtos = Produtos(kProdutos)});
+  const std::filesystem::path file = sourceFolder_ / "MATER03I.DBF";
+  std::uintmax_t cutAt = 0;
+  {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[12] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const unsigned headerLength = header[8] | (header[9] << 8);
+    const unsigned recordLength = header[10] | (header[11] << 8);
+    ASSERT_GT(std::uintmax_t{recordLength} * kProdutos, std::uintmax_t{2} << 20) << "the table must outgrow the buffer";
+    cutAt = headerLength + std::uintmax_t{recordLength} * kKept;
+  }
+  view.onProcessMessages = [&](const std::string& status) {
+    if (status != "Importando Produtos..." || view.gauge.Progress() != 300) return;
+    std::thread cutter([&] { std::filesystem::resize_file(file, cutAt); });
+    cutter.join();
+  };
+  Press();
+
+  const Box& box = OnlyBox();
+  EXPECT_EQ(box.kind, Box::Error);
+  EXPECT_EQ(box.text, "OrigProdutos: '" + file.string() + "' was cut short while it was read: it no longer holds record " +
+                          std::to_string(kKept + 1) + " of " + std::to_string(kProdutos) + ".");
+  EXPECT_EQ(view.statuses.back(), "Importando Produtos...");
+  EXPECT_FALSE(view.closed) << "the window stays";
+  EXPECT_FALSE(view.buttonEnabled);
+  EXPECT_EQ(Count("CLIENTES"), 5);
+  EXPECT_EQ(Count("PRODUTOS"), kKept) << "every product read before the cut is written";
 }
 
 // Source texts are data: quotes, semicolons and SQL are stored as they are, never run; texts
