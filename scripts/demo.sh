@@ -1,36 +1,91 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and opens the import window against a demo store and a demo
-# database: a private Firebird server on loopback, VALDRIM.FDB beside the program, and the five
-# .DBF tables of a small drugstore in build/demo-loja.
+# The demo, from a fresh clone to the end of an import, without a person and without a server:
+# installs what is needed, builds, writes a demo store (the five .DBF tables of a small
+# drugstore, in build/demo-loja) and a demo VALDRIM.FDB beside the program, imports the store
+# with the console program through direct local access (the client library's embedded engine
+# opens the file itself: no server process), and prints the row count of each target table as
+# the database then holds it.
+#
+#   scripts/demo.sh            # the console import, to its end
+#   scripts/demo.sh --janela   # the window instead, its box filled with the demo folder (needs a display)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
+
+janela=false
+case "${1:-}" in
+  "") ;;
+  --janela) janela=true ;;
+  *) echo "usage: $0 [--janela]" >&2; exit 2 ;;
+esac
+if $janela && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "$0 --janela needs a display (DISPLAY or WAYLAND_DISPLAY); $0 alone runs the import on the console." >&2
+  exit 2
+fi
+
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target ImportacaoTarvo gera_loja
-
-root=$top/build/demo-firebird
-port=${DEMO_PORT:-3057}
-scripts/firebird-server.sh stop "$root"
-rm -rf "$root"
-scripts/firebird-server.sh start "$root" "$port"
-trap 'scripts/firebird-server.sh stop "$root"' EXIT
-scripts/firebird-server.sh create "$root" "$port" "$top/build/app/VALDRIM.FDB" "$top/tests/schema.sql"
-build/bench/gera_loja --demo "$top/build/demo-loja"
-
-cat <<TEXT
-
-  Demo database: $top/build/app/VALDRIM.FDB (server 127.0.0.1/$port)
-  Type this folder into the window's box, then press "Importar Dados":
-
-      $top/build/demo-loja
-
-TEXT
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display here: starting the window on a virtual one (xvfb-run)." >&2
-  launcher=(xvfb-run -a)
+if $janela; then
+  program=build/app/ImportacaoTarvo
+  cmake --build build -j"$(nproc)" --target ImportacaoTarvo gera_loja
 else
-  launcher=()
+  program=build/console/importacao-tarvo
+  cmake --build build -j"$(nproc)" --target importacao-tarvo gera_loja
 fi
-VALDRIM_SERVIDOR="127.0.0.1/$port" ISC_PASSWORD="$(cat "$root/sysdba.password")" \
-  "${launcher[@]}" build/app/ImportacaoTarvo
+
+# A private root for the embedded engine: its configuration, the character sets (the database
+# is ISO8859_1), the messages, and a lock folder of its own, so that nothing of the system's
+# Firebird installation (its server, its lock folder) is used or needed.
+root=$top/build/demo-firebird
+CONF=/etc/firebird/3.0
+LIB=$(dirname "$(readlink -f /usr/lib/*/firebird/3.0/firebird.msg)")
+rm -rf "$root"
+mkdir -p "$root"/{intl,lock,tmp}
+cp "$CONF/firebird.conf" "$CONF/plugins.conf" "$CONF/fbintl.conf" "$LIB/firebird.msg" "$root/"
+cp "$CONF/fbintl.conf" "$LIB/intl/libfbintl.so" "$root/intl/"
+export FIREBIRD="$root" FIREBIRD_LOCK="$root/lock" FIREBIRD_MSG="$root" FIREBIRD_TMP="$root/tmp"
+# Direct local access: an empty server setting. The embedded engine checks no password; the
+# program still wants one, so that it does not ask for it.
+export VALDRIM_SERVIDOR="" ISC_USER=SYSDBA ISC_PASSWORD=demo
+
+database=$top/$(dirname "$program")/VALDRIM.FDB
+rm -f "$database"
+{
+  printf "CREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;\n" "$database"
+  cat tests/schema.sql
+} > "$root/tmp/create.sql"
+isql-fb -q -b -i "$root/tmp/create.sql"
+gfix -write async "$database"  # a demo: no synchronous writes
+
+store=$top/build/demo-loja
+rm -rf "$store"
+build/bench/gera_loja --demo "$store"
+
+if $janela; then
+  echo
+  echo "  Demo database: $database (direct local access)"
+  echo "  The window's box holds the demo folder: press \"Importar Dados\"."
+  echo
+  exec "$program" "$store"
+fi
+
+echo
+echo "importacao-tarvo $store"
+echo
+status=0
+"$program" "$store" || status=$?
+echo
+echo "Exit status: $status"
+echo
+echo "Rows in $database:"
+isql-fb -q "$database" <<'SQL'
+SET HEADING OFF;
+SELECT CAST('CLIENTES' AS VARCHAR(25)), COUNT(*) FROM CLIENTES
+UNION ALL SELECT 'PRODUTOS', COUNT(*) FROM PRODUTOS
+UNION ALL SELECT 'SECAO', COUNT(*) FROM SECAO
+UNION ALL SELECT 'SUBSECAO', COUNT(*) FROM SUBSECAO
+UNION ALL SELECT 'FORNECEDORES', COUNT(*) FROM FORNECEDORES
+UNION ALL SELECT 'CONVENIOS', COUNT(*) FROM CONVENIOS
+UNION ALL SELECT 'descontoconveniosubsecao', COUNT(*) FROM descontoconveniosubsecao;
+SQL
+exit "$status"
