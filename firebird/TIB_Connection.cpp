@@ -164,7 +164,7 @@ constexpr int kConnectTimeoutSeconds = 15;
 
 void TIB_Connection::Connect() {
   if (Connected()) return;
-  const tarvo::firebird::Utf8CharacterTypes utf8Names;
+  [[maybe_unused]] const tarvo::firebird::Utf8CharacterTypes utf8Names;
   const auto& client = Client();
   // The name goes in UTF-8, and the client is told so: a name in any other character set is
   // taken for the system's, which on some systems is UTF-8 itself, and a folder with accents
