@@ -1,9 +1,8 @@
 #include "dbf/CodePage.h"
 
-#include <iconv.h>
-
 #include <cstring>
 
+#include "dbf/CodePageTables.h"
 #include "dbf/SourceError.h"
 
 namespace {
@@ -52,21 +51,6 @@ void SetUtf8(std::uint32_t cp, std::uint8_t& length, char* bytes) {
   }
 }
 
-class IconvHandle {
- public:
-  IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~IconvHandle() {
-    if (ok()) iconv_close(cd_);
-  }
-  IconvHandle(const IconvHandle&) = delete;
-  IconvHandle& operator=(const IconvHandle&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
-
 }  // namespace
 
 const char* CodePageForLanguageDriver(std::uint8_t languageDriver) {
@@ -77,33 +61,21 @@ const char* CodePageForLanguageDriver(std::uint8_t languageDriver) {
 }
 
 CodePage::CodePage(const char* iconvName) : name_(iconvName) {
-  IconvHandle cd("UTF-8", iconvName);
-  if (!cd.ok()) {
-    throw SourceError(std::string("The code page ") + iconvName + " is not available on this system");
+  const CodePageTable* table = FindCodePageTable(iconvName);
+  if (table == nullptr) {
+    throw SourceError(std::string("The code page ") + iconvName + " is not known to this reader");
   }
   bool defined[256] = {};
-  for (unsigned b = 0; b < 256; ++b) {
-    ByteCharacters::Utf8Char& entry = characters_.utf8[b];
-    if (b < 0x80) {
-      // ASCII is the same in every code page of the list; reads take the fast path anyway.
-      SetUtf8(b, entry.length, entry.bytes);
-      defined[b] = true;
-      continue;
-    }
-    char in[1] = {static_cast<char>(b)};
-    char out[8] = {};
-    char* inPtr = in;
-    char* outPtr = out;
-    std::size_t inLeft = 1;
-    std::size_t outLeft = sizeof out;
-    iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);  // back to the initial state
-    std::size_t r = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
-    std::size_t produced = sizeof out - outLeft;
-    if (r != static_cast<std::size_t>(-1) && inLeft == 0 && produced > 0 && produced <= 4) {
-      entry.length = static_cast<std::uint8_t>(produced);
-      std::memcpy(entry.bytes, out, produced);
-      defined[b] = true;
-    }
+  for (unsigned b = 0; b < 0x80; ++b) {
+    // ASCII is the same in every code page of the list; reads take the fast path anyway.
+    SetUtf8(b, characters_.utf8[b].length, characters_.utf8[b].bytes);
+    defined[b] = true;
+  }
+  for (unsigned b = 0x80; b < 256; ++b) {
+    const char16_t c = table->upper[b - 0x80];
+    if (c == 0) continue;
+    SetUtf8(c, characters_.utf8[b].length, characters_.utf8[b].bytes);
+    defined[b] = true;
   }
   // A byte the code page leaves undefined (0x81 in CP1252, say) still stands for something
   // the old program stored, so it keeps a character of its own: the one of the same number,

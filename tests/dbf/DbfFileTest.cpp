@@ -165,6 +165,9 @@ std::size_t ResidentBytes() {
 // A store's products table is a gigabyte; the reader's memory must not grow with it. The check
 // at open and a walk hold no more of the file than the reader's buffer.
 TEST(DbfFile, AWalkHoldsNoMoreOfTheFileInMemoryThanItsBuffer) {
+#ifndef __linux__
+  GTEST_SKIP() << "the memory of the process is read from Linux's /proc/self/status";
+#endif
   const DbfLayout layout = {{"A", 'C', 250, 0}, {"B", 'C', 250, 0}, {"C", 'C', 250, 0}, {"D", 'C', 250, 0}};
   std::vector<DbfRecord> records(16000, DbfRecord{{std::string(250, 'x'), "b", "c", "d"}, false});
   TempFolder dir;
@@ -383,6 +386,46 @@ TEST(CodePage, ATextGoesToLatin1AsItsUtf8Does) {
         ASSERT_EQ(got, expected) << capacity;
       }
     }
+  }
+}
+
+// What each code page's bytes read as, from the code pages' published charts: the same on every
+// system, whatever the system's own conversions would make of them.
+TEST(CodePage, ReadsTheCharactersOfEachCodePage) {
+  struct Case {
+    const char* codePage;
+    std::string bytes;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"CP437", "\x80\x82\x81\x9C\xE1\xE3\xFB\xF1", "Çéü£ßπ√±"},
+      {"CP850", "Importa\x87\xE4" "es S\xC6o Jo\xC6o \xF8\xD5\xFF", "Importações São João °ı\u00A0"},
+      {"CP860", "Importa\x87\x94" "es \x8E\x99\x8F", "Importações ÃÕÂ"},
+      {"CP1252", "Importa\xE7\xF5" "es \x80\x93\x94", "Importações €“”"},
+      {"CP852", "\x9D\xA2" "d\xAB \xBD\xA2\x88\x86 \xE7\x9F\xFD", "Łódź Żółć ščř"},
+      {"CP865", "\x9D\x9B\xAF\x92\x86", "Øø¤Æå"},
+      {"CP866", "\x8F\xE0\xA8\xA2\xA5\xE2 \xF0\xF1 \xFC", "Привет Ёё №"},
+      {"CP1251", "\xCF\xF0\xE8\xE2\xE5\xF2 \xA8\xB8 \xB9", "Привет Ёё №"},
+      {"CP1250", "\xA3\xF3" "d\x9F \x8Elu\x9Dou\xE8k\xFD", "Łódź Žluťoučký"},
+      {"CP737", "\x80\x9F\xE3\xA4\x98 \x97\x96", "Αθήνα ΩΨ"},
+      {"CP857", "\x98stanbul \xA7\x81\x9F\x8D", "İstanbul ğüşı"},
+      {"CP861", "\xA5slenska \x8D\x8C \x97", "Íslenska Þð Ý"},
+      {"CP863", "Qu\x82" "bec \x8E\x91\x86", "Québec ÀÈ¶"},
+      {"CP1253", "\xC1\xE8\xDE\xED\xE1 \xA2\xB8", "Αθήνα ΆΈ"},
+      {"CP1254", "\xDDstanbul \xF0\xFE\xFD", "İstanbul ğşı"},
+      {"CP1257", "Lietuva \xE0\xE8\xE6\xEB\xE1\xF0\xF8\xFB\xFE", "Lietuva ąčęėįšųūž"},
+      {"CP874", "\xC0\xD2\xC9\xD2\xE4\xB7\xC2", "ภาษาไทย"},
+      {"MACINTOSH", "Caf\x8E \xC4\xB0\xAD\xB9", "Café ƒ∞≠π"},
+      // Bytes the code page leaves undefined: the character of the same number, or a
+      // private-use one where the code page already uses that (CP857 has Õ at 0xE5).
+      {"CP1252", "\x81\x8D\x8F\x90\x9D", "\u0081\u008D\u008F\u0090\u009D"},
+      {"CP1253", "\xAA\xD2\xFF", "ªÒÿ"},
+      {"CP857", "\xD5\xE7\xF2", "\uF0D5\uF0E7\uF0F2"},
+      {"CP874", "\xDB\xFF", "Ûÿ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    EXPECT_EQ(CodePage(c.codePage).ToUtf8(c.bytes), c.text);
   }
 }
 

@@ -4,10 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include "convert/ConvertError.h"
 #include "import/OrigTabelas.h"
@@ -20,6 +23,13 @@ namespace t = tarvo::test;
 using testing::HasSubstr;
 
 namespace {
+
+// A path as UTF-8 text, and back.
+std::string Utf8Of(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+std::filesystem::path PathOfUtf8(const std::string& text) { return std::u8string(text.begin(), text.end()); }
 
 std::string ErrorOf(const std::function<void()>& action) {
   try {
@@ -226,6 +236,14 @@ TEST(TTableOpen, TheFileOfTheExactNameWinsOverOtherLetterCases) {
 TEST(TTableOpen, JoinsTheFolderAndFileWithOneSeparator) {
   TempFolder dir;
   t::WriteTable(dir.Path(), "GRUPO21I.DBF", t::OrigSubSecaoLayout(), {{{"DESGRU21", "plain"}}});
+#ifdef _WIN32
+  // Both slashes separate here, and a folder text may end in either.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {dir.Text(), "plain"},
+      {dir.Text() + "\\", "plain"},
+      {dir.Text() + "/", "plain"},
+  };
+#else
   // On this system '\' is an ordinary character of a name: a folder text that ends in one
   // must be used as it is, without another separator after it.
   t::WriteTable(dir.Path(), "x\\GRUPO21I.DBF", t::OrigSubSecaoLayout(), {{{"DESGRU21", "backslash"}}});
@@ -234,6 +252,7 @@ TEST(TTableOpen, JoinsTheFolderAndFileWithOneSeparator) {
       {dir.Text() + "/", "plain"},
       {dir.Text() + "/x\\", "backslash"},
   };
+#endif
   for (const auto& [folder, expected] : cases) {
     SCOPED_TRACE(folder);
     OrigTabelas o;
@@ -241,6 +260,53 @@ TEST(TTableOpen, JoinsTheFolderAndFileWithOneSeparator) {
     o.OrigSubSecao.Open();
     EXPECT_EQ(o.OrigSubSecaoDESGRU21.AsString(), expected);
   }
+}
+
+// The folder as a store types it: accents and blanks in its name ("C:\Orbisoft\Importações\...
+// \DADOS" on Windows, in the system's own separators), and the five tables under whatever
+// letter case the copy left their names in. Under Wine the same folder is also reached on the
+// host's side, through drive Z:.
+TEST(TTableOpen, OpensTheTablesInAFolderWithAccentsAndBlanks) {
+  TempFolder temp;
+  std::vector<std::filesystem::path> bases = {temp.Path()};
+#ifdef _WIN32
+  if (const char* host = std::getenv("TARVO_TEST_WINE_HOST_FOLDER")) {
+    std::string drivePath = std::string("Z:") + host;
+    std::replace(drivePath.begin(), drivePath.end(), '/', '\\');
+    bases.push_back(PathOfUtf8(drivePath) / ("tarvo-" + std::to_string(std::random_device{}())));
+  }
+#endif
+  for (const std::filesystem::path& base : bases) {
+    const std::filesystem::path folder = base / PathOfUtf8("Importações Tarvo") / "DADOS";
+    const std::string text = Utf8Of(folder.lexically_normal().make_preferred());
+    SCOPED_TRACE(text);
+    std::filesystem::create_directories(folder);
+    t::WriteTable(folder, "clien01i.dbf", t::OrigClientesLayout(), {{{"NOMCLIE1", "JOSÉ"}}});
+    t::WriteTable(folder, "Mater03i.Dbf", t::OrigProdutosLayout(), {{{"CODMAT03", "789"}}});
+    t::WriteTable(folder, "GRUPO21I.dbf", t::OrigSubSecaoLayout(), {{{"DESGRU21", "GENÉRICOS"}}});
+    t::WriteTable(folder, "FORNE02I.DBF", t::OrigFornecedoresLayout(), {});
+    t::WriteTable(folder, "conve23I.DBF", t::OrigConveniosLayout(), {});
+#ifdef _WIN32
+    ASSERT_GE(text.size(), 3u);
+    EXPECT_EQ(text.substr(1, 2), ":\\");  // a drive letter and backslashes
+#endif
+    OrigTabelas o;
+    for (TTable* table : o.Tabelas()) {
+      table->SetDatabaseName(text);
+      ASSERT_NO_THROW(table->Open()) << table->Name();
+    }
+    EXPECT_EQ(o.OrigClientesNOMCLIE1.AsString(), "JOSÉ");
+    EXPECT_EQ(o.OrigProdutosCODMAT03.AsString(), "789");
+    EXPECT_EQ(o.OrigSubSecaoDESGRU21.AsString(), "GENÉRICOS");
+    EXPECT_TRUE(o.OrigConvenios.Eof());
+    for (TTable* table : o.Tabelas()) table->Close();
+
+    // A folder that is not there names itself, accents and all, in the message.
+    const std::string missing = text + "2";
+    o.OrigClientes.SetDatabaseName(missing);
+    EXPECT_EQ(ErrorOf([&] { o.OrigClientes.Open(); }), "OrigClientes: The folder '" + missing + "' does not exist");
+  }
+  if (bases.size() > 1) std::filesystem::remove_all(bases[1]);
 }
 
 TEST(TTableOpen, AMissingFolderOrFileOrADamagedFileIsAClearError) {

@@ -1,6 +1,11 @@
 #include "support/dbf/DbfWriter.h"
 
+#if __has_include(<iconv.h>)
 #include <iconv.h>
+#define TARVO_WRITER_ICONV 1
+#else
+#include "dbf/CodePageTables.h"
+#endif
 
 #include <algorithm>
 #include <fstream>
@@ -40,6 +45,7 @@ std::string FromUtf8(const std::string& text, const char* codePage) {
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     return text;
   }
+#ifdef TARVO_WRITER_ICONV
   iconv_t cd = iconv_open(codePage, "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::invalid_argument(std::string("iconv lacks ") + codePage);
   std::string in = text;
@@ -55,6 +61,27 @@ std::string FromUtf8(const std::string& text, const char* codePage) {
   }
   out.resize(out.size() - outLeft);
   return out;
+#else
+  // No iconv (Windows): the reader's own tables, read backwards.
+  const CodePageTable* table = FindCodePageTable(codePage);
+  if (table == nullptr) throw std::invalid_argument(std::string("no table of ") + codePage);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n && i + k < text.size(); ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += n;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    const char16_t* found = std::find(std::begin(table->upper), std::end(table->upper), c);
+    if (found == std::end(table->upper)) throw std::invalid_argument("'" + text + "' cannot be written in " + codePage);
+    out.push_back(static_cast<char>(0x80 + (found - table->upper)));
+  }
+  return out;
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Cross-builds the core and the console program for 64-bit Windows with MinGW-w64 and runs
+# their tests under Wine (the tests that need a Firebird server or Qt stay in the native suite).
+# Installs its own packages; build folder build-windows, Wine's prefix in build-windows/wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+PACKAGES=(cmake g++-mingw-w64-x86-64-posix wine64 googletest firebird-dev)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+build=build-windows
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DTARVO_BUILD_APP=OFF -DTARVO_BUILD_BENCH=OFF
+cmake --build "$build" -j"$(nproc)"
+
+# Debian keeps Wine's programs out of PATH. Its first start makes the prefix, which takes half
+# a minute or more: done once here, before the tests' clocks run. No display is needed.
+wine=/usr/lib/wine/wine64
+export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  timeout 600 "$wine" wineboot --init
+  /usr/lib/wine/wineserver -w
+fi
+
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" --timeout 300
