@@ -2,13 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+
+#include <streambuf>
 #else
 #include <signal.h>
 #include <termios.h>
@@ -30,22 +32,87 @@ std::string Utf8Of(const wchar_t* text) {
   return utf8;
 }
 
-int NumberOf(StandardStream stream) {
+HANDLE HandleOf(StandardStream stream) {
   switch (stream) {
-    case StandardStream::Input: return _fileno(stdin);
-    case StandardStream::Output: return _fileno(stdout);
-    case StandardStream::Error: return _fileno(stderr);
+    case StandardStream::Input: return GetStdHandle(STD_INPUT_HANDLE);
+    case StandardStream::Output: return GetStdHandle(STD_OUTPUT_HANDLE);
+    case StandardStream::Error: return GetStdHandle(STD_ERROR_HANDLE);
   }
-  return -1;
+  return INVALID_HANDLE_VALUE;
 }
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Writes the UTF-8 text of a stream to a console as UTF-16, with WriteConsoleW. The C runtime's
+// own writes to a console pass through its locale's code page, not the console's (Wine's do,
+// and accents come out as two letters each), while WriteConsoleW shows every character on any
+// console. A character whose bytes are cut at the end of the buffer waits for the rest.
+class ConsoleBuffer : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(HANDLE console) : console_(console) { setp(bytes_, bytes_ + sizeof bytes_); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Write()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (pptr() == epptr()) return traits_type::eof();  // cannot happen: Write keeps at most 3 bytes
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  int sync() override { return Write() ? 0 : -1; }
+
+ private:
+  // Writes the complete characters of the buffer and keeps the bytes of a cut one.
+  bool Write() {
+    const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+    std::size_t complete = size;
+    std::size_t lead = size;
+    while (lead > 0 && size - lead < 3 && (static_cast<unsigned char>(bytes_[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead > 0) {
+      const unsigned char first = static_cast<unsigned char>(bytes_[lead - 1]);
+      const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+      if (length > size - (lead - 1)) complete = lead - 1;
+    }
+    bool ok = true;
+    if (complete > 0) {
+      const int count = MultiByteToWideChar(CP_UTF8, 0, bytes_, static_cast<int>(complete), nullptr, 0);
+      std::wstring text(static_cast<std::size_t>(count), L'\0');
+      MultiByteToWideChar(CP_UTF8, 0, bytes_, static_cast<int>(complete), text.data(), count);
+      DWORD written = 0;
+      ok = WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+    }
+    std::memmove(bytes_, bytes_ + complete, size - complete);
+    setp(bytes_, bytes_ + sizeof bytes_);
+    pbump(static_cast<int>(size - complete));
+    return ok;
+  }
+
+  HANDLE console_;
+  char bytes_[4096];
+};
 
 }  // namespace
 
-bool IsTerminal(StandardStream stream) { return _isatty(NumberOf(stream)) != 0; }
+// A console, not just any character device: the runtime's _isatty also takes NUL for one.
+bool IsTerminal(StandardStream stream) { return IsConsole(HandleOf(stream)); }
 
 void PrepareConsole() {
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
+  // The buffers live to the end of the process: the streams are flushed after every static
+  // object of the program is gone.
+  if (IsConsole(HandleOf(StandardStream::Output))) {
+    std::cout.flush();
+    std::cout.rdbuf(new ConsoleBuffer(HandleOf(StandardStream::Output)));
+  }
+  if (IsConsole(HandleOf(StandardStream::Error))) {
+    std::cerr.flush();
+    std::cerr.rdbuf(new ConsoleBuffer(HandleOf(StandardStream::Error)));
+  }
 }
 
 std::optional<std::string> ReadHiddenLine(const std::string& prompt) {

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-PACKAGES=(cmake g++-mingw-w64-x86-64-posix wine64 googletest firebird-dev)
+PACKAGES=(cmake g++-mingw-w64-x86-64-posix wine64 tmux googletest firebird-dev libcli11-dev nlohmann-json3-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

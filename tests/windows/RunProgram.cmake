@@ -1,0 +1,38 @@
+# Runs a program and checks how it ends: its exit status, the patterns its output (standard
+# output and standard error together) must and must not show, and a file it must have made.
+#
+#   cmake -DPROGRAM=prog -DEMULATOR=list -DARGS=list -DSTATUS=n -DEXPECT=list -DREFUSE=list
+#         -DFILE=path -P RunProgram.cmake
+#
+# The program's standard input is empty. FILE is removed before the run.
+if(FILE)
+  file(REMOVE "${FILE}")
+endif()
+execute_process(
+  COMMAND ${EMULATOR} ${PROGRAM} ${ARGS}
+  INPUT_FILE /dev/null
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE output
+  TIMEOUT 120)
+message("${output}")
+set(failures "")
+if(NOT "${status}" STREQUAL "${STATUS}")
+  string(APPEND failures "exit status ${status}, expected ${STATUS}\n")
+endif()
+foreach(pattern ${EXPECT})
+  if(NOT output MATCHES "${pattern}")
+    string(APPEND failures "output lacks: ${pattern}\n")
+  endif()
+endforeach()
+foreach(pattern ${REFUSE})
+  if(output MATCHES "${pattern}")
+    string(APPEND failures "output shows: ${pattern}\n")
+  endif()
+endforeach()
+if(FILE AND NOT EXISTS "${FILE}")
+  string(APPEND failures "no file ${FILE}\n")
+endif()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
