@@ -6,11 +6,13 @@
 //
 //   bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR]
 //                    [--wrap "COMMAND ..."] [--wrap-floor "COMMAND ..."]
-//                    [--view full|no-repaint|quiet] [--repeat N] [--no-floor] [--keep]
+//                    [--view full|no-repaint|quiet|console|console-terminal] [--repeat N] [--no-floor] [--keep]
 //
 // --view takes parts of the window away to show what they cost (full, the default, is the
 // import window's behaviour): no-repaint draws no gauge per record, quiet also handles no
-// messages.
+// messages. console runs the import through the console program's view instead of the window,
+// as a script runs it (a line per stage); console-terminal draws its progress line as on a
+// terminal (into /dev/null).
 //
 // Each import runs in a child process of its own (this program started again with --ours), so
 // its peak resident memory is its own; --wrap puts a command in front of it (valgrind, perf).
@@ -164,7 +166,7 @@ int Main(int argc, char** argv) {
   if (store.empty())
     throw std::runtime_error(
         "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR] [--wrap CMD] [--wrap-floor CMD] "
-        "[--view full|no-repaint|quiet] [--repeat N] [--no-floor] [--keep]");
+        "[--view full|no-repaint|quiet|console|console-terminal] [--repeat N] [--no-floor] [--keep]");
   store = fs::absolute(store).string();
   std::vector<std::string> accesses;
   {

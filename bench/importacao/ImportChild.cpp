@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/UImportacaoTarvo.h"
+#include "console/ConsoleView.h"
 #include "bench/importacao/Measuring.h"
 #include "bench/importacao/Processes.h"
 #include "import/GaugeModel.h"
@@ -30,6 +32,43 @@ std::string OneLine(std::string s) {
   return s;
 }
 
+// The bookkeeping of the stages, the same for every view: per status text, the time from the
+// status change to the end of the stage's first pass of messages (opening the source table and
+// the row writer and showing the stage), and the time spent inside the client library from
+// there to the last record's pass.
+class StageBook {
+ public:
+  std::map<std::string, double> setupSeconds;
+  std::map<std::string, double> recordLibrarySeconds;
+
+  void Status(const std::string& text) {
+    EndRecords();
+    status_ = text;
+    statusAt_ = Clock::now();
+  }
+  void GaugeSetUp() { settingUp_ = true; }
+  void AfterPass() {
+    lastPassLibrary_ = LibrarySeconds();
+    if (settingUp_) {
+      settingUp_ = false;
+      setupSeconds[status_] = Seconds(statusAt_, Clock::now());
+      recordsFromLibrary_ = lastPassLibrary_;
+      inRecords_ = true;
+    }
+  }
+  void EndRecords() {
+    if (inRecords_) recordLibrarySeconds[status_] = lastPassLibrary_ - recordsFromLibrary_;
+    inRecords_ = false;
+  }
+
+ private:
+  std::string status_;
+  Clock::time_point statusAt_;
+  bool settingUp_ = false;
+  bool inRecords_ = false;
+  double recordsFromLibrary_ = 0, lastPassLibrary_ = 0;
+};
+
 // The import window itself, offscreen, with its own status line, gauge and message handling;
 // only the boxes are recorded instead of waiting for a click. Of the calls the run makes per
 // record, only ProcessMessages passes through here, for the bookkeeping of the stages.
@@ -43,58 +82,61 @@ class BenchWindow : public TFrmImportacaoTarvo {
 
   std::vector<std::string> boxes;
   bool closed = false;
-  // Per status text: the time from the status change to the end of the stage's first pass
-  // of messages, that is opening the source table and the row writer and showing the stage.
-  std::map<std::string, double> setupSeconds;
-  // Per status text: the time spent inside the client library from the end of the set-up to
-  // the last record's pass of messages.
-  std::map<std::string, double> recordLibrarySeconds;
+  StageBook book;
 
   void SetStatus(const std::string& text) override {
-    EndRecords();
-    status_ = text;
-    statusAt_ = Clock::now();
+    book.Status(text);
     TFrmImportacaoTarvo::SetStatus(text);
   }
   void GaugeSetMaxValue(int maxValue) override {
     TFrmImportacaoTarvo::GaugeSetMaxValue(maxValue);
-    settingUp_ = true;
+    book.GaugeSetUp();
   }
   void ProcessMessages() override {
     TFrmImportacaoTarvo::ProcessMessages();
-    AfterPass();
+    book.AfterPass();
   }
   void ShowMessage(const std::string& text, const std::string&) override {
-    EndRecords();
+    book.EndRecords();
     boxes.push_back("message: " + OneLine(text));
   }
   void ShowError(const std::string& text) override { boxes.push_back("error: " + OneLine(text)); }
   std::optional<std::string> AskPassword() override { return std::nullopt; }
   void CloseWindow() override { closed = true; }
+};
 
- protected:
-  // The bookkeeping after the window's own handling of messages, or instead of it.
-  void AfterPass() {
-    lastPassLibrary_ = LibrarySeconds();
-    if (settingUp_) {
-      settingUp_ = false;
-      setupSeconds[status_] = Seconds(statusAt_, Clock::now());
-      recordsFromLibrary_ = lastPassLibrary_;
-      inRecords_ = true;
-    }
+// The console program's view of the run, its output thrown away: as a script runs it (one line
+// per stage) or, with `terminal`, drawing its progress line as on a terminal. Only the boxes and
+// the bookkeeping of the stages are added.
+class BenchConsole final : public tarvo::console::ConsoleView {
+ public:
+  BenchConsole(const std::string& folder, std::ostream& sink, bool terminal)
+      : ConsoleView(folder, sink, sink, terminal, false) {}
+
+  std::vector<std::string> boxes;
+  StageBook book;
+
+  void SetStatus(const std::string& text) override {
+    book.Status(text);
+    ConsoleView::SetStatus(text);
   }
-
- private:
-  void EndRecords() {
-    if (inRecords_) recordLibrarySeconds[status_] = lastPassLibrary_ - recordsFromLibrary_;
-    inRecords_ = false;
+  void GaugeSetMaxValue(int maxValue) override {
+    ConsoleView::GaugeSetMaxValue(maxValue);
+    book.GaugeSetUp();
   }
-
-  std::string status_;
-  Clock::time_point statusAt_;
-  bool settingUp_ = false;
-  bool inRecords_ = false;
-  double recordsFromLibrary_ = 0, lastPassLibrary_ = 0;
+  void ProcessMessages() override {
+    ConsoleView::ProcessMessages();
+    book.AfterPass();
+  }
+  void ShowMessage(const std::string& text, const std::string& details) override {
+    book.EndRecords();
+    boxes.push_back("message: " + OneLine(text));
+    ConsoleView::ShowMessage(text, details);
+  }
+  void ShowError(const std::string& text) override {
+    boxes.push_back("error: " + OneLine(text));
+    ConsoleView::ShowError(text);
+  }
 };
 
 // The window with parts taken away, to show what they cost. They are not the program's
@@ -116,7 +158,7 @@ class ReducedWindow final : public BenchWindow {
   void GaugeAddProgress(int value) override { model_.AddProgress(value); }
   void ProcessMessages() override {
     if (!quiet_) TFrmImportacaoTarvo::ProcessMessages();
-    AfterPass();
+    book.AfterPass();
   }
 
  private:
@@ -150,28 +192,39 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
   settings.password = password;
   MeasureLibraryTime();
   std::unique_ptr<BenchWindow> window;
+  std::unique_ptr<BenchConsole> console;
+  std::unique_ptr<ImportRun> consoleRun;
+  std::ofstream sink("/dev/null");
   if (m == "full") window = std::make_unique<BenchWindow>(std::move(settings), store);
   else if (m == "quiet" || m == "no-repaint") window = std::make_unique<ReducedWindow>(std::move(settings), store, m == "quiet");
-  else throw std::runtime_error("--view is full, no-repaint or quiet, not " + m);
-  BenchWindow& view = *window;
+  else if (m == "console" || m == "console-terminal") {
+    console = std::make_unique<BenchConsole>(store, sink, m == "console-terminal");
+    consoleRun = std::make_unique<ImportRun>(*console, std::move(settings));
+  } else {
+    throw std::runtime_error("--view is full, no-repaint, quiet, console or console-terminal, not " + m);
+  }
   const auto t0 = Clock::now();
-  view.Button1Click();
+  if (window) window->Button1Click();
+  else consoleRun->Button1Click();
   const auto t1 = Clock::now();
-  for (const StepSummary& s : view.Run().Summary().steps) {
+  if (console) console->Finish(consoleRun->Summary().outcome == RunOutcome::Succeeded);
+  const StageBook& book = window ? window->book : console->book;
+  const RunSummary& summary = window ? window->Run().Summary() : consoleRun->Summary();
+  for (const StepSummary& s : summary.steps) {
     const auto status = kStatusOfStage.find(s.name);
-    const auto setup = status == kStatusOfStage.end() ? view.setupSeconds.end() : view.setupSeconds.find(status->second);
+    const auto setup = status == kStatusOfStage.end() ? book.setupSeconds.end() : book.setupSeconds.find(status->second);
     const auto library =
-        status == kStatusOfStage.end() ? view.recordLibrarySeconds.end() : view.recordLibrarySeconds.find(status->second);
+        status == kStatusOfStage.end() ? book.recordLibrarySeconds.end() : book.recordLibrarySeconds.find(status->second);
     std::printf("STEP %s|%lld|%lld|%lld|%lld|%.6f|%.6f|%.6f\n", s.name.c_str(), static_cast<long long>(s.read),
                 static_cast<long long>(s.written), static_cast<long long>(s.dropped),
-                static_cast<long long>(s.skipped), s.seconds, setup == view.setupSeconds.end() ? -1.0 : setup->second,
-                library == view.recordLibrarySeconds.end() ? -1.0 : library->second);
+                static_cast<long long>(s.skipped), s.seconds, setup == book.setupSeconds.end() ? -1.0 : setup->second,
+                library == book.recordLibrarySeconds.end() ? -1.0 : library->second);
   }
   std::printf("TOTAL %.6f\n", Seconds(t0, t1));
   std::printf("RSS %ld\n", PeakRssKiB());
   std::printf("HWM %ld\n", HighWaterKiB());
-  for (const auto& b : view.boxes) std::printf("BOX %s\n", b.c_str());
-  std::printf("CLOSED %d\n", view.closed ? 1 : 0);
+  for (const auto& b : window ? window->boxes : console->boxes) std::printf("BOX %s\n", b.c_str());
+  std::printf("CLOSED %d\n", !window || window->closed ? 1 : 0);
   return 0;
 }
 

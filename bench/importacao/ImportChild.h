@@ -25,7 +25,8 @@ struct OursResult {
 
 // In the child: runs the import of `store` into the database in `programFolder` on `server`
 // (empty: direct local access) and prints what it measured, one figure a line. The window is
-// the import window's own unless BENCH_VIEW says "no-repaint" or "quiet".
+// the import window's own unless BENCH_VIEW says "no-repaint" or "quiet"; "console" and
+// "console-terminal" run it through the console program's view instead.
 int RunOurs(int argc, char** argv, const std::string& server, const std::string& programFolder,
             const std::string& store);
 
