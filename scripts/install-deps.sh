@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the program, its tests and its demo need.
 set -euo pipefail
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
@@ -11,14 +9,6 @@ PACKAGES=(
   libcli11-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
 )
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update -qq
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$(dirname "$0")/apt-install.sh" "${PACKAGES[@]}"
 # The packaged server starts as a system service; the tests and the demo run servers of their
 # own on private ports and never need it.
