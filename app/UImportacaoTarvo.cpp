@@ -200,10 +200,11 @@ void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string
   box.exec();
 }
 
-void TFrmImportacaoTarvo::ShowError(const std::string& text) {
+void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& details) {
   QMessageBox box(QMessageBox::Critical, applicationTitle_, QString::fromStdString(text),
                   QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
+  if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
   box.exec();
 }
 

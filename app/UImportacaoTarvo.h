@@ -56,7 +56,7 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   // that wait are handled within that time, and a record costs a look at the clock.
   void ProcessMessages() override;
   void ShowMessage(const std::string& text, const std::string& details = {}) override;
-  void ShowError(const std::string& text) override;
+  void ShowError(const std::string& text, const std::string& details = {}) override;
   std::optional<std::string> AskPassword() override;
   void CloseWindow() override;
 

@@ -120,7 +120,7 @@ void ConsoleView::ShowMessage(const std::string& text, const std::string& detail
   boxes_.push_back({text, details, false});
 }
 
-void ConsoleView::ShowError(const std::string& text) { boxes_.push_back({text, {}, true}); }
+void ConsoleView::ShowError(const std::string& text, const std::string& details) { boxes_.push_back({text, details, true}); }
 
 void ConsoleView::Finish(bool succeeded) {
   EndStage();

@@ -45,7 +45,7 @@ class ConsoleView : public ImportView {
   void GaugeAddProgress(int value) override;
   void ProcessMessages() override;
   void ShowMessage(const std::string& text, const std::string& details = {}) override;
-  void ShowError(const std::string& text) override;
+  void ShowError(const std::string& text, const std::string& details = {}) override;
   std::optional<std::string> AskPassword() override;
   void CloseWindow() override {}
 

@@ -2,10 +2,11 @@
 
 namespace tarvo::console {
 
-int ExitStatusOf(RunOutcome outcome) {
-  switch (outcome) {
+int ExitStatusOf(const RunSummary& summary) {
+  switch (summary.outcome) {
     case RunOutcome::Succeeded: return 0;
     case RunOutcome::FailedAfterChanges: return 1;
+    case RunOutcome::Interrupted: return summary.changed ? 1 : 2;
     case RunOutcome::NotRun:
     case RunOutcome::Cancelled:
     case RunOutcome::FailedUnchanged: return 2;
@@ -19,6 +20,7 @@ const char* ResultName(RunOutcome outcome) {
     case RunOutcome::Cancelled: return "cancelled";
     case RunOutcome::FailedUnchanged: return "failed_unchanged";
     case RunOutcome::FailedAfterChanges: return "failed_after_changes";
+    case RunOutcome::Interrupted: return "interrupted";
     case RunOutcome::NotRun: return "not_run";
   }
   return "not_run";
@@ -30,7 +32,7 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
   json report;
   report["dry_run"] = summary.dryRun;
   report["result"] = ResultName(summary.outcome);
-  report["exit_status"] = ExitStatusOf(summary.outcome);
+  report["exit_status"] = ExitStatusOf(summary);
   if (summary.outcome != RunOutcome::Succeeded) report["error"] = error;
   report["source_folder"] = sourceFolder;
   report["database"] = database;
@@ -41,6 +43,7 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
                      {"written", step.written},
                      {"dropped", step.dropped},
                      {"skipped", step.skipped},
+                     {"cut", step.cut},
                      {"seconds", step.seconds}});
   }
   report["steps"] = std::move(steps);
@@ -51,6 +54,11 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
   for (const DroppedProduct& product : summary.droppedProducts)
     dropped.push_back({{"codigo", product.codigo}, {"error", product.error}});
   report["dropped_products"] = std::move(dropped);
+  report["cut_texts_total"] = CutTextCount(summary);
+  json cut = json::array();
+  for (const CutText& c : summary.cutTexts)
+    cut.push_back({{"table", c.table}, {"codigo", c.key}, {"column", c.column}, {"length", c.length}, {"kept", c.kept}});
+  report["cut_texts"] = std::move(cut);
   return report;
 }
 

@@ -8,11 +8,11 @@
 
 namespace tarvo::console {
 
-// The exit status of the program for a run's outcome: 0 success, 1 stopped after changing the
-// database, 2 nothing in the database was changed.
-int ExitStatusOf(RunOutcome outcome);
+// The exit status of the program for a run: 0 success, 1 stopped after changing the database,
+// 2 nothing in the database was changed.
+int ExitStatusOf(const RunSummary& summary);
 
-// "success", "cancelled", "failed_unchanged", "failed_after_changes" ("not_run" before a run).
+// "success", "cancelled", "failed_unchanged", "failed_after_changes", "interrupted" ("not_run" before a run).
 const char* ResultName(RunOutcome outcome);
 
 // The report of a run. `error` is the failure's text (the summary's, or why no password was given).

@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   run.Button1Click();
   const RunSummary& summary = run.Summary();
   view.Finish(summary.outcome == RunOutcome::Succeeded);
-  const int status = tarvo::console::ExitStatusOf(summary.outcome);
+  const int status = tarvo::console::ExitStatusOf(summary);
 
   if (report.is_open()) {
     const std::string error = summary.outcome == RunOutcome::Cancelled ? view.PasswordProblem() : summary.error;

@@ -14,34 +14,12 @@
 namespace {
 
 const char* const kFalhaConexao = "Falha ao conectar no banco de dados!!!";
-const char* const kSucesso = "Importação realizada com sucesso!!!";
-const char* const kSimulacao = "Simulação da importação concluída com sucesso!!!\nNada foi gravado no banco de dados.";
 
 // The default error report ends a message with "." unless it already ends in a character
 // whose code is "." or below ("!", ")", ",", "-", a blank, a line break...).
 std::string ErrorReportText(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
   return message;
-}
-
-// Database errors span several lines; one product per line reads better in the details.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (const char c : text) {
-    if (c == '\r' || c == '\n') {
-      if (!line.empty() && line.back() != ' ') line += ' ';
-    } else {
-      line += c;
-    }
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
-
-std::string FormatSeconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", seconds);
-  return text;
 }
 
 class StepClock {
@@ -302,34 +280,3 @@ void ImportRun::Run() {
   view_.CloseWindow();
 }
 
-std::string ImportRun::SuccessText(const RunSummary& summary) {
-  const std::string dropped = std::to_string(summary.droppedProducts.size());
-  if (summary.dryRun) {
-    std::string text = kSimulacao;
-    if (!summary.droppedProducts.empty()) text += "\n" + dropped + " produto(s) não seria(m) importado(s).";
-    return text;
-  }
-  std::string text = kSucesso;
-  if (!summary.droppedProducts.empty()) text += "\n" + dropped + " produto(s) não importado(s).";
-  return text;
-}
-
-std::string ImportRun::SummaryDetails(const RunSummary& summary) {
-  const bool dry = summary.dryRun;
-  std::string text = dry ? "Resumo da simulação (nada foi gravado no banco de dados)\n" : "Resumo da importação\n";
-  for (const StepSummary& step : summary.steps) {
-    text += step.name + ": " + std::to_string(step.read) + " lido(s), " + std::to_string(step.written) +
-            (dry ? " seria(m) gravado(s)" : " gravado(s)");
-    if (step.dropped != 0)
-      text += ", " + std::to_string(step.dropped) + (dry ? " não seria(m) importado(s)" : " não importado(s)");
-    if (step.skipped != 0) text += ", " + std::to_string(step.skipped) + " ignorado(s)";
-    text += ", " + FormatSeconds(step.seconds) + " s\n";
-  }
-  text += dry ? "\nGeradores (valores que seriam gravados):\n" : "\nGeradores:\n";
-  for (const auto& [generator, value] : summary.generators) text += generator + " = " + std::to_string(value) + "\n";
-  if (!summary.droppedProducts.empty()) {
-    text += dry ? "\nProdutos que não seriam importados:\n" : "\nProdutos não importados:\n";
-    for (const DroppedProduct& p : summary.droppedProducts) text += p.codigo + ": " + OneLine(p.error) + "\n";
-  }
-  return text;
-}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "import/ImportView.h"
+#include "import/RunSummary.h"
 
 struct ImportSettings {
   std::string programFolder;            // ends with the path separator
@@ -21,40 +22,6 @@ struct ImportSettings {
 
   // Reads VALDRIM_SERVIDOR and ISC_PASSWORD from the environment.
   static ImportSettings FromEnvironment(std::string programFolder);
-};
-
-// What one step of the run did, for the summary at the end.
-struct StepSummary {
-  std::string name;
-  std::int64_t read = 0;      // source records visited
-  std::int64_t written = 0;   // target rows posted
-  std::int64_t dropped = 0;   // records that failed and were left out (products)
-  std::int64_t skipped = 0;   // records left out on purpose (agreement 14)
-  double seconds = 0;
-};
-
-struct DroppedProduct {
-  std::string codigo;
-  std::string error;
-};
-
-// How a run ended, for a caller that must know whether the database was changed.
-enum class RunOutcome {
-  NotRun,
-  Succeeded,           // the success message was shown (products may have been left out)
-  Cancelled,           // no password was given; nothing was changed
-  FailedUnchanged,     // stopped with the database as it was: the connection, a source table
-                       // that would not open, or any failure of a dry run (rolled back)
-  FailedAfterChanges,  // stopped after it had begun changing the database
-};
-
-struct RunSummary {
-  bool dryRun = false;
-  RunOutcome outcome = RunOutcome::NotRun;
-  std::string error;  // the message of a failure, as the operator was shown it
-  std::vector<StepSummary> steps;
-  std::vector<std::pair<std::string, std::int32_t>> generators;  // the values set (or, in a dry run, that would be)
-  std::vector<DroppedProduct> droppedProducts;
 };
 
 class ImportRun {
@@ -74,10 +41,6 @@ class ImportRun {
   // What the last run did and how it ended (steps and generators complete after a
   // successful run).
   const RunSummary& Summary() const;
-
-  // The success box's text and details for a summary.
-  static std::string SuccessText(const RunSummary& summary);
-  static std::string SummaryDetails(const RunSummary& summary);
 
  private:
   struct Members;

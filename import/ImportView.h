@@ -27,10 +27,14 @@ class ImportView {
   // `details` (may be empty) goes to the box's expandable details.
   virtual void ShowMessage(const std::string& text, const std::string& details = {}) = 0;
   // The default error report: the error icon, the text as given (the caller has applied
-  // the rule for the final ".").
-  virtual void ShowError(const std::string& text) = 0;
+  // the rule for the final "."). `details` (may be empty) goes to the box's details.
+  virtual void ShowError(const std::string& text, const std::string& details = {}) = 0;
   // Asks for the database password in a masked box; nullopt when the operator cancels.
   virtual std::optional<std::string> AskPassword() = 0;
   // Closes the import window; the program ends once the running handler has returned.
   virtual void CloseWindow() = 0;
+  // Asked at every row boundary (after a row's commit, never between its insert and its
+  // commit): true ends the run there, keeping what was committed. The console program answers
+  // for an interrupt (Ctrl-C, SIGTERM, SIGHUP); closing the window does not stop a run.
+  virtual bool StopRequested() { return false; }
 };

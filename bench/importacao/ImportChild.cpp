@@ -100,7 +100,7 @@ class BenchWindow : public TFrmImportacaoTarvo {
     book.EndRecords();
     boxes.push_back("message: " + OneLine(text));
   }
-  void ShowError(const std::string& text) override { boxes.push_back("error: " + OneLine(text)); }
+  void ShowError(const std::string& text, const std::string&) override { boxes.push_back("error: " + OneLine(text)); }
   std::optional<std::string> AskPassword() override { return std::nullopt; }
   void CloseWindow() override { closed = true; }
 };
@@ -133,9 +133,9 @@ class BenchConsole final : public tarvo::console::ConsoleView {
     boxes.push_back("message: " + OneLine(text));
     ConsoleView::ShowMessage(text, details);
   }
-  void ShowError(const std::string& text) override {
+  void ShowError(const std::string& text, const std::string& details) override {
     boxes.push_back("error: " + OneLine(text));
-    ConsoleView::ShowError(text);
+    ConsoleView::ShowError(text, details);
   }
 };
 

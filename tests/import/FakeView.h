@@ -60,8 +60,8 @@ class FakeView : public ImportView {
     boxes.push_back({Box::Message, text, details});
     if (onBox) onBox(boxes.back());
   }
-  void ShowError(const std::string& text) override {
-    boxes.push_back({Box::Error, text, {}});
+  void ShowError(const std::string& text, const std::string& details) override {
+    boxes.push_back({Box::Error, text, details});
     if (onBox) onBox(boxes.back());
   }
   std::optional<std::string> AskPassword() override {

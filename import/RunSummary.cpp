@@ -1,0 +1,88 @@
+#include "import/RunSummary.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kSucesso = "Importação realizada com sucesso!!!";
+const char* const kSimulacao = "Simulação da importação concluída com sucesso!!!\nNada foi gravado no banco de dados.";
+
+// Database errors span several lines; one product per line reads better in the details.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+    } else {
+      line += c;
+    }
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+std::string FormatSeconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return text;
+}
+
+}  // namespace
+
+std::int64_t CutTextCount(const RunSummary& summary) {
+  std::int64_t count = 0;
+  for (const StepSummary& step : summary.steps) count += step.cut;
+  return count;
+}
+
+std::string SuccessText(const RunSummary& summary) {
+  const bool dry = summary.dryRun;
+  std::string text = dry ? kSimulacao : kSucesso;
+  if (!summary.droppedProducts.empty())
+    text += "\n" + std::to_string(summary.droppedProducts.size()) +
+            (dry ? " produto(s) não seria(m) importado(s)." : " produto(s) não importado(s).");
+  if (const std::int64_t cut = CutTextCount(summary); cut != 0)
+    text += "\n" + std::to_string(cut) +
+            (dry ? " texto(s) seria(m) cortado(s) para caber na coluna (veja os detalhes)."
+                 : " texto(s) cortado(s) para caber na coluna (veja os detalhes).");
+  return text;
+}
+
+std::string SummaryDetails(const RunSummary& summary) {
+  const bool dry = summary.dryRun;
+  std::string text = dry ? "Resumo da simulação (nada foi gravado no banco de dados)\n" : "Resumo da importação\n";
+  for (const StepSummary& step : summary.steps) {
+    text += step.name + ": " + std::to_string(step.read) + " lido(s), " + std::to_string(step.written) +
+            (dry ? " seria(m) gravado(s)" : " gravado(s)");
+    if (step.dropped != 0)
+      text += ", " + std::to_string(step.dropped) + (dry ? " não seria(m) importado(s)" : " não importado(s)");
+    if (step.skipped != 0) text += ", " + std::to_string(step.skipped) + " ignorado(s)";
+    if (step.cut != 0) text += ", " + std::to_string(step.cut) + (dry ? " texto(s) seria(m) cortado(s)" : " texto(s) cortado(s)");
+    text += ", " + FormatSeconds(step.seconds) + " s\n";
+  }
+  if (!summary.generators.empty()) {
+    text += dry ? "\nGeradores (valores que seriam gravados):\n" : "\nGeradores:\n";
+    for (const auto& [generator, value] : summary.generators) text += generator + " = " + std::to_string(value) + "\n";
+  }
+  if (!summary.droppedProducts.empty()) {
+    text += dry ? "\nProdutos que não seriam importados:\n" : "\nProdutos não importados:\n";
+    for (const DroppedProduct& p : summary.droppedProducts) text += p.codigo + ": " + OneLine(p.error) + "\n";
+  }
+  if (const std::int64_t cut = CutTextCount(summary); cut != 0) {
+    text += dry ? "\nTextos que seriam cortados (tabela, código, coluna: caracteres do texto -> gravados):\n"
+                : "\nTextos cortados (tabela, código, coluna: caracteres do texto -> gravados):\n";
+    for (const CutText& c : summary.cutTexts)
+      text += c.table + " " + c.key + " " + c.column + ": " + std::to_string(c.length) + " -> " + std::to_string(c.kept) + "\n";
+    if (cut > static_cast<std::int64_t>(summary.cutTexts.size()))
+      text += "... e mais " + std::to_string(cut - static_cast<std::int64_t>(summary.cutTexts.size())) + "\n";
+  }
+  return text;
+}
+
+std::string InterruptedText(const RunSummary& summary) {
+  if (summary.dryRun) return "Simulação interrompida!!!\nNada foi gravado no banco de dados.";
+  if (!summary.changed) return "Importação interrompida!!!\nNada foi alterado no banco de dados.";
+  return "Importação interrompida!!!\n"
+         "O que já foi gravado continua no banco de dados, mas a importação ficou incompleta e os geradores "
+         "não foram ajustados. Execute a importação de novo: ela importa tudo desde o início.";
+}

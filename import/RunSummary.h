@@ -1,0 +1,68 @@
+#pragma once
+// What a run did and how it ended, and the texts both front ends show for it: the success box
+// with its details (the window's box, the console's output) and the box of an interrupted run.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What one step of the run did.
+struct StepSummary {
+  std::string name;
+  std::int64_t read = 0;      // source records visited
+  std::int64_t written = 0;   // target rows posted
+  std::int64_t dropped = 0;   // records that failed and were left out (products)
+  std::int64_t skipped = 0;   // records left out on purpose (agreement 14)
+  std::int64_t cut = 0;       // texts of written rows cut to their column's length
+  double seconds = 0;
+};
+
+struct DroppedProduct {
+  std::string codigo;
+  std::string error;
+};
+
+// A text of a written row that its column was too short for: the column kept its first
+// `kept` characters of `length`.
+struct CutText {
+  std::string table;
+  std::string key;     // the row's CODIGO, as written
+  std::string column;
+  std::int64_t length = 0;
+  std::int64_t kept = 0;
+};
+
+// How a run ended, for a caller that must know whether the database was changed.
+enum class RunOutcome {
+  NotRun,
+  Succeeded,           // the success message was shown (products may have been left out)
+  Cancelled,           // no password was given; nothing was changed
+  FailedUnchanged,     // stopped with the database as it was: the connection, a source table
+                       // that would not open, a target that lacks what the run writes, a table
+                       // another connection holds, or any failure of a dry run (rolled back)
+  FailedAfterChanges,  // stopped after it had begun changing the database
+  Interrupted,         // stopped at a row boundary on the operator's request; `changed` tells
+                       // whether anything had been committed
+};
+
+struct RunSummary {
+  bool dryRun = false;
+  RunOutcome outcome = RunOutcome::NotRun;
+  bool changed = false;  // something was committed to the database (never in a dry run)
+  std::string error;     // the message of a failure, as the operator was shown it
+  std::vector<StepSummary> steps;
+  std::vector<std::pair<std::string, std::int32_t>> generators;  // the values set (or, in a dry run, that would be)
+  std::vector<DroppedProduct> droppedProducts;
+  std::vector<CutText> cutTexts;  // the first kListedCutTexts of them; each step counts them all
+};
+
+// How many cut texts a summary lists; the steps count every one.
+inline constexpr std::size_t kListedCutTexts = 50;
+
+std::int64_t CutTextCount(const RunSummary& summary);
+
+// The success box's text and its details.
+std::string SuccessText(const RunSummary& summary);
+std::string SummaryDetails(const RunSummary& summary);
+// The box of a run stopped on the operator's request.
+std::string InterruptedText(const RunSummary& summary);
