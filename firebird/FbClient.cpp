@@ -31,6 +31,7 @@ std::optional<FbClient> LoadFrom(const std::vector<std::string>& names) {
               Resolve(lib, "isc_commit_retaining", c.commit_retaining) &&
               Resolve(lib, "isc_commit_transaction", c.commit_transaction) &&
               Resolve(lib, "isc_rollback_transaction", c.rollback_transaction) &&
+              Resolve(lib, "isc_rollback_retaining", c.rollback_retaining) &&
               Resolve(lib, "isc_dsql_allocate_statement", c.dsql_allocate_statement) &&
               Resolve(lib, "isc_dsql_prepare", c.dsql_prepare) &&
               Resolve(lib, "isc_dsql_describe", c.dsql_describe) &&
@@ -153,8 +154,13 @@ std::string StatusMessage(const ISC_STATUS* status) {
 void CheckStatus(const ISC_STATUS* status) {
   if (status[0] == 1 && status[1] != 0) {
     const FbClient& c = Client();
+    std::vector<long> codes;
+    for (const ISC_STATUS* p = status; *p != isc_arg_end; p += 2) {
+      if (*p == isc_arg_gds) codes.push_back(static_cast<long>(p[1]));
+      if (*p == isc_arg_cstring) ++p;  // a length before the text
+    }
     throw DatabaseError(StatusMessage(status), static_cast<long>(status[1]),
-                        static_cast<long>(c.sqlcode(status)));
+                        static_cast<long>(c.sqlcode(status)), std::move(codes));
   }
 }
 

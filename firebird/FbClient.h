@@ -17,6 +17,7 @@ struct FbClient {
   decltype(&::isc_commit_retaining) commit_retaining;
   decltype(&::isc_commit_transaction) commit_transaction;
   decltype(&::isc_rollback_transaction) rollback_transaction;
+  decltype(&::isc_rollback_retaining) rollback_retaining;
   decltype(&::isc_dsql_allocate_statement) dsql_allocate_statement;
   decltype(&::isc_dsql_prepare) dsql_prepare;
   decltype(&::isc_dsql_describe) dsql_describe;

@@ -196,6 +196,9 @@ bool FbStatement::ChangesData() const {
     case isc_info_sql_stmt_update:
     case isc_info_sql_stmt_delete:
     case isc_info_sql_stmt_exec_procedure:
+    // The engine applies SET GENERATOR and DDL when the transaction commits.
+    case isc_info_sql_stmt_ddl:
+    case isc_info_sql_stmt_set_generator:
       return true;
     default:
       return false;

@@ -73,6 +73,12 @@ class TIB_Transaction {
   bool RollbackOnly() const;
   void Rollback();  // ends the transaction, undoing its changes; nothing when not started
 
+  // On (the default), every statement that changed data is committed as soon as it has run
+  // (commit retaining). Off, the changes wait for an explicit CommitRetaining or Commit, so that
+  // several statements are committed together, or undone together by Rollback.
+  void SetAutoCommit(bool autoCommit);
+  bool AutoCommit() const;
+
   tarvo::firebird::TransactionState& State() const { return *state_; }
 
  private:
@@ -159,6 +165,13 @@ class TIB_Column {
   tarvo::firebird::ColumnSlot* slot_ = nullptr;  // set when the row writer is opened
 };
 
+// A text that its column was too short for: the column kept `kept` of its `length` characters.
+struct TIB_CutText {
+  std::string column;
+  std::int64_t length = 0;
+  std::int64_t kept = 0;
+};
+
 // A row writer (DestClientes, ...): one table, its column list, four statement texts.
 class TIB_RowWriter {
  public:
@@ -166,18 +179,30 @@ class TIB_RowWriter {
                 std::vector<std::string> columns, std::vector<std::string> blankIsNull = {});
   ~TIB_RowWriter();
 
+  const std::string& Table() const;
   std::vector<std::string> SelectSQL() const;
   std::vector<std::string> InsertSQL() const;
   std::vector<std::string> EditSQL() const;
   std::vector<std::string> DeleteSQL() const;
 
   void Open();                       // prepares and runs the select; nothing when open
+  // Prepares the select and the insert without running anything, so that a table or column
+  // the database lacks shows before anything is written. Open does it when needed.
+  void Prepare();
   bool Active() const;
   TIB_DatasetState State() const;
   void Append();
   TIB_Column& FieldByName(std::string_view name);  // "FieldName: %s not found"
+  // Inserts the row and commits it (auto-commit). When the insert ran but the row could not be
+  // checked or committed, its change is taken back before the error goes on, so that no later
+  // commit writes it.
   void Post();
   void Cancel();
+
+  // The texts of the last posted row that were cut to their column's length, and that row's
+  // first column (CODIGO) as text.
+  const std::vector<TIB_CutText>& PostedCuts() const;
+  const std::string& PostedKey() const;
 
  private:
   std::unique_ptr<tarvo::firebird::RowWriterState> state_;

@@ -1,6 +1,6 @@
 #pragma once
 // Private parts of the Firebird layer: the state behind the public component classes, the
-// RAII owners of client-library handles and descriptor areas. Nothing outside target/ includes
+// RAII owners of client-library handles and descriptor areas. Nothing outside firebird/ includes
 // this header.
 #include <ibase.h>
 
@@ -45,13 +45,25 @@ struct TransactionState {
   ConnectionState* connection = nullptr;
   isc_tr_handle tr = 0;
   bool rollbackOnly = false;  // commits are skipped; the end is a rollback
+  bool autoCommit = true;     // a statement that changed data is committed at once
+  bool broken = false;        // a change could be neither committed nor undone: no more commits
 
   isc_tr_handle* Ensure();  // starts the transaction when it is not started
   void CommitRetaining();
   void Commit();
   void Rollback();
-  // Used when the connection goes away: commit, else roll back; a rollback-only transaction
-  // is rolled back.
+  // The commit that follows a statement that changed data, when auto-commit is on.
+  void AutoCommit();
+  // Takes back the change of the statement that just ran, after it could not be checked or
+  // committed: a rollback that keeps the transaction undoes exactly it, everything before it
+  // being committed. With auto-commit off the caller owns the pending work and undoes it as a
+  // whole; a rollback-only transaction keeps it (it is all undone at the end anyway). When the
+  // rollback itself fails, the transaction is marked broken, so that no later commit can
+  // write the change by accident.
+  void UndoPending() noexcept;
+  // Used when the connection goes away or the transaction object ends: a rollback. Every change
+  // that was meant to stay has been committed as its statement ran, so what is still pending
+  // is a change that failed, and ending must never commit it.
   void EndQuietly() noexcept;
 };
 
@@ -136,6 +148,9 @@ struct ColumnSlot {
   bool nullable = true;
   char* data = nullptr;  // the insert parameter's buffer
   short* indicator = nullptr;
+  // The characters of the text last assigned to a text column when the column kept only its
+  // first `length` of them; 0 when nothing was cut.
+  std::int64_t cutFrom = 0;
 };
 
 // The size of the parameter buffer used for a column the layer has no rule of its own for
@@ -180,6 +195,8 @@ struct RowWriterState final : StatementUser {
   std::vector<std::size_t> required;  // the slots of the columns that do not admit NULL, in order
   FbStatement select;
   FbStatement insert;
+  std::vector<TIB_CutText> postedCuts;  // of the last posted row
+  std::string postedKey;                // its first column (CODIGO), as text
   bool active = false;
   bool alive = true;
   TIB_DatasetState state = TIB_DatasetState::dssInactive;
@@ -203,7 +220,9 @@ struct RowWriterState final : StatementUser {
   ~RowWriterState();
   void ReleaseHandles() noexcept override;
   void ConnectionGone() noexcept override;
+  void PrepareSelect();  // prepares the select and describes the columns from it
   void PrepareInsert();
+  void BindInsertParameters(const std::vector<std::string>& names);
   // FieldByName past its quick look: probes the entries from the address's home, else
   // searches the columns and remembers where it found the name.
   TIB_Column& FindColumn(std::string_view name);
@@ -227,6 +246,8 @@ void AssignString(ColumnSlot& slot, std::string_view utf8, bool blankIsNull);
 void AssignText(ColumnSlot& slot, const CodedText& text, bool blankIsNull);
 void AssignInteger(ColumnSlot& slot, std::int32_t v);
 void AssignCurrency(ColumnSlot& slot, Currency c);
+// The value in a slot as text, in UTF-8 (empty for NULL): a row's key in a report.
+std::string SlotText(const ColumnSlot& slot);
 // Describes the slot from a described variable (kind, type, scale, length, NULL admitted).
 ColumnSlot SlotOf(const XSQLVAR& described);
 // Points the slot at a parameter variable, whose type is made the slot's own.

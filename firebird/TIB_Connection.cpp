@@ -87,6 +87,7 @@ isc_tr_handle* TransactionState::Ensure() {
 }
 
 void TransactionState::CommitRetaining() {
+  if (broken) throw TransactionError("The transaction holds a change that could not be undone; nothing more is committed");
   if (tr == 0 || rollbackOnly) return;
   ISC_STATUS_ARRAY status{};
   Client().commit_retaining(status, &tr);
@@ -94,6 +95,7 @@ void TransactionState::CommitRetaining() {
 }
 
 void TransactionState::Commit() {
+  if (broken) throw TransactionError("The transaction holds a change that could not be undone; nothing more is committed");
   if (tr == 0 || rollbackOnly) return;
   ISC_STATUS_ARRAY status{};
   Client().commit_transaction(status, &tr);
@@ -102,6 +104,7 @@ void TransactionState::Commit() {
 }
 
 void TransactionState::Rollback() {
+  broken = false;
   if (tr == 0) return;
   ISC_STATUS_ARRAY status{};
   Client().rollback_transaction(status, &tr);
@@ -111,15 +114,30 @@ void TransactionState::Rollback() {
   CheckStatus(status);
 }
 
+void TransactionState::AutoCommit() {
+  if (autoCommit) CommitRetaining();
+}
+
+void TransactionState::UndoPending() noexcept {
+  if (tr == 0 || !autoCommit || rollbackOnly) return;
+  try {
+    ISC_STATUS_ARRAY status{};
+    Client().rollback_retaining(status, &tr);
+    if (status[0] == 1 && status[1] != 0) broken = true;
+  } catch (...) {
+    broken = true;
+  }
+}
+
 void TransactionState::EndQuietly() noexcept {
   if (tr == 0) return;
   try {
     ISC_STATUS_ARRAY status{};
-    if (!rollbackOnly) Client().commit_transaction(status, &tr);
-    if (rollbackOnly || (status[0] == 1 && status[1] != 0)) Client().rollback_transaction(status, &tr);
+    Client().rollback_transaction(status, &tr);
   } catch (...) {
   }
   tr = 0;
+  broken = false;
 }
 
 }  // namespace tarvo::firebird
@@ -222,6 +240,8 @@ bool TIB_Transaction::Started() const { return state_->tr != 0; }
 void TIB_Transaction::CommitRetaining() { state_->CommitRetaining(); }
 void TIB_Transaction::Commit() { state_->Commit(); }
 void TIB_Transaction::Rollback() { state_->Rollback(); }
+bool TIB_Transaction::AutoCommit() const { return state_->autoCommit; }
+void TIB_Transaction::SetAutoCommit(bool autoCommit) { state_->autoCommit = autoCommit; }
 bool TIB_Transaction::RollbackOnly() const { return state_->rollbackOnly; }
 void TIB_Transaction::SetRollbackOnly(bool rollbackOnly) {
   if (state_->tr != 0) throw TargetError("Cannot change while the transaction is active");

@@ -174,9 +174,16 @@ void TIB_Query::ExecSQL() {
   Close();
   Prepare();
   auto& st = state_->statement;
-  st.Execute(state_->transaction->State().Ensure(), true);
+  tarvo::firebird::TransactionState& transaction = state_->transaction->State();
+  st.Execute(transaction.Ensure(), true);
   st.CloseCursor();
-  if (st.ChangesData()) state_->transaction->CommitRetaining();
+  if (!st.ChangesData()) return;
+  try {
+    transaction.AutoCommit();
+  } catch (...) {
+    transaction.UndoPending();  // a later commit must not write what this one could not
+    throw;
+  }
 }
 
 void TIB_Query::Open() {

@@ -52,20 +52,54 @@ void RowWriterState::ConnectionGone() noexcept {
   state = TIB_DatasetState::dssInactive;
 }
 
+void RowWriterState::PrepareSelect() {
+  if (select.Prepared()) return;
+  isc_db_handle* db = connection->State().Handle();
+  isc_tr_handle* tr = transaction->State().Ensure();
+  select.Prepare(db, tr, JoinLines(owner()->SelectSQL()));
+  // The statement counts as prepared only once its columns are known: a later attempt starts
+  // again instead of finding no slots.
+  try {
+    const auto& out = select.Out();
+    if (out.Count() != static_cast<int>(columnNames.size()))
+      throw TargetError("The select statement of " + table + " does not match its columns");
+    slots.clear();
+    required.clear();
+    for (int i = 0; i < out.Count(); ++i) {
+      slots.push_back(SlotOf(out.Var(i)));
+      if (!slots.back().nullable) required.push_back(slots.size() - 1);
+    }
+  } catch (...) {
+    select.Unprepare();
+    throw;
+  }
+}
+
 // The insert is prepared once; its parameter buffers, typed as the select described each
 // column, hold the row being appended.
 void RowWriterState::PrepareInsert() {
   if (insert.Prepared()) return;
+  PrepareSelect();
   MappedText mapped = MapParameterNames(JoinLines(owner()->InsertSQL()));
   insert.Prepare(connection->State().Handle(), transaction->State().Ensure(), mapped.sql);
+  try {
+    BindInsertParameters(mapped.names);
+  } catch (...) {
+    insert.Unprepare();
+    throw;
+  }
+}
+
+// Points each parameter of the prepared insert at its column's slot.
+void RowWriterState::BindInsertParameters(const std::vector<std::string>& names) {
   SqlDescriptor& in = insert.In();
-  if (in.Count() != static_cast<int>(mapped.names.size()))
+  if (in.Count() != static_cast<int>(names.size()))
     throw TargetError("The insert statement of " + table + " does not match its columns");
   // The column of each parameter, found once.
   std::vector<ColumnSlot*> slotOf;
-  slotOf.reserve(mapped.names.size());
+  slotOf.reserve(names.size());
   for (int p = 0; p < in.Count(); ++p) {
-    const std::string& name = mapped.names[static_cast<std::size_t>(p)];
+    const std::string& name = names[static_cast<std::size_t>(p)];
     auto it = std::find_if(columnNames.begin(), columnNames.end(),
                            [&](const std::string& n) { return SameNameIgnoringCase(n, name); });
     if (it == columnNames.end()) throw TargetError(FieldNotFound(name));
@@ -179,22 +213,27 @@ void TIB_Column::CheckWritable() const {
 
 void TIB_Column::Clear() {
   CheckWritable();
+  slot_->cutFrom = 0;
   tarvo::firebird::SetNull(*slot_);
 }
 void TIB_Column::AsString(std::string_view utf8) {
   CheckWritable();
+  slot_->cutFrom = 0;
   tarvo::firebird::AssignString(*slot_, utf8, blankIsNull_);
 }
 void TIB_Column::AsString(const CodedText& text) {
   CheckWritable();
+  slot_->cutFrom = 0;
   tarvo::firebird::AssignText(*slot_, text, blankIsNull_);
 }
 void TIB_Column::AsInteger(std::int32_t v) {
   CheckWritable();
+  slot_->cutFrom = 0;
   tarvo::firebird::AssignInteger(*slot_, v);
 }
 void TIB_Column::AsCurrency(Currency v) {
   CheckWritable();
+  slot_->cutFrom = 0;
   tarvo::firebird::AssignCurrency(*slot_, v);
 }
 
@@ -205,6 +244,8 @@ TIB_RowWriter::TIB_RowWriter(TIB_Connection& connection, TIB_Transaction& transa
                                               std::move(columns), std::move(blankIsNull), this)) {}
 
 TIB_RowWriter::~TIB_RowWriter() = default;
+
+const std::string& TIB_RowWriter::Table() const { return state_->table; }
 
 std::vector<std::string> TIB_RowWriter::SelectSQL() const {
   return SelectLines(state_->table, state_->columnNames);
@@ -221,25 +262,20 @@ void TIB_RowWriter::Open() {
   auto& s = *state_;
   if (s.active) return;
   if (!s.alive) throw TargetError("Not connected");
-  isc_db_handle* db = s.connection->State().Handle();
-  isc_tr_handle* tr = s.transaction->State().Ensure();
-  if (!s.select.Prepared()) {
-    s.select.Prepare(db, tr, tarvo::firebird::JoinLines(SelectSQL()));
-    const auto& out = s.select.Out();
-    if (out.Count() != static_cast<int>(s.columnNames.size()))
-      throw TargetError("The select statement of " + s.table + " does not match its columns");
-    s.slots.clear();
-    s.required.clear();
-    for (int i = 0; i < out.Count(); ++i) {
-      s.slots.push_back(tarvo::firebird::SlotOf(out.Var(i)));
-      if (!s.slots.back().nullable) s.required.push_back(s.slots.size() - 1);
-    }
-  }
+  s.PrepareSelect();
   // The rows of the select are not used: the cursor is closed once it has run.
+  isc_tr_handle* tr = s.transaction->State().Ensure();
   s.select.Execute(tr, false);
   s.select.CloseCursor();
   s.active = true;
   s.state = TIB_DatasetState::dssBrowse;
+}
+
+void TIB_RowWriter::Prepare() {
+  auto& s = *state_;
+  if (!s.alive) throw TargetError("Not connected");
+  s.PrepareSelect();
+  s.PrepareInsert();
 }
 
 bool TIB_RowWriter::Active() const { return state_->active; }
@@ -252,6 +288,7 @@ void TIB_RowWriter::Append() {
   s.PrepareInsert();
   // Every parameter is a column's: the indicators, side by side, are the slots' NULL marks.
   s.insert.In().SetAllNull();
+  for (auto& slot : s.slots) slot.cutFrom = 0;
   s.state = TIB_DatasetState::dssInsert;
 }
 
@@ -272,13 +309,28 @@ void TIB_RowWriter::Post() {
   if (s.state != TIB_DatasetState::dssInsert) return;
   for (std::size_t i : s.required)
     if (*s.slots[i].indicator < 0) throw TargetError(s.columnNames[i] + " is a required field");
-  s.insert.Execute(s.transaction->State().Ensure(), true);
-  const long inserted = s.insert.InsertedCount();
-  if (inserted == 0) throw TargetError("Record was not inserted");
-  if (inserted > 1) throw TargetError("Multiple records inserted");
-  s.transaction->CommitRetaining();
+  tarvo::firebird::TransactionState& transaction = s.transaction->State();
+  s.insert.Execute(transaction.Ensure(), true);
+  try {
+    const long inserted = s.insert.InsertedCount();
+    if (inserted == 0) throw TargetError("Record was not inserted");
+    if (inserted > 1) throw TargetError("Multiple records inserted");
+    transaction.AutoCommit();
+  } catch (...) {
+    transaction.UndoPending();
+    throw;
+  }
   s.state = TIB_DatasetState::dssBrowse;
+  s.postedCuts.clear();
+  for (std::size_t i = 0; i < s.slots.size(); ++i) {
+    const tarvo::firebird::ColumnSlot& slot = s.slots[i];
+    if (slot.cutFrom != 0) s.postedCuts.push_back({s.columnNames[i], slot.cutFrom, slot.length});
+  }
+  s.postedKey = tarvo::firebird::SlotText(s.slots.front());
 }
+
+const std::vector<TIB_CutText>& TIB_RowWriter::PostedCuts() const { return state_->postedCuts; }
+const std::string& TIB_RowWriter::PostedKey() const { return state_->postedKey; }
 
 void TIB_RowWriter::Cancel() {
   if (state_->state == TIB_DatasetState::dssInsert) state_->state = TIB_DatasetState::dssBrowse;

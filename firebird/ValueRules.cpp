@@ -151,8 +151,25 @@ void EndText(ColumnSlot& slot, std::size_t n, bool blankIsNull) {
   *slot.indicator = 0;
 }
 
+// The characters of a UTF-8 text, each byte of an invalid sequence counted as one, as
+// Utf8ToLatin1 writes them.
+std::int64_t Utf8Characters(std::string_view utf8) {
+  std::int64_t n = 0;
+  for (const char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+// A text longer than its column keeps what fits; the slot remembers the cut for the report.
 void StoreText(ColumnSlot& slot, std::string_view utf8, bool blankIsNull) {
-  EndText(slot, Utf8ToLatin1(TrimRight(utf8), TextBytes(slot), TextCapacity(slot)), blankIsNull);
+  utf8 = TrimRight(utf8);
+  const std::size_t capacity = TextCapacity(slot);
+  const std::size_t written = Utf8ToLatin1(utf8, TextBytes(slot), capacity);
+  if (written == capacity && utf8.size() > capacity) {
+    const std::int64_t characters = Utf8Characters(utf8);
+    if (characters > static_cast<std::int64_t>(capacity)) slot.cutFrom = characters;
+  }
+  EndText(slot, written, blankIsNull);
 }
 
 bool ParseWhole(std::string_view t, Wide& out) {
@@ -233,6 +250,40 @@ void StoreOtherText(ColumnSlot& slot, std::string_view utf8) {
 
 }  // namespace
 
+std::string SlotText(const ColumnSlot& slot) {
+  if (!slot.indicator || *slot.indicator < 0 || !slot.data) return {};
+  auto scaled = [&](Wide v) {
+    std::string digits = std::to_string(static_cast<long long>(v < 0 ? -v : v));
+    const std::size_t decimals = static_cast<std::size_t>(-slot.scale);
+    if (decimals > 0) {
+      if (digits.size() <= decimals) digits.insert(0, decimals + 1 - digits.size(), '0');
+      digits.insert(digits.size() - decimals, 1, '.');
+    }
+    return (v < 0 ? "-" : "") + digits;
+  };
+  switch (slot.type) {
+    case SQL_VARYING: {
+      std::int16_t length = 0;
+      std::memcpy(&length, slot.data, sizeof length);
+      return Latin1ToUtf8(std::string_view(slot.data + 2, static_cast<std::size_t>(length)));
+    }
+    case SQL_TEXT:
+      return Latin1ToUtf8(TrimRight(std::string_view(slot.data, TextCapacity(slot))));
+    case SQL_SHORT:
+      return scaled(*reinterpret_cast<const std::int16_t*>(slot.data));
+    case SQL_LONG:
+      return scaled(*reinterpret_cast<const std::int32_t*>(slot.data));
+    case SQL_INT64:
+      return scaled(*reinterpret_cast<const std::int64_t*>(slot.data));
+    case SQL_FLOAT:
+      return std::to_string(*reinterpret_cast<const float*>(slot.data));
+    case SQL_DOUBLE:
+      return std::to_string(*reinterpret_cast<const double*>(slot.data));
+    default:
+      return {};
+  }
+}
+
 ColumnSlot SlotOf(const XSQLVAR& v) {
   ColumnSlot s;
   s.type = static_cast<short>(v.sqltype & ~1);
@@ -283,7 +334,11 @@ void AssignString(ColumnSlot& slot, std::string_view utf8, bool blankIsNull) {
 
 void AssignText(ColumnSlot& slot, const CodedText& text, bool blankIsNull) {
   if (slot.kind != ColumnKind::Text) return AssignString(slot, text.Utf8(), blankIsNull);
-  EndText(slot, text.TrimmedRight().ToLatin1(TextBytes(slot), TextCapacity(slot)), blankIsNull);
+  // One byte of the code page is one character.
+  const CodedText trimmed = text.TrimmedRight();
+  const std::size_t capacity = TextCapacity(slot);
+  if (trimmed.Bytes().size() > capacity) slot.cutFrom = static_cast<std::int64_t>(trimmed.Bytes().size());
+  EndText(slot, trimmed.ToLatin1(TextBytes(slot), capacity), blankIsNull);
 }
 
 void AssignInteger(ColumnSlot& slot, std::int32_t n) {

@@ -1,9 +1,10 @@
 #include "import/ImportRun.h"
 
+#include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <sstream>
 
 #include "import/RecordRules.h"
 #include "import/OrigTabelas.h"
@@ -14,6 +15,60 @@
 namespace {
 
 const char* const kFalhaConexao = "Falha ao conectar no banco de dados!!!";
+const char* const kNadaAlterado = "Nada foi alterado no banco de dados.";
+
+// The six tables the run empties, in the order it empties them.
+const char* const kTabelasEsvaziadas[] = {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"};
+
+// The generators the run sets, each to the highest key of its table.
+struct GeneratorOfTable {
+  const char* tabela;
+  const char* generator;
+  const char* campo;
+};
+const GeneratorOfTable kGeradores[] = {
+    {"CLIENTES", "GEN_CLIENTES_ID", "CODIGO"},
+    {"SECAO", "GEN_SECAO_ID", "CODIGO"},
+    {"SUBSECAO", "GEN_SUBSECAO_ID", "CODIGO"},
+    {"FORNECEDORES", "GEN_FORNECEDORES_ID", "CODIGO"},
+    {"CONVENIOS", "GEN_CONVENIOS_ID", "CODIGO"},
+};
+
+// A failure that leaves the database as the run found it: shown with its details, and the
+// button is enabled again, as after a failed connection.
+struct UnchangedFailure {
+  std::string text;
+  std::string details;
+};
+
+// The operator asked the run to stop; it stops at a row boundary.
+struct StopRequest {};
+
+// The line after `label` in a database error's message ("Column unknown" is followed by the
+// column's name), or empty.
+std::string LineAfter(const std::string& message, const std::string& label) {
+  std::istringstream lines(message);
+  for (std::string line; std::getline(lines, line);) {
+    if (line != label) continue;
+    std::string next;
+    std::getline(lines, next);
+    return next;
+  }
+  return {};
+}
+
+// What a prepare refusal says the target lacks, in the operator's words.
+std::string WhatIsMissing(const std::exception& e, const std::string& tabela) {
+  const std::string message = e.what();
+  if (std::string column = LineAfter(message, "Column unknown"); !column.empty())
+    return "falta a coluna " + column + " na tabela " + tabela;
+  if (std::string table = LineAfter(message, "Table unknown"); !table.empty()) return "falta a tabela " + table;
+  return "o banco de dados recusou os comandos da tabela " + tabela;
+}
+
+UnchangedFailure TargetNotReady(const std::string& what, const std::exception& e) {
+  return {"O banco de dados não está pronto para a importação: " + what + "!!!\n" + kNadaAlterado, e.what()};
+}
 
 // The default error report ends a message with "." unless it already ends in a character
 // whose code is "." or below ("!", ")", ",", "-", a blank, a line break...).
@@ -57,7 +112,10 @@ struct ImportRun::Members {
   TIB_Query QCadDesconto{IB_Valdrim, IBTValdrim};
   OrigTabelas orig;
   RunSummary summary;
-  bool changing = false;  // the run has begun changing the target
+
+  std::array<TIB_RowWriter*, 6> Writers() {
+    return {&DestClientes, &DestProdutos, &DestSecao, &DestSubSecao, &DestFornecedores, &DestConvenios};
+  }
 
   Members() {
     for (const auto& line : valdrim::kSqlCadDesconto) QCadDesconto.SQLAdd(line);
@@ -74,6 +132,10 @@ const RunSummary& ImportRun::Summary() const { return m_->summary; }
 void ImportRun::Button1Click() {
   try {
     Run();
+  } catch (const StopRequest&) {
+    Interrupt();
+  } catch (const UnchangedFailure& f) {
+    FailUnchanged(f.text, f.details);
   } catch (const std::exception& e) {
     Fail(ErrorReportText(e.what()));
   } catch (...) {
@@ -81,18 +143,43 @@ void ImportRun::Button1Click() {
   }
 }
 
+void ImportRun::EndTransaction() noexcept {
+  // Every change meant to stay was committed as its statement ran; what may still be pending
+  // is a change that failed (or all of a dry run), and it is undone.
+  try {
+    m_->IBTValdrim.Rollback();
+  } catch (...) {
+    // The server undoes a transaction that never committed when the attachment ends.
+  }
+}
+
 void ImportRun::Fail(const std::string& text) {
   RunSummary& summary = m_->summary;
+  EndTransaction();
   summary.error = text;
-  summary.outcome = m_->changing && !settings_.dryRun ? RunOutcome::FailedAfterChanges : RunOutcome::FailedUnchanged;
-  if (settings_.dryRun) {
-    try {
-      m_->IBTValdrim.Rollback();
-    } catch (...) {
-      // The server undoes a transaction that never committed when the attachment ends.
-    }
-  }
+  summary.outcome = summary.changed ? RunOutcome::FailedAfterChanges : RunOutcome::FailedUnchanged;
   view_.ShowError(text);
+}
+
+void ImportRun::FailUnchanged(const std::string& text, const std::string& details) {
+  RunSummary& summary = m_->summary;
+  EndTransaction();
+  summary.error = text;
+  summary.outcome = RunOutcome::FailedUnchanged;
+  view_.SetButtonEnabled(true);
+  view_.ShowError(text, details);
+}
+
+void ImportRun::Interrupt() {
+  RunSummary& summary = m_->summary;
+  EndTransaction();
+  summary.outcome = RunOutcome::Interrupted;
+  summary.error = InterruptedText(summary);
+  view_.ShowError(summary.error, SummaryDetails(summary));
+}
+
+void ImportRun::StopWhenAsked() {
+  if (view_.StopRequested()) throw StopRequest{};
 }
 
 void ImportRun::AlteraGenerator(const std::string& Tabela, const std::string& Generator, const std::string& Campo) {
@@ -103,23 +190,39 @@ void ImportRun::AlteraGenerator(const std::string& Tabela, const std::string& Ge
   const std::int32_t maximo = q.FieldByName("MAXIMO").AsInteger();
   q.SQLClear();
   q.SQLAdd("SET GENERATOR " + Generator + " TO " + std::to_string(maximo));
+  // Committed at once, as every change is, so the generator holds its new value whatever
+  // happens to the run afterwards. (A dry run's transaction commits nothing: there the
+  // rollback at the end takes the value back.)
   q.ExecSQL();
-  // The server applies SET GENERATOR when the transaction commits; commit now so each
-  // generator holds its new value at once, whatever happens to the run afterwards. (A dry
-  // run's transaction commits nothing: there the rollback at the end takes the value back.)
-  m_->IBTValdrim.CommitRetaining();
   m_->summary.generators.emplace_back(Generator, maximo);
 }
 
 void ImportRun::Run() {
   Members& m = *m_;
-  OrigTabelas& o = m.orig;
-  TTable* const tabelas[] = {&o.OrigClientes, &o.OrigProdutos, &o.OrigSubSecao, &o.OrigFornecedores, &o.OrigConvenios};
   m.summary = RunSummary{};
   m.summary.dryRun = settings_.dryRun;
-  m.changing = false;
 
   view_.SetButtonEnabled(false);
+  if (!Connect()) return;
+  OpenSources();
+  CheckTarget();
+  StopWhenAsked();
+  EmptyTarget();
+  PointSources();
+  CopyStages();
+  StopWhenAsked();
+  ResetGenerators();
+
+  // A dry run has done everything the import does; now it gives all of it back.
+  if (settings_.dryRun) m.IBTValdrim.Rollback();
+
+  m.summary.outcome = RunOutcome::Succeeded;
+  view_.ShowMessage(SuccessText(m.summary), SummaryDetails(m.summary));
+  view_.CloseWindow();
+}
+
+bool ImportRun::Connect() {
+  Members& m = *m_;
   const std::string databasePath =
       settings_.databasePath.empty() ? settings_.programFolder + "VALDRIM.FDB" : settings_.databasePath;
 
@@ -129,12 +232,13 @@ void ImportRun::Run() {
     if (!password) {  // the operator gave up: back to idle, as after a failed connection
       m.summary.outcome = RunOutcome::Cancelled;
       view_.SetButtonEnabled(true);
-      return;
+      return false;
     }
   }
 
   m.IB_Valdrim.Disconnect();
   m.IBTValdrim.SetRollbackOnly(settings_.dryRun);
+  m.IBTValdrim.SetAutoCommit(true);
   m.IB_Valdrim.SetUsername("SYSDBA");
   m.IB_Valdrim.SetPassword(*password);
   m.IB_Valdrim.SetServer(settings_.server);
@@ -146,71 +250,151 @@ void ImportRun::Run() {
     m.summary.error = std::string(kFalhaConexao) + "\r\n" + e.what();
     view_.SetButtonEnabled(true);
     view_.ShowMessage(m.summary.error);
-    return;
+    return false;
   }
+  return true;
+}
 
-  // Every source table must open in the folder before anything in the target is emptied:
-  // a mistyped folder must not wipe the store's database.
-  for (TTable* tabela : tabelas) {
+// Every source table must open in the folder before anything in the target is emptied: a
+// mistyped folder must not wipe the store's database.
+void ImportRun::OpenSources() {
+  for (TTable* tabela : m_->orig.Tabelas()) {
     try {
       tabela->Close();
       tabela->SetDatabaseName(view_.FolderText());
       tabela->Open();
     } catch (const std::exception& e) {
       tabela->Close();
-      m.summary.outcome = RunOutcome::FailedUnchanged;
-      m.summary.error = ErrorReportText(e.what());
-      view_.SetButtonEnabled(true);
-      view_.ShowError(m.summary.error);
-      return;
+      throw UnchangedFailure{ErrorReportText(e.what()), {}};
     }
   }
+}
 
-  m.changing = true;
-
-  for (const char* tabela : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"}) {
-    m.QExec.SQLClear();
-    m.QExec.SQLAdd(std::string("DELETE FROM ") + tabela);
-    m.QExec.ExecSQL();
+// Every statement the run will use is prepared before the first delete, so that a table,
+// column or generator the target lacks ends the run with the database as it was.
+void ImportRun::CheckTarget() {
+  Members& m = *m_;
+  for (TIB_RowWriter* dest : m.Writers()) {
+    try {
+      dest->Prepare();
+    } catch (const std::exception& e) {
+      throw TargetNotReady(WhatIsMissing(e, dest->Table()), e);
+    }
   }
+  try {
+    m.QCadDesconto.Prepare();
+  } catch (const std::exception& e) {
+    throw TargetNotReady(WhatIsMissing(e, "descontoconveniosubsecao"), e);
+  }
+  for (const GeneratorOfTable& g : kGeradores) {
+    try {
+      m.QExec.SQLClear();
+      m.QExec.SQLAdd(std::string("SELECT GEN_ID(") + g.generator + ", 0) FROM RDB$DATABASE");
+      m.QExec.Prepare();
+    } catch (const std::exception& e) {
+      throw TargetNotReady(std::string("falta o gerador ") + g.generator, e);
+    }
+    try {
+      m.QExec.SQLClear();
+      m.QExec.SQLAdd(std::string("SELECT MAX(") + g.campo + ") MAXIMO FROM " + g.tabela);
+      m.QExec.Prepare();
+    } catch (const std::exception& e) {
+      throw TargetNotReady(WhatIsMissing(e, g.tabela), e);
+    }
+  }
+  m.QExec.SQLClear();
+}
 
-  for (TTable* tabela : tabelas) {
+// The six tables are emptied in one step: the deletes run in one transaction and are
+// committed together, so that a refusal of any of them (another connection holding a change
+// to a table, the store's system left open on another machine) leaves all six as they were.
+void ImportRun::EmptyTarget() {
+  Members& m = *m_;
+  m.IBTValdrim.SetAutoCommit(false);
+  const char* tabela = nullptr;
+  try {
+    for (const char* t : kTabelasEsvaziadas) {
+      tabela = t;
+      m.QExec.SQLClear();
+      m.QExec.SQLAdd(std::string("DELETE FROM ") + t);
+      m.QExec.ExecSQL();
+    }
+    tabela = nullptr;
+    m.IBTValdrim.CommitRetaining();
+  } catch (const DatabaseError& e) {
+    m.IBTValdrim.SetAutoCommit(true);
+    if (e.LockConflict() && tabela)
+      throw UnchangedFailure{std::string("A tabela ") + tabela +
+                                 " está sendo usada por outra conexão!!!\n"
+                                 "Feche o sistema da loja em todas as máquinas e execute a importação de novo. " +
+                                 kNadaAlterado,
+                             e.what()};
+    if (e.ConnectionLost()) throw;
+    throw UnchangedFailure{std::string("O banco de dados recusou esvaziar ") +
+                               (tabela ? std::string("a tabela ") + tabela : std::string("as tabelas")) + "!!!\n" +
+                               kNadaAlterado,
+                           e.what()};
+  }
+  m.IBTValdrim.SetAutoCommit(true);
+  m.summary.changed = !settings_.dryRun;
+}
+
+void ImportRun::PointSources() {
+  for (TTable* tabela : m_->orig.Tabelas()) {
     tabela->Close();
     tabela->SetDatabaseName(view_.FolderText());
   }
+}
+
+template <typename Rule>
+void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, Rule rule) {
+  StopWhenAsked();
+  StepSummary& step = m_->summary.steps.emplace_back();
+  step.name = nome;
+  StepClock clock(step);
+  view_.SetStatus(status);
+  source.Open();
+  dest.Open();
+  view_.GaugeSetProgress(0);
+  view_.GaugeSetMaxValue(source.RecordCount());
+  view_.ProcessMessages();
+  source.First();
+  while (!source.Eof()) {
+    if (rule(step)) NotePosted(step, dest);
+    ++step.read;
+    source.Next();
+    view_.GaugeAddProgress(1);
+    view_.ProcessMessages();
+    StopWhenAsked();
+  }
+}
+
+// Counts a posted row's cut texts, and lists the first ones.
+void ImportRun::NotePosted(StepSummary& step, const TIB_RowWriter& dest) {
+  ++step.written;
+  RunSummary& summary = m_->summary;
+  for (const TIB_CutText& cut : dest.PostedCuts()) {
+    ++step.cut;
+    if (summary.cutTexts.size() < kListedCutTexts)
+      summary.cutTexts.push_back({dest.Table(), dest.PostedKey(), cut.column, cut.length, cut.kept});
+  }
+}
+
+void ImportRun::CopyStages() {
+  Members& m = *m_;
+  OrigTabelas& o = m.orig;
 
   std::int32_t contadorClientes = 1;
-
-  // The frame every stage follows; `rule` handles one record and tells whether it wrote a row.
-  auto stage = [&](const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, auto rule) {
-    StepSummary& step = m.summary.steps.emplace_back();
-    step.name = nome;
-    StepClock clock(step);
-    view_.SetStatus(status);
-    source.Open();
-    dest.Open();
-    view_.GaugeSetProgress(0);
-    view_.GaugeSetMaxValue(source.RecordCount());
-    view_.ProcessMessages();
-    source.First();
-    while (!source.Eof()) {
-      rule(step);
-      ++step.read;
-      source.Next();
-      if (&source == &o.OrigClientes) ++contadorClientes;
-      view_.GaugeAddProgress(1);
-      view_.ProcessMessages();
-    }
-  };
-
-  stage("Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes, [&](StepSummary& step) {
+  Stage("Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes, [&](StepSummary&) {
     RegraCliente(o, m.DestClientes, contadorClientes);
-    ++step.written;
+    ++contadorClientes;  // a failed client ends the run: the counter counts the records read
+    return true;
   });
 
-  stage("Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos, [&](StepSummary& step) {
-    // A product that fails is left out and the stage goes on; the operator learns of it in
-    // the success box.
+  Stage("Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos, [&](StepSummary& step) {
+    // A product that the rules or the database refuse is left out and the stage goes on; the
+    // operator learns of it in the success box. A fault of the database or the connection is
+    // no fault of the product: every later one would meet it too, so the run ends there.
     auto drop = [&](const std::string& error) {
       if (m.DestProdutos.State() == TIB_DatasetState::dssEdit || m.DestProdutos.State() == TIB_DatasetState::dssInsert)
         m.DestProdutos.Cancel();
@@ -221,62 +405,54 @@ void ImportRun::Run() {
       }
       m.summary.droppedProducts.push_back({std::move(codigo), error});
       ++step.dropped;
+      return false;
     };
     try {
       RegraProduto(o, m.DestProdutos);
-      ++step.written;
+      return true;
+    } catch (const TransactionError&) {
+      throw;
     } catch (const DatabaseError& e) {
-      // A lost server is no fault of the product: every later one would fail the same way,
-      // so the run ends here instead of leaving out the rest of the table.
-      if (e.ConnectionLost()) throw;
-      drop(e.what());
+      if (!e.RowRefused()) throw;
+      return drop(e.what());
     } catch (const std::exception& e) {
-      drop(e.what());
+      return drop(e.what());
     } catch (...) {
-      drop("Erro desconhecido");
+      return drop("Erro desconhecido");
     }
   });
 
   {
+    StopWhenAsked();
     StepSummary& step = m.summary.steps.emplace_back();
     step.name = "Seção global";
     StepClock clock(step);
     view_.SetStatus("Importando Classes...");
     m.DestSecao.Open();
     RegraSecaoGlobal(m.DestSecao);
-    step.written = 1;
+    NotePosted(step, m.DestSecao);
   }
 
-  stage("Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao, [&](StepSummary& step) {
+  Stage("Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao, [&](StepSummary&) {
     RegraSubSecao(o, m.DestSubSecao);
-    ++step.written;
+    return true;
   });
 
-  stage("Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores, [&](StepSummary& step) {
+  Stage("Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores, [&](StepSummary&) {
     RegraFornecedor(o, m.DestFornecedores);
-    ++step.written;
+    return true;
   });
 
-  stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, [&](StepSummary& step) {
+  Stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, [&](StepSummary& step) {
     if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) {
       ++step.skipped;
-      return;
+      return false;
     }
     RegraConvenio(o, m.DestConvenios, m.QCadDesconto);
-    ++step.written;
+    return true;
   });
-
-  AlteraGenerator("CLIENTES", "GEN_CLIENTES_ID", "CODIGO");
-  AlteraGenerator("SECAO", "GEN_SECAO_ID", "CODIGO");
-  AlteraGenerator("SUBSECAO", "GEN_SUBSECAO_ID", "CODIGO");
-  AlteraGenerator("FORNECEDORES", "GEN_FORNECEDORES_ID", "CODIGO");
-  AlteraGenerator("CONVENIOS", "GEN_CONVENIOS_ID", "CODIGO");
-
-  // A dry run has done everything the import does; now it gives all of it back.
-  if (settings_.dryRun) m.IBTValdrim.Rollback();
-
-  m.summary.outcome = RunOutcome::Succeeded;
-  view_.ShowMessage(SuccessText(m.summary), SummaryDetails(m.summary));
-  view_.CloseWindow();
 }
 
+void ImportRun::ResetGenerators() {
+  for (const GeneratorOfTable& g : kGeradores) AlteraGenerator(g.tabela, g.generator, g.campo);
+}

@@ -10,6 +10,9 @@
 #include "import/ImportView.h"
 #include "import/RunSummary.h"
 
+class TTable;
+class TIB_RowWriter;
+
 struct ImportSettings {
   std::string programFolder;            // ends with the path separator
   std::string databasePath;             // empty: the program's folder followed by "VALDRIM.FDB"
@@ -44,9 +47,28 @@ class ImportRun {
 
  private:
   struct Members;
+  // The steps of a run, in their order. A step that fails throws; Button1Click settles how the
+  // run ended.
   void Run();
-  // Settles how a failure ended the run and shows it in the default error report.
-  void Fail(const std::string& text);
+  bool Connect();  // false: no password, or the connection failed (reported; back to idle)
+  void OpenSources();
+  void CheckTarget();
+  void EmptyTarget();
+  void PointSources();
+  void CopyStages();
+  void ResetGenerators();
+
+  // The frame every stage follows; `rule` handles one record and tells whether it posted a row.
+  template <typename Rule>
+  void Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, Rule rule);
+  void NotePosted(StepSummary& step, const TIB_RowWriter& dest);
+  void StopWhenAsked();  // ends the run here when the operator asked it to stop
+
+  void EndTransaction() noexcept;
+  void Fail(const std::string& text);  // the default error report
+  void FailUnchanged(const std::string& text, const std::string& details);
+  void Interrupt();
+
   ImportView& view_;
   ImportSettings settings_;
   std::unique_ptr<Members> m_;

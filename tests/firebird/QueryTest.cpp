@@ -64,8 +64,8 @@ TEST_F(QueryTest, MaximumReadsAsIntegerAndNullAsZero) {
   EXPECT_EQ(q.FieldByName("CINCO").AsInteger(), 0) << "no row reads as NULL";
 }
 
-// SET GENERATOR is not followed by a commit retaining; the engine applies it when the
-// transaction ends, at the latest when the connection closes.
+// The engine applies SET GENERATOR when the transaction commits: it is committed at once, as
+// every change is, so it holds whatever happens to the connection afterwards.
 TEST_F(QueryTest, SetGeneratorTakesEffect) {
   TIB_Query q(t_->connection, t_->transaction);
   const std::pair<const char*, const char*> cases[] = {

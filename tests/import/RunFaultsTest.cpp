@@ -204,7 +204,8 @@ TEST_F(RunFaultsTest, HostileTextsAreStoredAsData) {
   rows.subSecao = {{{"CODGRU21", "1"}, {"DESGRU21", "GEN_ID(GEN_CLIENTES_ID, 1000)"}}};
   WriteSource(rows);
   Press();
-  ASSERT_EQ(OnlyBox().text, "Importação realizada com sucesso!!!");
+  ASSERT_EQ(OnlyBox().text,
+            "Importação realizada com sucesso!!!\n1 texto(s) cortado(s) para caber na coluna (veja os detalhes).");
 
   EXPECT_EQ(Query("SELECT NOME, ENDERECORESIDENCIAL, CIDADERESIDENCIAL, ESTADORESIDENCIAL FROM CLIENTES ORDER BY CODIGO"),
             (QueryRows{{sql, "Rua O'Brien \"12\"; DELETE FROM PRODUTOS", "", ""},

@@ -42,7 +42,11 @@ TEST_F(RunStagesTest, ClientsAreNumberedFormattedAndCommittedAsTheyArePosted) {
     if (status == "Importando Produtos..." && clientsSeenDuringProducts < 0) clientsSeenDuringProducts = Count("CLIENTES");
   };
   Press();
-  ASSERT_EQ(OnlyBox().text, "Importação realizada com sucesso!!!");
+  ASSERT_EQ(OnlyBox().text,
+            "Importação realizada com sucesso!!!\n1 texto(s) cortado(s) para caber na coluna (veja os detalhes).");
+  EXPECT_NE(OnlyBox().details.find("Clientes: 4 lido(s), 4 gravado(s), 1 texto(s) cortado(s),"), std::string::npos)
+      << OnlyBox().details;
+  EXPECT_NE(OnlyBox().details.find("\nCLIENTES 3 NOME: 50 -> 40\n"), std::string::npos) << OnlyBox().details;
   EXPECT_EQ(clientsSeenDuringProducts, 4) << "a second connection sees every client while the run goes on";
 
   const QueryRows expected = {
@@ -96,7 +100,10 @@ TEST_F(RunStagesTest, ProductsConvertPricesMarginUnitAndGroupAndDropWhatFails) {
 
   const Box& box = OnlyBox();
   EXPECT_EQ(box.kind, Box::Message);
-  EXPECT_EQ(box.text, "Importação realizada com sucesso!!!\n3 produto(s) não importado(s).");
+  EXPECT_EQ(box.text,
+            "Importação realizada com sucesso!!!\n3 produto(s) não importado(s).\n"
+            "1 texto(s) cortado(s) para caber na coluna (veja os detalhes).");
+  EXPECT_NE(box.details.find("\nPRODUTOS 0014 PRODUTO: 48 -> 40\n"), std::string::npos) << box.details;
   EXPECT_NE(box.details.find("0001: ISC ERROR CODE:"), std::string::npos) << box.details;
   EXPECT_NE(box.details.find("0012: '' is not a valid integer value"), std::string::npos) << box.details;
   EXPECT_NE(box.details.find("0013: 'A' is not a valid integer value"), std::string::npos) << box.details;
