@@ -263,12 +263,12 @@ TEST_F(ConsoleTest, JsonReportOfASuccessfulAndOfAFailedRun) {
   EXPECT_EQ(report["exit_status"], 0);
   EXPECT_FALSE(report.contains("error"));
   const json steps = json::parse(R"([
-      {"name": "Clientes", "read": 3, "written": 3, "dropped": 0, "skipped": 0},
-      {"name": "Produtos", "read": 5, "written": 3, "dropped": 2, "skipped": 0},
-      {"name": "Seção global", "read": 0, "written": 1, "dropped": 0, "skipped": 0},
-      {"name": "Subseções", "read": 2, "written": 2, "dropped": 0, "skipped": 0},
-      {"name": "Fornecedores", "read": 2, "written": 2, "dropped": 0, "skipped": 0},
-      {"name": "Convênios", "read": 3, "written": 2, "dropped": 0, "skipped": 1}])");
+      {"name": "Clientes", "read": 3, "written": 3, "dropped": 0, "skipped": 0, "cut": 0},
+      {"name": "Produtos", "read": 5, "written": 3, "dropped": 2, "skipped": 0, "cut": 0},
+      {"name": "Seção global", "read": 0, "written": 1, "dropped": 0, "skipped": 0, "cut": 0},
+      {"name": "Subseções", "read": 2, "written": 2, "dropped": 0, "skipped": 0, "cut": 0},
+      {"name": "Fornecedores", "read": 2, "written": 2, "dropped": 0, "skipped": 0, "cut": 0},
+      {"name": "Convênios", "read": 3, "written": 2, "dropped": 0, "skipped": 1, "cut": 0}])");
   ASSERT_EQ(report["steps"].size(), steps.size());
   for (std::size_t i = 0; i < steps.size(); ++i) {
     json step = report["steps"][i];

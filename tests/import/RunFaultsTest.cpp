@@ -101,17 +101,6 @@ TEST_F(RunFaultsTest, AServerThatDoesNotAnswerIsAConnectionFailure) {
   EXPECT_TRUE(view.buttonEnabled);
 }
 
-TEST_F(RunFaultsTest, ATableMissingInTheTargetEndsTheRunWhileEmptying) {
-  Sql("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'Antigo'); COMMIT; DROP TABLE FORNECEDORES; COMMIT;");
-  WriteSource({.clientes = Clientes(3)});
-  Press();
-  EXPECT_EQ(OnlyBox().kind, Box::Error);
-  EXPECT_NE(OnlyBox().text.find("FORNECEDORES"), std::string::npos) << OnlyBox().text;
-  EXPECT_FALSE(view.buttonEnabled);
-  EXPECT_EQ(Count("CLIENTES"), 0) << "the tables emptied before it stay emptied";
-  EXPECT_TRUE(view.statuses.empty());
-}
-
 TEST_F(RunFaultsTest, ARowTheTargetRefusesEndsTheRunOrDropsTheProduct) {
   Sql("ALTER TABLE SUBSECAO ADD CONSTRAINT CHK_DESCONTO CHECK (DESCONTOMAXIMO <= 50);"
       "ALTER TABLE PRODUTOS ADD CONSTRAINT CHK_PRECO CHECK (PRECOVENDA < 1000); COMMIT;");

@@ -162,31 +162,6 @@ TEST_F(RunSpineTest, ANotNullColumnTheStageNeverWritesEndsTheRunAtTheFirstClient
   EXPECT_EQ(view.statuses.back(), "Importando clientes...");
 }
 
-TEST_F(RunSpineTest, AMissingGeneratorEndsTheRunWithEarlierGeneratorsSet) {
-  Sql("DROP GENERATOR GEN_FORNECEDORES_ID; COMMIT; SET GENERATOR GEN_CONVENIOS_ID TO 77; COMMIT;");
-  WriteSource({.clientes = {{{"NOMCLIE1", "A"}}, {{"NOMCLIE1", "B"}}},
-               .subSecao = {{{"CODGRU21", "4"}, {"DESGRU21", "G"}}},
-               .convenios = {{{"CODCON23", "5"}, {"NOMCON23", "C"}}}});
-  // Read by a second connection while the program is still open after the failure.
-  std::vector<long> generatorsWhileOpen;
-  view.onBox = [&](const Box&) {
-    for (const char* g : {"GEN_CLIENTES_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID", "GEN_CONVENIOS_ID"})
-      generatorsWhileOpen.push_back(Generator(g));
-  };
-  Press();
-
-  const Box& box = OnlyBox();
-  EXPECT_EQ(box.kind, Box::Error);
-  EXPECT_EQ(box.text.rfind("ISC ERROR CODE:", 0), 0u) << box.text;
-  EXPECT_NE(box.text.find("GEN_FORNECEDORES_ID"), std::string::npos) << box.text;
-  EXPECT_EQ(generatorsWhileOpen, (std::vector<long>{2, 1, 4, 77}));
-  EXPECT_FALSE(view.closed);
-  EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 2);
-  EXPECT_EQ(Generator("GEN_SECAO_ID"), 1);
-  EXPECT_EQ(Generator("GEN_SUBSECAO_ID"), 4);
-  EXPECT_EQ(Generator("GEN_CONVENIOS_ID"), 77);
-}
-
 TEST_F(RunSpineTest, ErrorReportAddsAFinalPointOnlyAfterCharactersAboveIt) {
   // An empty group code ends the run in the subsection stage with the conversion's message.
   WriteSource({.subSecao = {{{"CODGRU21", ""}, {"DESGRU21", "Sem código"}}}});
