@@ -199,8 +199,8 @@ class TIB_RowWriter {
   void Post();
   void Cancel();
 
-  // The texts of the last posted row that were cut to their column's length, and that row's
-  // first column (CODIGO) as text.
+  // The texts of the last posted row that were cut to their column's length, and, when there
+  // are any, that row's first column (CODIGO) as text.
   const std::vector<TIB_CutText>& PostedCuts() const;
   const std::string& PostedKey() const;
 

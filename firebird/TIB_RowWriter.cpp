@@ -326,7 +326,8 @@ void TIB_RowWriter::Post() {
     const tarvo::firebird::ColumnSlot& slot = s.slots[i];
     if (slot.cutFrom != 0) s.postedCuts.push_back({s.columnNames[i], slot.cutFrom, slot.length});
   }
-  s.postedKey = tarvo::firebird::SlotText(s.slots.front());
+  // The key is only wanted to name a cut text.
+  s.postedKey = s.postedCuts.empty() ? std::string() : tarvo::firebird::SlotText(s.slots.front());
 }
 
 const std::vector<TIB_CutText>& TIB_RowWriter::PostedCuts() const { return state_->postedCuts; }
