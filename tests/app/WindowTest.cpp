@@ -296,6 +296,10 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
       {"connection failure", false, "Falha ao conectar no banco de dados!!!\r\n<erro> & 'x'", "",
        QMessageBox::NoIcon},
       {"error report", true, "MATER03I.DBF: Field 'CODMAT03' not found.", "", QMessageBox::Critical},
+      {"error with the server's text", true,
+       "A tabela PRODUTOS está sendo usada por outra conexão!!!\nNada foi alterado no banco de dados.",
+       "ISC ERROR CODE:335544345\n\nISC ERROR MESSAGE:\nlock conflict on no wait transaction\n",
+       QMessageBox::Critical},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,7 +317,7 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
       box->button(QMessageBox::Ok)->click();
     });
     if (c.error)
-      window.ShowError(c.text);
+      window.ShowError(c.text, c.details);
     else
       window.ShowMessage(c.text, c.details);
     EXPECT_TRUE(answered);
