@@ -139,6 +139,8 @@ void ConsoleView::Finish(bool succeeded) {
   boxes_.clear();
 }
 
+bool ConsoleView::StopRequested() { return InterruptRequested(); }
+
 std::optional<std::string> ConsoleView::AskPassword() {
   if (!passwordFromTerminal_) {
     passwordProblem_ =
