@@ -38,7 +38,7 @@ class ConsoleView : public ImportView {
 
   // ImportView
   void SetButtonEnabled(bool) override {}
-  std::string FolderText() override { return folder_; }
+  std::string FolderText() override;
   void SetStatus(const std::string& text) override;
   void GaugeSetProgress(int progress) override;
   void GaugeSetMaxValue(int maxValue) override;

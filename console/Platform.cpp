@@ -142,6 +142,13 @@ void GuardStandardStreams() {}
 
 void InstallInterruptHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
 
+// The last handler added is asked first: added again, ours comes before any that a library
+// (the Firebird client) added since, and its TRUE keeps theirs from seeing a first interrupt.
+void ReclaimInterrupts() {
+  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
 bool InterruptRequested() { return interrupted != 0; }
 
 void RemoveIfEndedAtOnce(const std::string& path) {
@@ -321,6 +328,17 @@ void GuardStandardStreams() {
 void InstallInterruptHandlers() {
   struct sigaction old {};
   for (const int signal : kInterrupts) Take(signal, OnInterrupt, &old);
+}
+
+void ReclaimInterrupts() {
+  for (const int signal : kInterrupts) {
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) != 0) continue;
+    // Ignored stays ignored; SIG_DFL is the password prompt's own business (it puts ours back).
+    if (now.sa_handler == SIG_IGN || now.sa_handler == SIG_DFL || now.sa_handler == OnInterrupt) continue;
+    if (now.sa_handler == EndAtOnce) continue;  // the password prompt's
+    Take(signal, OnInterrupt, &now);
+  }
 }
 
 bool InterruptRequested() { return interrupted != 0; }

@@ -24,10 +24,14 @@ void GuardStandardStreams();
 // Takes the operator's interrupts (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl-C, Ctrl-Break and
 // closing the console): the first one only asks the run to stop at its next row boundary
 // (InterruptRequested), a second one ends the program at once, as the signal's default would.
-// Called at the start of main, before the Firebird client library is loaded, so that the
-// library keeps its own handlers (which would shut its connections down) out. A signal that
-// the caller set to be ignored (nohup) stays ignored.
+// Called at the start of main, before anything else can take them. A signal that the caller set
+// to be ignored (nohup) stays ignored.
 void InstallInterruptHandlers();
+// Puts the program's interrupt handlers back over those a library installed in their place:
+// the Firebird client library installs its own for SIGINT and SIGTERM at its first call (the
+// connect), whatever was there, and they shut its connections down. Called by the view once
+// the run is connected; cheap enough for every stage.
+void ReclaimInterrupts();
 // Whether an interrupt has asked the run to stop.
 bool InterruptRequested();
 // A file that a second interrupt removes as it ends the program (the report's temporary file);
