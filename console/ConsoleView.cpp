@@ -59,7 +59,15 @@ std::string ConsoleView::Printable(const std::string& text) {
   return printable;
 }
 
+std::string ConsoleView::FolderText() {
+  // Asked for right after the connect: the first moment the client library's handlers can be
+  // taken back.
+  ReclaimInterrupts();
+  return folder_;
+}
+
 void ConsoleView::SetStatus(const std::string& text) {
+  ReclaimInterrupts();
   EndStage();
   status_ = Printable(text);
   inStage_ = true;
@@ -138,6 +146,8 @@ void ConsoleView::Finish(bool succeeded) {
   }
   boxes_.clear();
 }
+
+bool ConsoleView::StopRequested() { return InterruptRequested(); }
 
 std::optional<std::string> ConsoleView::AskPassword() {
   if (!passwordFromTerminal_) {

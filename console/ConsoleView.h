@@ -38,7 +38,7 @@ class ConsoleView : public ImportView {
 
   // ImportView
   void SetButtonEnabled(bool) override {}
-  std::string FolderText() override { return folder_; }
+  std::string FolderText() override;
   void SetStatus(const std::string& text) override;
   void GaugeSetProgress(int progress) override;
   void GaugeSetMaxValue(int maxValue) override;
@@ -48,6 +48,8 @@ class ConsoleView : public ImportView {
   void ShowError(const std::string& text, const std::string& details = {}) override;
   std::optional<std::string> AskPassword() override;
   void CloseWindow() override {}
+  // An interrupt of the operator (Ctrl-C, SIGTERM, SIGHUP) has asked the run to stop.
+  bool StopRequested() override;
 
   // The progress line of a stage: "  45%   12345 de 27000 registros   8123 reg/s   faltam 0:02".
   // `ended` gives the stage's time instead of the time left.

@@ -12,6 +12,7 @@
 
 #include <streambuf>
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -95,7 +96,69 @@ class ConsoleBuffer : public std::streambuf {
   char bytes_[4096];
 };
 
+volatile LONG interrupted = 0;
+
+// The console's input mode while the password prompt has the echo off (promptInput set), so
+// that an interrupt there can put it back before the program ends.
+HANDLE volatile promptInput = nullptr;
+DWORD promptMode = 0;
+
+// The file RemoveIfEndedAtOnce names; armed only while the text is complete. It is opened
+// with FILE_SHARE_DELETE, so it can be removed while it is open.
+wchar_t removePath[4096];
+volatile LONG removeArmed = 0;
+
+const char kInterruptNotice[] =
+    "\r\nimportacao-tarvo: interrupção pedida; a importação para ao fim do registro em curso "
+    "(outra interrupção termina o programa já).\r\n";
+
+// Runs on a thread of its own that the system starts for the event. FALSE hands the event to
+// the default handler, which ends the process at once. A process started with Ctrl-C ignored
+// (the caller's SetConsoleCtrlHandler(NULL, TRUE) is inherited) gets no CTRL_C_EVENT here at all.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  if (HANDLE input = promptInput) {  // nothing changed yet: end at once, the echo back on
+    SetConsoleMode(input, promptMode);
+    return FALSE;
+  }
+  if (InterlockedExchange(&interrupted, 1) != 0) {
+    if (removeArmed) DeleteFileW(removePath);
+    return FALSE;
+  }
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), kInterruptNotice, sizeof kInterruptNotice - 1, &written, nullptr);
+  // Closing the console ends the process as soon as this returns (or after the system's few
+  // seconds of grace): wait here instead, while the run stops at its row boundary and the
+  // program ends by itself, which ends this thread too.
+  if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
+  return TRUE;
+}
+
 }  // namespace
+
+// Nothing to do: a missing standard handle makes the runtime's writes fail harmlessly, no
+// handle number is reused as on POSIX, and there is no SIGPIPE or SIGXFSZ.
+void GuardStandardStreams() {}
+
+void InstallInterruptHandlers() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+
+// The last handler added is asked first: added again, ours comes before any that a library
+// (the Firebird client) added since, and its TRUE keeps theirs from seeing a first interrupt.
+void ReclaimInterrupts() {
+  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+bool InterruptRequested() { return interrupted != 0; }
+
+void RemoveIfEndedAtOnce(const std::string& path) {
+  removeArmed = 0;
+  if (path.empty()) return;
+  const int size = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+  if (size <= 0 || size > static_cast<int>(sizeof removePath / sizeof removePath[0])) return;
+  MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, removePath, size);
+  removeArmed = 1;
+}
 
 // A console, not just any character device: the runtime's _isatty also takes NUL for one.
 bool IsTerminal(StandardStream stream) { return IsConsole(HandleOf(stream)); }
@@ -119,6 +182,8 @@ std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (!GetConsoleMode(input, &mode)) return std::nullopt;
+  promptMode = mode;
+  promptInput = input;
   SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
   std::cerr << prompt << std::flush;
   std::wstring line;
@@ -139,6 +204,7 @@ std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
     line += c;
   }
   SetConsoleMode(input, mode);
+  promptInput = nullptr;
   std::cerr << '\n' << std::flush;
   if (ended) return std::nullopt;
   std::string utf8 = Utf8Of(line.c_str());
@@ -188,10 +254,55 @@ int NumberOf(StandardStream stream) {
 struct termios savedSettings;
 volatile sig_atomic_t echoOff = 0;
 
-void RestoreAndRaise(int signal) {
+volatile sig_atomic_t interrupted = 0;
+
+// The file RemoveIfEndedAtOnce names, where a handler can read it: armed only while the text
+// is complete.
+char removePath[4096];
+volatile sig_atomic_t removeArmed = 0;
+
+const int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
+
+const char kInterruptNotice[] =
+    "\nimportacao-tarvo: interrupção pedida; a importação para ao fim do registro em curso "
+    "(outra interrupção termina o programa já).\n";
+
+// Ends the program as the signal's default action does, with the terminal as it was and
+// without the report's temporary file. The signal is blocked while its handler runs: raised
+// here, it is taken, with its default action, the moment the handler returns.
+void EndAtOnce(int signal) {
   if (echoOff) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
+  if (removeArmed) ::unlink(removePath);
   ::signal(signal, SIG_DFL);
   ::raise(signal);
+}
+
+// Only what is async-signal-safe: a flag the run reads at its next row boundary, and one write.
+void OnInterrupt(int signal) {
+  if (interrupted) {
+    EndAtOnce(signal);
+    return;
+  }
+  interrupted = 1;
+  const int saved = errno;
+  const ssize_t written = ::write(STDERR_FILENO, kInterruptNotice, sizeof kInterruptNotice - 1);
+  (void)written;  // nowhere to tell that the notice was lost
+  errno = saved;
+}
+
+// Installs `handler` for `signal`, unless the signal is ignored: a caller's nohup holds. `old`
+// gets what was there, to be put back. While a handler runs the other interrupts wait, so two
+// never interleave. SA_RESTART: a read or write that a first interrupt breaks into (the
+// client's socket) goes on, and the run reaches its row boundary as if nothing had happened.
+void Take(int signal, void (*handler)(int), struct sigaction* old) {
+  ::sigaction(signal, nullptr, old);
+  if (old->sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  ::sigemptyset(&action.sa_mask);
+  for (const int s : kInterrupts) ::sigaddset(&action.sa_mask, s);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
@@ -200,17 +311,56 @@ bool IsTerminal(StandardStream stream) { return ::isatty(NumberOf(stream)) != 0;
 
 void PrepareConsole() {}
 
+void GuardStandardStreams() {
+  // In order: the lowest free number is the one being filled.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void InstallInterruptHandlers() {
+  struct sigaction old {};
+  for (const int signal : kInterrupts) Take(signal, OnInterrupt, &old);
+}
+
+void ReclaimInterrupts() {
+  for (const int signal : kInterrupts) {
+    struct sigaction now {};
+    if (::sigaction(signal, nullptr, &now) != 0) continue;
+    // Ignored stays ignored; SIG_DFL is the password prompt's own business (it puts ours back).
+    if (now.sa_handler == SIG_IGN || now.sa_handler == SIG_DFL || now.sa_handler == OnInterrupt) continue;
+    if (now.sa_handler == EndAtOnce) continue;  // the password prompt's
+    Take(signal, OnInterrupt, &now);
+  }
+}
+
+bool InterruptRequested() { return interrupted != 0; }
+
+void RemoveIfEndedAtOnce(const std::string& path) {
+  removeArmed = 0;
+  if (path.empty() || path.size() >= sizeof removePath) return;
+  std::memcpy(removePath, path.c_str(), path.size() + 1);
+  removeArmed = 1;
+}
+
 std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
   if (::tcgetattr(STDIN_FILENO, &savedSettings) != 0) return std::nullopt;
   struct termios hidden = savedSettings;
   hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   hidden.c_lflag |= ECHONL;
-  struct sigaction restore {}, oldInt {}, oldTerm {}, oldHup {};
-  restore.sa_handler = RestoreAndRaise;
-  ::sigemptyset(&restore.sa_mask);
-  ::sigaction(SIGINT, &restore, &oldInt);
-  ::sigaction(SIGTERM, &restore, &oldTerm);
-  ::sigaction(SIGHUP, &restore, &oldHup);
+  // At the prompt nothing has been changed yet: an interrupt ends the program at once instead
+  // of asking for a stop that the run would only see after the password.
+  struct sigaction oldInt {}, oldTerm {}, oldHup {};
+  Take(SIGINT, EndAtOnce, &oldInt);
+  Take(SIGTERM, EndAtOnce, &oldTerm);
+  Take(SIGHUP, EndAtOnce, &oldHup);
   echoOff = 1;
   ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
   // Asked only once the echo is off: what is typed after the prompt is never shown.

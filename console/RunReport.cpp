@@ -14,6 +14,11 @@ int ExitStatusOf(const RunSummary& summary) {
   return 2;
 }
 
+bool DatabaseChanged(const RunSummary& summary) {
+  if (summary.dryRun) return false;
+  return summary.changed || summary.outcome == RunOutcome::Succeeded || summary.outcome == RunOutcome::FailedAfterChanges;
+}
+
 const char* ResultName(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::Succeeded: return "success";

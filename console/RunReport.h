@@ -12,6 +12,9 @@ namespace tarvo::console {
 // 2 nothing in the database was changed.
 int ExitStatusOf(const RunSummary& summary);
 
+// Whether the run left the database changed: something was committed (never by a dry run).
+bool DatabaseChanged(const RunSummary& summary);
+
 // "success", "cancelled", "failed_unchanged", "failed_after_changes", "interrupted" ("not_run" before a run).
 const char* ResultName(RunOutcome outcome);
 

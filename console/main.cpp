@@ -2,13 +2,14 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/ConsoleView.h"
 #include "console/Platform.h"
+#include "console/ReportFile.h"
 #include "console/RunReport.h"
 #include "import/ImportRun.h"
 
@@ -28,13 +29,28 @@ const char* const kFooter = R"(Ambiente:
   VALDRIM_SERVIDOR  servidor Firebird, p.ex. localhost ou localhost/3050
                     (padrão: localhost; vazio: acesso local direto ao arquivo)
 
+Interrupção (Ctrl-C, SIGTERM, SIGHUP):
+  a importação para ao fim do registro em curso; o que já foi gravado fica
+  no banco, os geradores não são ajustados e o resumo diz "interrupted".
+  Execute a importação de novo: ela importa tudo desde o início. Uma
+  segunda interrupção termina o programa na hora. Com o sinal ignorado
+  (nohup), nada muda.
+
+Resumo (--resumo):
+  nunca é o banco de dados, um arquivo da PASTA ou uma pasta; é gravado
+  num arquivo temporário ao lado e só substitui o anterior quando está
+  completo. Um dispositivo ou pipe (/dev/stdout) recebe o texto direto.
+
 Códigos de saída:
   0  a importação terminou com a mensagem de sucesso (os produtos não
      importados, se houver, são listados)
   1  a importação parou depois de começar a alterar o banco de dados
+     (uma falha, ou uma interrupção depois de gravar algo), ou o banco
+     foi alterado mas o resumo não pôde ser gravado
   2  nada foi alterado no banco de dados: uso incorreto, falha de conexão,
-     senha não dada, tabela de origem que não abre, ou uma simulação que
-     não chegou ao fim)";
+     senha não dada, tabela de origem que não abre, resumo recusado ou que
+     não pôde ser criado ou gravado, interrupção antes de gravar algo, ou
+     uma simulação que não chegou ao fim)";
 
 // Paths travel as UTF-8 texts, as the run takes them.
 std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
@@ -53,6 +69,9 @@ struct CommandLine {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file or loads the Firebird client library (the first connect does).
+  tarvo::console::GuardStandardStreams();
+  tarvo::console::InstallInterruptHandlers();
   tarvo::console::PrepareConsole();
 
   CLI::App app("Importa os dados do sistema TARVO (as tabelas dBase da PASTA) para o banco de dados VALDRIM.",
@@ -101,13 +120,18 @@ int main(int argc, char** argv) {
   const std::string database =
       settings.databasePath.empty() ? settings.programFolder + "VALDRIM.FDB" : settings.databasePath;
 
-  // The report's file is made before the run, so that a run never ends without the report
-  // that a script waits for.
-  std::ofstream report;
+  // The report's file is checked and made before the run, so that a run never ends without the
+  // report that a script waits for, and never writes it over what is no report.
+  std::unique_ptr<tarvo::console::ReportFile> report;
   if (!line.report.empty()) {
-    report.open(PathOf(line.report), std::ios::binary | std::ios::trunc);
+    if (const auto refusal = tarvo::console::ReportFile::Refusal(line.report, database, line.folder)) {
+      std::cerr << kProgram << ": " << *refusal << "\n";
+      return 2;
+    }
+    std::string problem;
+    report = tarvo::console::ReportFile::Open(line.report, problem);
     if (!report) {
-      std::cerr << kProgram << ": não foi possível criar o resumo " << line.report << "\n";
+      std::cerr << kProgram << ": não foi possível criar o resumo " << line.report << ": " << problem << "\n";
       return 2;
     }
   }
@@ -120,18 +144,31 @@ int main(int argc, char** argv) {
               << std::flush;
 
   ImportRun run(view, settings);
-  run.Button1Click();
-  const RunSummary& summary = run.Summary();
+  RunSummary summary;
+  if (tarvo::console::InterruptRequested()) {
+    // Interrupted before the run began: it does not begin.
+    summary.dryRun = settings.dryRun;
+    summary.outcome = RunOutcome::Interrupted;
+    view.ShowError(InterruptedText(summary));
+  } else {
+    run.Button1Click();
+    summary = run.Summary();
+  }
+  if (summary.outcome == RunOutcome::Interrupted && summary.error.empty()) summary.error = InterruptedText(summary);
   view.Finish(summary.outcome == RunOutcome::Succeeded);
-  const int status = tarvo::console::ExitStatusOf(summary);
+  int status = tarvo::console::ExitStatusOf(summary);
 
-  if (report.is_open()) {
+  if (report) {
     const std::string error = summary.outcome == RunOutcome::Cancelled ? view.PasswordProblem() : summary.error;
-    report << tarvo::console::RunReport(summary, line.folder, database, error)
-                  .dump(2, ' ', false, nlohmann::json::error_handler_t::replace)
-           << '\n';
-    report.close();
-    if (!report) std::cerr << kProgram << ": não foi possível gravar o resumo " << line.report << "\n";
+    const std::string text = tarvo::console::RunReport(summary, line.folder, database, error)
+                                 .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                             "\n";
+    std::string problem;
+    if (!report->Write(text, problem)) {
+      // A script reads the report, not the output: without it the run did not end well.
+      std::cerr << kProgram << ": não foi possível gravar o resumo " << line.report << ": " << problem << "\n";
+      status = tarvo::console::DatabaseChanged(summary) ? 1 : 2;
+    }
   }
   return status;
 }

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,7 +66,10 @@ ConsoleResult RunConsole(const ConsoleCall& call) {
   if (call.input == ConsoleInput::Terminal) {
     pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid < 0) throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
-    if (pid == 0) Exec(args, env);
+    if (pid == 0) {
+      if (call.inChild) call.inChild();
+      Exec(args, env);
+    }
     outRead = terminal;
   } else {
     int out[2], err[2], in[2] = {-1, -1};
@@ -79,6 +83,7 @@ ConsoleResult RunConsole(const ConsoleCall& call) {
       ::dup2(out[1], 1);
       ::dup2(err[1], 2);
       ::setsid();  // no controlling terminal either
+      if (call.inChild) call.inChild();
       Exec(args, env);
     }
     ::close(out[1]);
@@ -97,9 +102,24 @@ ConsoleResult RunConsole(const ConsoleCall& call) {
       return true;
     }
     if (n < 0 && errno == EINTR) return true;
+    if (fd == terminal) {
+      termios settings{};
+      if (::tcgetattr(terminal, &settings) == 0) result.terminalEcho = (settings.c_lflag & ECHO) != 0;
+    }
     ::close(fd);  // the end (a terminal whose program has ended reads EIO)
     fd = -1;
     return false;
+  };
+
+  std::size_t signalled = 0;
+  auto signal = [&] {
+    while (signalled < call.signals.size()) {
+      const ConsoleSignal& next = call.signals[signalled];
+      if (result.out.find(next.when) == std::string::npos && result.err.find(next.when) == std::string::npos) return;
+      if (next.before) next.before();
+      ::kill(pid, next.signal);
+      ++signalled;
+    }
   };
 
   while (outRead >= 0 || errRead >= 0) {
@@ -118,12 +138,19 @@ ConsoleResult RunConsole(const ConsoleCall& call) {
     for (nfds_t i = 0; i < count; ++i) {
       if (fds[i].revents == 0) continue;
       if (fds[i].fd == outRead) {
-        if (collect(outRead, result.out) && terminal >= 0 && call.type) {
+        const bool more = collect(outRead, result.out);
+        signal();
+        if (more && terminal >= 0 && call.type) {
           const std::string typed = call.type(result.out);
           if (!typed.empty() && ::write(terminal, typed.data(), typed.size()) < 0) break;
         }
+        if (more && call.closeOutputAfterFirstLine && terminal < 0 && result.out.find('\n') != std::string::npos) {
+          ::close(outRead);
+          outRead = -1;
+        }
       } else {
         collect(errRead, result.err);
+        signal();
       }
     }
   }

@@ -1,7 +1,9 @@
 #pragma once
 // Runs the console program as a process of its own, the way a script or an operator runs it:
 // with its own environment, its standard input from nowhere, from a pipe that stays open, or
-// from a terminal (a pseudo-terminal the test types into), and its outputs captured.
+// from a terminal (a pseudo-terminal the test types into), and its outputs captured; with what
+// a shell may do to it besides (descriptors closed, signals ignored, a file size limit, an
+// output reader that goes away, signals sent while it runs).
 #include <chrono>
 #include <functional>
 #include <map>
@@ -17,12 +19,22 @@ struct ConsoleResult {
   std::string out;           // standard output (on a terminal: everything the terminal showed)
   std::string err;           // standard error (empty on a terminal)
   std::chrono::duration<double> elapsed{};
+  // On a terminal: whether its echo was on once the program had ended.
+  std::optional<bool> terminalEcho;
 };
 
 enum class ConsoleInput {
   Nothing,    // /dev/null
   OpenPipe,   // a pipe that is never written to nor closed while the program runs
   Terminal,   // a pseudo-terminal for input and both outputs
+};
+
+// A signal sent to the program once its output or its error output holds `when` (and the
+// signal before it in the list was sent).
+struct ConsoleSignal {
+  std::string when;
+  int signal = 0;
+  std::function<void()> before;  // done just before the signal is sent (may be empty)
 };
 
 struct ConsoleCall {
@@ -36,6 +48,14 @@ struct ConsoleCall {
   // returns what to type next (empty: nothing).
   std::function<std::string(const std::string& shown)> type;
   std::chrono::seconds limit{120};
+  // Done in the child just before exec, after its standard streams are set: what a shell
+  // does there (close a descriptor, ignore a signal, limit file sizes, change folder). Only
+  // what is safe between fork and exec.
+  std::function<void()> inChild;
+  // The test closes its end of the standard output once the first line has come, as
+  // "| head -1" does (not on a terminal).
+  bool closeOutputAfterFirstLine = false;
+  std::vector<ConsoleSignal> signals;
 };
 
 ConsoleResult RunConsole(const ConsoleCall& call);

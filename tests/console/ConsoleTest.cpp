@@ -1,8 +1,13 @@
 // The console program end to end: the real importacao-tarvo process against the test server,
 // as a script or an operator runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -51,6 +56,44 @@ TableSetRows Store() {
                     {{"CODCON23", "2"}, {"NOMCON23", "Sem desconto"}}};
   return rows;
 }
+
+// A store whose products stage runs long enough to be interrupted: the small store's clients,
+// subsections, suppliers and agreements, and kBigProducts products that all import.
+constexpr int kBigProducts = 20000;
+TableSetRows BigStore() {
+  TableSetRows rows = Store();
+  rows.produtos.clear();
+  for (int i = 1; i <= kBigProducts; ++i) {
+    const std::string codigo = std::to_string(7890000000000LL + i);
+    rows.produtos.push_back({{"CODMAT03", codigo}, {"DESMAT03", "Produto " + codigo}, {"CUSMAT03", "1.28"},
+                             {"VENMAT03", "1.99"}, {"UNISAI03", "UN"}, {"GRUMAT03", "7"}});
+  }
+  return rows;
+}
+
+// The line the console writes, when its output is no terminal, once the clients stage is
+// over: the products stage has begun.
+const char* const kClientsDone = "Importando clientes... 100%";
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The server stops answering for as long as this lives.
+struct PausedServer {
+  PausedServer() = default;
+  PausedServer(const PausedServer&) = delete;
+  PausedServer& operator=(const PausedServer&) = delete;
+  void Pause() {
+    Server().Pause();
+    paused = true;
+  }
+  ~PausedServer() {
+    if (paused) Server().Resume();
+  }
+  bool paused = false;
+};
 
 class ConsoleTest : public RunTest {
  protected:
@@ -117,6 +160,32 @@ class ConsoleTest : public RunTest {
   void Prefill() {
     Sql(kSeedRows + std::string("SET GENERATOR GEN_CLIENTES_ID TO 901; SET GENERATOR GEN_SUBSECAO_ID TO 33;"
                                 "SET GENERATOR GEN_PRODUTOS_ID TO 55; COMMIT;"));
+  }
+  // Only the old rows and generators of Prefill, whatever a run before left.
+  void Refill() {
+    Sql("DELETE FROM CLIENTES; DELETE FROM PRODUTOS; DELETE FROM SECAO; DELETE FROM SUBSECAO; DELETE FROM "
+        "FORNECEDORES; DELETE FROM CONVENIOS; DELETE FROM descontoconveniosubsecao; COMMIT;");
+    Prefill();
+  }
+
+  // The small store imported whole, generators set.
+  void ExpectStoreImported() const {
+    const std::pair<const char*, long> counts[] = {{"CLIENTES", 3}, {"PRODUTOS", 3},     {"SECAO", 1},
+                                                   {"SUBSECAO", 2}, {"FORNECEDORES", 2}, {"CONVENIOS", 2}};
+    for (const auto& [table, count] : counts) EXPECT_EQ(Count(table), count) << table;
+    EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 3);
+    EXPECT_EQ(Generator("GEN_SUBSECAO_ID"), 12);
+    EXPECT_EQ(Generator("GEN_CONVENIOS_ID"), 5);
+  }
+
+  // The temporary files that reports are written to before they are put in place.
+  std::vector<std::string> TemporaryReports() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(programFolder_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(".resumo.json.", 0) == 0) found.push_back(name);
+    }
+    return found;
   }
 };
 
@@ -348,6 +417,339 @@ TEST_F(ConsoleTest, OnATerminalThePasswordIsTypedUnseenAndProgressIsRedrawnInPla
   EXPECT_NE(r.out.find("\r 100%  5 de 5 registros"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(kSucesso), std::string::npos) << r.out;
   EXPECT_EQ(Count("PRODUTOS"), 3);
+}
+
+// A report replaces nothing but a report: a path that is the database (by any name), a file of
+// the source folder or a folder is refused before the program connects, and nothing is touched.
+TEST_F(ConsoleTest, AReportOverWhatIsNoReportIsRefusedBeforeAnythingIsTouched) {
+  WriteSource(Store());
+  Sql(kSeedRows);
+  // The program in the program folder, whose VALDRIM.FDB is its database when --banco is not given.
+  const fs::path program = programFolder_ / "importacao-tarvo";
+  fs::copy_file(TARVO_CONSOLE_PROGRAM, program);
+  const fs::path link = programFolder_ / "banco.json";
+  fs::create_symlink(database_, link);
+  const fs::path folder = programFolder_ / "resumos";
+  fs::create_directories(folder);
+  const fs::path table = sourceFolder_ / "CLIEN01I.DBF";
+  const fs::path besideTables = sourceFolder_ / "resumo.json";
+
+  struct Case {
+    const char* name;
+    std::string report;  // relative paths are taken from the program folder
+    bool withDatabase;   // --banco given
+    const char* err;
+  };
+  const Case cases[] = {
+      {"the database", database_, true, "é o banco de dados"},
+      {"the database through a symbolic link", link.string(), true, "é o banco de dados"},
+      {"the program's own database, no --banco, a relative path", "VALDRIM.FDB", false, "é o banco de dados"},
+      {"a source table", table.string(), true, "pasta das tabelas de origem"},
+      {"a source table through another spelling of its folder", (sourceFolder_ / ".." / "DADOS" / "CLIEN01I.DBF").string(),
+       true, "pasta das tabelas de origem"},
+      {"a new file beside the source tables", besideTables.string(), true, "pasta das tabelas de origem"},
+      {"a folder", folder.string(), true, "é uma pasta"},
+  };
+  const std::string databaseBytes = ReadBytes(database_);
+  const std::string tableBytes = ReadBytes(table);
+  ASSERT_GT(databaseBytes.size(), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleCall call = Call({"--resumo", c.report, sourceFolder_.string()}, c.withDatabase);
+    call.program = program.string();
+    const std::string cwd = programFolder_.string();
+    call.inChild = [&cwd] {
+      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    };
+    const ConsoleResult r = RunConsole(call);
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(ReadBytes(database_) == databaseBytes) << "the database file was written";
+    EXPECT_TRUE(ReadBytes(table) == tableBytes) << "the source table was written";
+    EXPECT_FALSE(fs::exists(besideTables));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_directory(folder) && fs::is_empty(folder));
+  }
+  EXPECT_EQ(Count("CLIENTES WHERE CODIGO = 901"), 1) << "the old rows were emptied";
+
+  // The database is still the database: the import runs on it.
+  const ConsoleResult r = Run({"--resumo", ReportPath(), sourceFolder_.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Report()["result"], "success");
+  ExpectStoreImported();
+}
+
+// Standard streams that a caller closed, a reader of the output that goes away ("| head -1") or
+// a file size limit on the output cost the progress text, never the import.
+TEST_F(ConsoleTest, OutputThatGoesNowhereNeverHurtsTheImport) {
+  WriteSource(Store());
+  const std::string limitedOutput = (programFolder_ / "saida.txt").string();
+  struct Case {
+    const char* name;
+    std::function<void()> inChild;
+    bool closeOutputAfterFirstLine = false;
+    bool report = true;  // --resumo (not under a file size limit, which it would not fit)
+  };
+  const Case cases[] = {
+      // The Firebird client's socket took descriptor 1 and the progress text went into it.
+      {"stdout closed (>&-)", [] { ::close(1); }},
+      {"stdin and stderr closed (<&- 2>&-)", [] { ::close(0), ::close(2); }},
+      // Killed by SIGPIPE at the next stage's line, four tables left empty.
+      {"stdout read for one line, then closed (| head -1)", {}, true},
+      {"stdout a file under a file size limit of 100 bytes (ulimit -f)",
+       [&limitedOutput] {
+         const int fd = ::open(limitedOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+         ::dup2(fd, 1);
+         ::close(fd);
+         const rlimit limit{100, 100};
+         ::setrlimit(RLIMIT_FSIZE, &limit);
+       },
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    fs::remove(ReportPath());
+    std::vector<std::string> arguments = {sourceFolder_.string()};
+    if (c.report) arguments.insert(arguments.begin(), {"--resumo", ReportPath()});
+    ConsoleCall call = Call(arguments);
+    call.inChild = c.inChild;
+    call.closeOutputAfterFirstLine = c.closeOutputAfterFirstLine;
+    const ConsoleResult r = RunConsole(call);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    ExpectStoreImported();
+    if (c.report) {
+      const json report = Report();
+      EXPECT_EQ(report["result"], "success");
+      EXPECT_EQ(report["steps"].size(), 6u);
+      EXPECT_EQ(report["generators"]["GEN_CLIENTES_ID"], 3);
+    }
+    if (c.closeOutputAfterFirstLine) {
+      EXPECT_EQ(r.out.rfind(kClientsDone, 0), 0u) << r.out;
+    }
+  }
+  EXPECT_EQ(ReadBytes(limitedOutput).size(), 100u);
+}
+
+// A report that cannot be written is a failure: said on the error output, the exit status
+// tells whether the database was changed, no temporary file stays and an old report is kept.
+TEST_F(ConsoleTest, AReportThatCannotBeWrittenFailsTheRunAndLeavesNoTrace) {
+  WriteSource(Store());
+  const std::string oldReport = "{\"result\": \"success\", \"old\": true}\n";
+  struct Case {
+    const char* name;
+    std::string report;
+    bool dryRun;
+    long fileSizeLimit;  // 0: none
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a full device", "/dev/full", false, 0, 1},  // was: exit 0
+      {"a full device in a dry run", "/dev/full", true, 0, 2},
+      {"a file beyond the file size limit, over an old report", ReportPath(), false, 200, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    std::ofstream(ReportPath(), std::ios::binary) << oldReport;
+    std::vector<std::string> arguments = {"--resumo", c.report, sourceFolder_.string()};
+    if (c.dryRun) arguments.insert(arguments.begin(), "--simular");
+    ConsoleCall call = Call(arguments);
+    const long limit = c.fileSizeLimit;
+    if (limit != 0)
+      call.inChild = [limit] {
+        const rlimit l{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &l);
+      };
+    const ConsoleResult r = RunConsole(call);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE(r.err.find("não foi possível gravar o resumo " + c.report), std::string::npos) << r.err;
+    if (c.dryRun) {
+      EXPECT_EQ(Count("CLIENTES WHERE CODIGO = 901"), 1);
+    } else {
+      ExpectStoreImported();
+    }
+    EXPECT_EQ(ReadBytes(ReportPath()), oldReport);
+    EXPECT_EQ(TemporaryReports(), std::vector<std::string>{});
+  }
+}
+
+// A report on a stream (/dev/stdout) is written into it, after the output: never replaced,
+// also when the output is a file of its own.
+TEST_F(ConsoleTest, AReportOnAStreamIsWrittenIntoIt) {
+  WriteSource(Store());
+  const std::string outputFile = (programFolder_ / "saida.txt").string();
+  struct Case {
+    const char* name;
+    bool toFile;  // "> saida.txt"
+  };
+  for (const Case& c : {Case{"stdout a pipe", false}, Case{"stdout a file", true}}) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    fs::remove(outputFile);
+    ConsoleCall call = Call({"--resumo", "/dev/stdout", sourceFolder_.string()});
+    if (c.toFile)
+      call.inChild = [&outputFile] {
+        const int fd = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(fd, 1);
+        ::close(fd);
+      };
+    const ConsoleResult r = RunConsole(call);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ExpectStoreImported();
+    const std::string out = c.toFile ? ReadBytes(outputFile) : r.out;
+    EXPECT_EQ(out.rfind(kClientsDone, 0), 0u) << out;
+    const std::size_t success = out.find(kSucesso);
+    const std::size_t report = out.find("\n{\n");
+    ASSERT_NE(success, std::string::npos) << out;
+    ASSERT_NE(report, std::string::npos) << out;
+    EXPECT_LT(success, report);
+    const json parsed = json::parse(out.substr(report + 1));
+    EXPECT_EQ(parsed["result"], "success");
+  }
+}
+
+// An interrupt (SIGINT, SIGTERM, SIGHUP) stops the run at its next row boundary: what was
+// committed stays, the generators are left alone, the report says so and the exit status
+// tells whether the database was changed; a dry run gives everything back. A hangup the caller
+// ignores (nohup) changes nothing.
+TEST_F(ConsoleTest, AnInterruptStopsTheRunAtARowBoundaryAndKeepsWhatWasWritten) {
+  WriteSource(BigStore());
+  struct Case {
+    const char* name;
+    int signal;
+    bool dryRun;
+    bool ignored;  // the caller set the signal to be ignored
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"SIGINT", SIGINT, false, false, 1},
+      {"SIGTERM", SIGTERM, false, false, 1},
+      {"SIGHUP", SIGHUP, false, false, 1},
+      {"SIGINT in a dry run", SIGINT, true, false, 2},
+      {"SIGHUP that the caller ignores", SIGHUP, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    const std::string before = Dump(database_);
+    fs::remove(ReportPath());
+    std::vector<std::string> arguments = {"--resumo", ReportPath(), sourceFolder_.string()};
+    if (c.dryRun) arguments.insert(arguments.begin(), "--simular");
+    ConsoleCall call = Call(arguments);
+    call.signals = {{kClientsDone, c.signal}};
+    const int ignored = c.signal;
+    if (c.ignored) call.inChild = [ignored] { ::signal(ignored, SIG_IGN); };
+    const ConsoleResult r = RunConsole(call);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    const json report = Report();
+    EXPECT_EQ(report["exit_status"], c.exitCode);
+
+    if (c.ignored) {
+      EXPECT_EQ(report["result"], "success");
+      EXPECT_EQ(Count("PRODUTOS"), kBigProducts);
+      EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 3);
+      continue;
+    }
+    EXPECT_EQ(report["result"], "interrupted");
+    EXPECT_EQ(report["generators"], json::object());
+    ASSERT_GE(report["steps"].size(), 2u);
+    EXPECT_EQ(report["steps"][0]["written"], 3);
+    EXPECT_EQ(report["steps"][1]["name"], "Produtos");
+    EXPECT_LT(report["steps"][1]["written"].get<long>(), kBigProducts) << "the run did not stop";
+    if (c.dryRun) {
+      EXPECT_NE(r.err.find("Simulação interrompida!!!"), std::string::npos) << r.err;
+      EXPECT_EQ(Dump(database_), before);
+      continue;
+    }
+    EXPECT_NE(r.err.find("Importação interrompida!!!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("importa tudo desde o início"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("shutdown"), std::string::npos) << "the client library took the interrupt: " << r.err;
+    EXPECT_EQ(report["steps"][1]["written"], Count("PRODUTOS"));
+    EXPECT_EQ(Count("CLIENTES"), 3);
+    EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 901);
+    EXPECT_EQ(Generator("GEN_PRODUTOS_ID"), 55);
+    EXPECT_EQ(Generator("GEN_SUBSECAO_ID"), 33);
+  }
+}
+
+// A program ended at once (SIGKILL; a second interrupt, here while the server hangs so that
+// the first cannot stop the run) leaves an old report whole: the new one is put in place only
+// when it is complete.
+TEST_F(ConsoleTest, AProgramEndedAtOnceLeavesTheOldReportWhole) {
+  WriteSource(BigStore());
+  const std::string oldReport = "{\"result\": \"success\", \"old\": true}\n";
+  struct Case {
+    const char* name;
+    bool secondInterrupt;  // else SIGKILL
+  };
+  for (const Case& c : {Case{"SIGKILL", false}, Case{"a second SIGINT", true}}) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    std::ofstream(ReportPath(), std::ios::binary) << oldReport;
+    for (const std::string& left : TemporaryReports()) fs::remove(programFolder_ / left);  // a SIGKILL's
+    ConsoleCall call = Call({"--resumo", ReportPath(), sourceFolder_.string()});
+    PausedServer server;
+    if (c.secondInterrupt)
+      call.signals = {{kClientsDone, SIGINT, [&server] { server.Pause(); }}, {"interrupção pedida", SIGINT}};
+    else
+      call.signals = {{kClientsDone, SIGKILL}};
+    call.limit = std::chrono::seconds(60);
+    const ConsoleResult r = RunConsole(call);
+    ASSERT_FALSE(r.timedOut) << "the second interrupt did not end the program: " << r.err;
+    EXPECT_EQ(r.exitCode, 128 + (c.secondInterrupt ? SIGINT : SIGKILL)) << r.out << r.err;
+    const std::string report = ReadBytes(ReportPath());
+    if (c.secondInterrupt) {
+      // The first interrupt may have met a row boundary just before the server stopped
+      // answering: then the program ended while it disconnected, its report whole.
+      EXPECT_TRUE(report == oldReport || json::accept(report)) << report;
+      EXPECT_EQ(TemporaryReports(), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(report, oldReport);
+    }
+  }
+}
+
+// At the password prompt nothing has been changed yet: an interrupt ends the program at once,
+// with the terminal's echo back on; a hangup the caller ignores stays ignored there too.
+TEST_F(ConsoleTest, AtThePasswordPromptAnInterruptEndsTheProgramUnlessIgnored) {
+  WriteSource(Store());
+  struct Case {
+    const char* name;
+    int signal;
+    bool ignored;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"SIGINT", SIGINT, false, 128 + SIGINT},
+      {"SIGHUP that the caller ignores", SIGHUP, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Refill();
+    ConsoleCall call = Call({sourceFolder_.string()});
+    call.environment["ISC_PASSWORD"] = std::nullopt;
+    call.input = ConsoleInput::Terminal;
+    call.signals = {{"Senha do banco de dados", c.signal}};
+    const int ignored = c.signal;
+    if (c.ignored) call.inChild = [ignored] { ::signal(ignored, SIG_IGN); };
+    bool typed = false;
+    call.type = [&](const std::string& shown) -> std::string {
+      if (typed || shown.find("Senha do banco de dados") == std::string::npos) return {};
+      typed = true;
+      return Server().Password() + "\n";
+    };
+    const ConsoleResult r = RunConsole(call);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
+    EXPECT_EQ(r.terminalEcho, std::optional<bool>(true));
+    if (c.exitCode == 0) {
+      ExpectStoreImported();
+    } else {
+      EXPECT_EQ(Count("CLIENTES WHERE CODIGO = 901"), 1);
+    }
+  }
 }
 
 }  // namespace

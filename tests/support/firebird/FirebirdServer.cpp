@@ -330,6 +330,14 @@ void FirebirdServer::Stop() {
   pid_ = -1;
 }
 
+void FirebirdServer::Pause() {
+  if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void FirebirdServer::Resume() {
+  if (pid_ > 0) ::kill(pid_, SIGCONT);
+}
+
 void FirebirdServer::Restart() {
   Stop();
   Start();

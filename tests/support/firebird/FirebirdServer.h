@@ -58,6 +58,8 @@ class FirebirdServer {
   void Kill();     // SIGKILL, as a crash would
   void Stop();     // orderly shutdown
   void Restart();  // starts again on the same port, same root
+  void Pause();    // SIGSTOP: the server takes connections' requests and answers none, as a hung one
+  void Resume();   // SIGCONT after Pause
 
  private:
   void PrepareRoot();

@@ -1,0 +1,54 @@
+#pragma once
+// The file of the JSON report (--resumo): checked and made ready before the run touches the
+// database, and put in place only once it is whole.
+//
+// A report replaces nothing but a report: a path that is the database, a file of the source
+// folder or a folder is refused. A path that names no regular file (a character device such
+// as /dev/null or /dev/full, a pipe, /dev/stdout) is written into as it is, never replaced.
+// Any other report is written to a temporary file beside it, made before the run (which proves
+// that the folder takes it) and renamed over the path at the end: a run that is interrupted or
+// killed never leaves a report cut short, and an old report stays until the new one is whole.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tarvo::console {
+
+class ReportFile {
+ public:
+  // Why the report must not go to `report`, given the database and the source folder of the
+  // run (all paths UTF-8; symbolic links followed); nullopt when it may. Portuguese, for the
+  // operator.
+  static std::optional<std::string> Refusal(const std::string& report, const std::string& database,
+                                            const std::string& sourceFolder);
+
+  // Opens what the report is written to; nullptr with `problem` (the system's reason) when it
+  // cannot be opened.
+  static std::unique_ptr<ReportFile> Open(const std::string& report, std::string& problem);
+
+  ~ReportFile();  // removes the temporary file unless Write has put it in place
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+
+  // Writes `text` and puts the report in place; false with `problem` when any of it fails,
+  // and then no temporary file is left behind and an old report is as it was.
+  bool Write(const std::string& text, std::string& problem);
+
+  // Where the text goes before it is put in place (empty when written as it is).
+  const std::filesystem::path& Temporary() const { return temporary_; }
+
+ private:
+  ReportFile() = default;
+  void Discard();
+
+  std::filesystem::path target_;     // the report's file, its links followed
+  std::filesystem::path temporary_;  // empty: the target is written into as it is
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
+}  // namespace tarvo::console
