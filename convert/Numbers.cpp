@@ -13,11 +13,13 @@
 // 53 or 113 bits would round differently) the software arithmetic of Extended64 does.
 constexpr bool kHardwareExtended = std::numeric_limits<long double>::digits == 64;
 
+std::string NotAValidInteger(std::string_view text) {
+  return "'" + std::string(text) + "' is not a valid integer value";
+}
+
 namespace {
 
-[[noreturn]] void NotAnInteger(std::string_view text) {
-  throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
-}
+[[noreturn]] void NotAnInteger(std::string_view text) { throw ConvertError(NotAValidInteger(text)); }
 
 [[noreturn]] void InvalidOperation() { throw ConvertError("Invalid floating point operation"); }
 
