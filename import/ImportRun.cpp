@@ -89,6 +89,10 @@ class StepClock {
 
 }  // namespace
 
+std::string ImportSettings::DatabaseFile() const {
+  return databasePath.empty() ? programFolder + "VALDRIM.FDB" : databasePath;
+}
+
 ImportSettings ImportSettings::FromEnvironment(std::string programFolder) {
   ImportSettings settings;
   settings.programFolder = std::move(programFolder);
@@ -223,8 +227,7 @@ void ImportRun::Run() {
 
 bool ImportRun::Connect() {
   Members& m = *m_;
-  const std::string databasePath =
-      settings_.databasePath.empty() ? settings_.programFolder + "VALDRIM.FDB" : settings_.databasePath;
+  const std::string databasePath = settings_.DatabaseFile();
 
   std::optional<std::string> password = settings_.password;
   if (!password) {
