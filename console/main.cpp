@@ -10,6 +10,8 @@
 #include "console/ConsoleView.h"
 #include "console/Platform.h"
 #include "console/RunReport.h"
+#include "convert/Currency.h"
+#include "dbf/SourceFile.h"
 #include "import/ImportRun.h"
 
 #ifndef TARVO_VERSION
@@ -36,13 +38,6 @@ Códigos de saída:
      senha não dada, tabela de origem que não abre, ou uma simulação que
      não chegou ao fim)";
 
-// Paths travel as UTF-8 texts, as the run takes them.
-std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-std::string TextOf(const std::filesystem::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
-
 struct CommandLine {
   std::string folder;
   std::string database;
@@ -53,6 +48,7 @@ struct CommandLine {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseSystemDecimalSeparator();  // numbers as the window shows them: the system's separator
   tarvo::console::PrepareConsole();
 
   CLI::App app("Importa os dados do sistema TARVO (as tabelas dBase da PASTA) para o banco de dados VALDRIM.",
@@ -95,17 +91,16 @@ int main(int argc, char** argv) {
   if (!line.database.empty()) {
     // The server opens the path as given: a relative one must not depend on its folder.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(PathOf(line.database), error);
-    settings.databasePath = error ? line.database : TextOf(absolute);
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(line.database), error);
+    settings.databasePath = error ? line.database : PathText(absolute);
   }
-  const std::string database =
-      settings.databasePath.empty() ? settings.programFolder + "VALDRIM.FDB" : settings.databasePath;
+  const std::string database = settings.DatabaseFile();
 
   // The report's file is made before the run, so that a run never ends without the report
   // that a script waits for.
   std::ofstream report;
   if (!line.report.empty()) {
-    report.open(PathOf(line.report), std::ios::binary | std::ios::trunc);
+    report.open(PathFromText(line.report), std::ios::binary | std::ios::trunc);
     if (!report) {
       std::cerr << kProgram << ": não foi possível criar o resumo " << line.report << "\n";
       return 2;
