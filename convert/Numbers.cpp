@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "convert/ConvertError.h"
-#include "convert/Extended64.h"
+#include "Extended64.h"
 
 // The currency read and the margin are defined in binary floating point with a 64-bit
 // significand, each operation rounded to nearest with ties to even. long double is exactly

@@ -1,12 +1,12 @@
-#include "firebird/FbClient.h"
+#include "FbClient.h"
 
 #include <deque>
 #include <optional>
 #include <string_view>
 
 #include "convert/Latin1.h"
-#include "firebird/DynamicLibrary.h"
-#include "firebird/FbClientHooks.h"
+#include "DynamicLibrary.h"
+#include "FbClientHooks.h"
 #include "firebird/TargetError.h"
 
 namespace tarvo::firebird {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "convert/Latin1.h"
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 
 namespace tarvo::firebird {
 
@@ -184,24 +184,20 @@ void FbStatement::Prepare(isc_db_handle* db, isc_tr_handle* tr, const std::strin
                  kDialect, nullptr);
   CheckStatus(status);
 
-  out_.Reserve(1);
-  c.dsql_describe(status, &handle_, kDialect, out_.Get());
-  CheckStatus(status);
-  if (!out_.Fits()) {
-    out_.Reserve(out_.Count());
-    c.dsql_describe(status, &handle_, kDialect, out_.Get());
+  // A descriptor first of one variable, then, when the statement has more, of all of them.
+  auto describe = [&](SqlDescriptor& d, decltype(c.dsql_describe) how) {
+    d.Reserve(1);
+    how(status, &handle_, kDialect, d.Get());
     CheckStatus(status);
-  }
+    if (!d.Fits()) {
+      d.Reserve(d.Count());
+      how(status, &handle_, kDialect, d.Get());
+      CheckStatus(status);
+    }
+  };
+  describe(out_, c.dsql_describe);
   out_.AllocateBuffers();
-
-  in_.Reserve(1);
-  c.dsql_describe_bind(status, &handle_, kDialect, in_.Get());
-  CheckStatus(status);
-  if (!in_.Fits()) {
-    in_.Reserve(in_.Count());
-    c.dsql_describe_bind(status, &handle_, kDialect, in_.Get());
-    CheckStatus(status);
-  }
+  describe(in_, c.dsql_describe_bind);
   // Every parameter may carry NULL.
   for (int i = 0; i < in_.Count(); ++i) in_.Var(i).sqltype |= 1;
   in_.AllocateBuffers();

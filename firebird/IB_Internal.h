@@ -1,7 +1,7 @@
 #pragma once
 // Private parts of the Firebird layer: the state behind the public component classes, the
-// RAII owners of client-library handles and descriptor areas. Nothing outside firebird/ includes
-// this header.
+// RAII owners of client-library handles and descriptor areas. It stays in the layer's folder,
+// on no other library's include path; only the layer's white-box tests reach it, by name.
 #include <ibase.h>
 
 #include <cstddef>
@@ -13,7 +13,7 @@
 
 #include "convert/Latin1.h"
 #include "convert/Names.h"
-#include "firebird/FbClient.h"
+#include "FbClient.h"
 #include "firebird/IB_Components.h"
 #include "firebird/TargetError.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 
 using tarvo::firebird::QueryState;
 

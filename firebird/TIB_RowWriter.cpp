@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 
 using tarvo::firebird::RowWriterState;
 

@@ -12,7 +12,7 @@
 #include "convert/Blanks.h"
 #include "convert/Currency.h"
 #include "convert/Numbers.h"
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 
 namespace tarvo::firebird {
 namespace {

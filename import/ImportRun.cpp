@@ -6,7 +6,7 @@
 #include <exception>
 #include <sstream>
 
-#include "import/RecordRules.h"
+#include "RecordRules.h"
 #include "import/OrigTabelas.h"
 #include "firebird/IB_Components.h"
 #include "firebird/TargetError.h"

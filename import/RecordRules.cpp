@@ -1,4 +1,4 @@
-#include "import/RecordRules.h"
+#include "RecordRules.h"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 
 #include "convert/ConvertError.h"
 #include "convert/Currency.h"
-#include "convert/Extended64.h"
+#include "Extended64.h"
 #include "convert/Formatos.h"
 #include "convert/Latin1.h"
 #include "convert/Numbers.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 
 namespace {
 

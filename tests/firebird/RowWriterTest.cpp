@@ -7,7 +7,7 @@
 
 #include "TargetTestSupport.h"
 #include "dbf/CodePage.h"
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 #include "import/ValdrimSchema.h"
 
 namespace {
