@@ -5,13 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <clocale>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ConsoleProcess.h"
 #include "RunTestSupport.h"
+#include "convert/Currency.h"
 
 #ifndef TARVO_CONSOLE_PROGRAM
 #error "TARVO_CONSOLE_PROGRAM must name the console program"
@@ -168,6 +172,48 @@ TEST_F(ConsoleTest, FullImportGivesTheDatabaseTheWindowsImportGives) {
   EXPECT_NE(r.out.find("Produtos: 5 lido(s), 3 gravado(s), 2 não importado(s)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n0001: ISC ERROR CODE:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n0004: 'A' is not a valid integer value"), std::string::npos) << r.out;
+}
+
+// Under a locale with a decimal comma (pt_BR), both front ends take it from the environment as
+// the programs do (UseSystemDecimalSeparator): the window's run and the console program write
+// the same database as ever, and both show the summary's seconds with a comma.
+TEST_F(ConsoleTest, UnderACommaLocaleBothFrontEndsWriteTheSameDatabaseAndShowTheSystemsSeparator) {
+  WriteSource(Store());
+  const std::string comma = "pt_BR.UTF-8";
+  const std::regex commaSeconds(", [0-9]+,[0-9] s\n"), pointSeconds(", [0-9]+\\.[0-9] s\n");
+
+  // The window's run, in this process, on a database of its own.
+  const fs::path windowFolder = programFolder_ / "janela";
+  fs::create_directories(windowFolder);
+  ::chmod(windowFolder.c_str(), 0777);
+  const std::string windowDatabase = Server().CreateDatabase((windowFolder / "VALDRIM.FDB").string());
+  ImportSettings settings = Settings();
+  settings.programFolder = windowFolder.string() + "/";
+  ::setenv("LOCPATH", TARVO_TEST_LOCPATH, 1);
+  ::setenv("LC_ALL", comma.c_str(), 1);
+  UseSystemDecimalSeparator();
+  const char separator = SystemDecimalSeparator();
+  Press(settings);
+  std::setlocale(LC_NUMERIC, "C");
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LOCPATH");
+  ASSERT_EQ(separator, ',') << "the locale " << comma << " was not found in " << TARVO_TEST_LOCPATH;
+  ASSERT_EQ(OnlyBox().text, std::string(kSucesso) + "\n2 produto(s) não importado(s).");
+  EXPECT_TRUE(std::regex_search(OnlyBox().details, commaSeconds)) << OnlyBox().details;
+  EXPECT_FALSE(std::regex_search(OnlyBox().details, pointSeconds)) << OnlyBox().details;
+
+  // The console program, its environment saying the same.
+  ConsoleCall call = Call({sourceFolder_.string()});
+  call.environment["LOCPATH"] = TARVO_TEST_LOCPATH;
+  call.environment["LC_ALL"] = comma;
+  const ConsoleResult r = RunConsole(call);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(std::regex_search(r.out, commaSeconds)) << r.out;
+  EXPECT_FALSE(std::regex_search(r.out, pointSeconds)) << r.out;
+
+  // Prices, margins and discounts are numbers from end to end: no separator reaches them.
+  EXPECT_EQ(Dump(database_), Dump(windowDatabase));
+  EXPECT_EQ(Value("SELECT CAST(PRECOVENDA AS VARCHAR(20)) FROM PRODUTOS WHERE CODIGO = '0002'"), "1.99");
 }
 
 // A dry run over a filled database changes nothing, and tells exactly what the real import
