@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <fstream>
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -180,7 +179,21 @@ TEST_F(ConsoleTest, FullImportGivesTheDatabaseTheWindowsImportGives) {
 TEST_F(ConsoleTest, UnderACommaLocaleBothFrontEndsWriteTheSameDatabaseAndShowTheSystemsSeparator) {
   WriteSource(Store());
   const std::string comma = "pt_BR.UTF-8";
-  const std::regex commaSeconds(", [0-9]+,[0-9] s\n"), pointSeconds(", [0-9]+\\.[0-9] s\n");
+  // Whether a line of the summary ends in ", <seconds> s" with that separator before the tenths.
+  auto secondsWith = [](const std::string& text, char separator) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t from = line.rfind(", ");
+      if (from == std::string::npos || line.size() < from + 7 || line.compare(line.size() - 2, 2, " s") != 0) continue;
+      const std::string number = line.substr(from + 2, line.size() - 2 - (from + 2));
+      const std::size_t at = number.size() - 2;  // the separator, before one digit of tenths
+      bool digits = at > 0;
+      for (std::size_t i = 0; i < number.size(); ++i)
+        if (i != at && (number[i] < '0' || number[i] > '9')) digits = false;
+      if (digits && number[at] == separator) return true;
+    }
+    return false;
+  };
 
   // The window's run, in this process, on a database of its own.
   const fs::path windowFolder = programFolder_ / "janela";
@@ -199,8 +212,8 @@ TEST_F(ConsoleTest, UnderACommaLocaleBothFrontEndsWriteTheSameDatabaseAndShowThe
   ::unsetenv("LOCPATH");
   ASSERT_EQ(separator, ',') << "the locale " << comma << " was not found in " << TARVO_TEST_LOCPATH;
   ASSERT_EQ(OnlyBox().text, std::string(kSucesso) + "\n2 produto(s) não importado(s).");
-  EXPECT_TRUE(std::regex_search(OnlyBox().details, commaSeconds)) << OnlyBox().details;
-  EXPECT_FALSE(std::regex_search(OnlyBox().details, pointSeconds)) << OnlyBox().details;
+  EXPECT_TRUE(secondsWith(OnlyBox().details, ',')) << OnlyBox().details;
+  EXPECT_FALSE(secondsWith(OnlyBox().details, '.')) << OnlyBox().details;
 
   // The console program, its environment saying the same.
   ConsoleCall call = Call({sourceFolder_.string()});
@@ -208,8 +221,8 @@ TEST_F(ConsoleTest, UnderACommaLocaleBothFrontEndsWriteTheSameDatabaseAndShowThe
   call.environment["LC_ALL"] = comma;
   const ConsoleResult r = RunConsole(call);
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(std::regex_search(r.out, commaSeconds)) << r.out;
-  EXPECT_FALSE(std::regex_search(r.out, pointSeconds)) << r.out;
+  EXPECT_TRUE(secondsWith(r.out, ',')) << r.out;
+  EXPECT_FALSE(secondsWith(r.out, '.')) << r.out;
 
   // Prices, margins and discounts are numbers from end to end: no separator reaches them.
   EXPECT_EQ(Dump(database_), Dump(windowDatabase));
