@@ -16,6 +16,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/TGauge.h"
+#include "import/OrigTabelas.h"
 
 namespace {
 
@@ -76,8 +77,7 @@ TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, QWidget* paren
   Label2->move(8, 60);
   Label2->adjustSize();  // sized to its text
 
-  Edit1 = new QLineEdit(
-      QStringLiteral("C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS"), this);
+  Edit1 = new QLineEdit(QString::fromUtf8(kPastaOrigemPadrao), this);
   Edit1->setObjectName(QStringLiteral("Edit1"));
   Edit1->setGeometry(107, 57, 265, 21);
   Edit1->setMaxLength(std::numeric_limits<int>::max());  // no limit of its own

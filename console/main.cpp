@@ -11,6 +11,8 @@
 #include "console/Platform.h"
 #include "console/ReportFile.h"
 #include "console/RunReport.h"
+#include "convert/Currency.h"
+#include "dbf/SourceFile.h"
 #include "import/ImportRun.h"
 
 #ifndef TARVO_VERSION
@@ -52,13 +54,6 @@ Códigos de saída:
      não pôde ser criado ou gravado, interrupção antes de gravar algo, ou
      uma simulação que não chegou ao fim)";
 
-// Paths travel as UTF-8 texts, as the run takes them.
-std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-std::string TextOf(const std::filesystem::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
-
 struct CommandLine {
   std::string folder;
   std::string database;
@@ -72,6 +67,7 @@ int main(int argc, char** argv) {
   // Before anything opens a file or loads the Firebird client library (the first connect does).
   tarvo::console::GuardStandardStreams();
   tarvo::console::InstallInterruptHandlers();
+  UseSystemDecimalSeparator();  // numbers as the window shows them: the system's separator
   tarvo::console::PrepareConsole();
 
   CLI::App app("Importa os dados do sistema TARVO (as tabelas dBase da PASTA) para o banco de dados VALDRIM.",
@@ -114,11 +110,10 @@ int main(int argc, char** argv) {
   if (!line.database.empty()) {
     // The server opens the path as given: a relative one must not depend on its folder.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(PathOf(line.database), error);
-    settings.databasePath = error ? line.database : TextOf(absolute);
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(line.database), error);
+    settings.databasePath = error ? line.database : PathText(absolute);
   }
-  const std::string database =
-      settings.databasePath.empty() ? settings.programFolder + "VALDRIM.FDB" : settings.databasePath;
+  const std::string database = settings.DatabaseFile();
 
   // The report's file is checked and made before the run, so that a run never ends without the
   // report that a script waits for, and never writes it over what is no report.

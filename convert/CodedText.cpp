@@ -1,5 +1,6 @@
 #include "convert/CodedText.h"
 
+#include "convert/Blanks.h"
 #include "convert/Latin1.h"
 #include "convert/Words.h"
 
@@ -30,7 +31,7 @@ void CodedText::AppendUtf8(std::string& out) const {
 
 CodedText CodedText::TrimmedRight() const {
   std::string_view b = bytes_;
-  while (!b.empty() && static_cast<unsigned char>(characters_->latin1[static_cast<unsigned char>(b.back())]) <= ' ')
+  while (!b.empty() && tarvo::IsBlank(characters_->latin1[static_cast<unsigned char>(b.back())]))
     b.remove_suffix(1);
   CodedText t = *this;
   t.bytes_ = b;

@@ -27,6 +27,8 @@ std::string CurrencyText(Currency c, char decimalSeparator) {
   return text;
 }
 
+void UseSystemDecimalSeparator() { std::setlocale(LC_NUMERIC, ""); }
+
 char SystemDecimalSeparator() {
   const std::lconv* conventions = std::localeconv();
   if (conventions != nullptr && conventions->decimal_point != nullptr && conventions->decimal_point[0] != '\0')

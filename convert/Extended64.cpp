@@ -1,4 +1,4 @@
-#include "convert/Extended64.h"
+#include "Extended64.h"
 
 #include <bit>
 #include <cmath>

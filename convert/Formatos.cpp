@@ -1,13 +1,18 @@
 #include "convert/Formatos.h"
 
-#include <algorithm>
-
 namespace {
 
-// Digits `from` to `to` (1-based, inclusive) of d; positions past its end contribute nothing.
-std::string_view Digits(std::string_view d, std::size_t from, std::size_t to) {
-  if (from > d.size()) return {};
-  return d.substr(from - 1, std::min(to, d.size()) - from + 1);
+// The digits of d laid into a mask: each '#' takes the next digit, when there is one left; every
+// other character stands as it is. Digits beyond the mask's are left out.
+std::string Masked(std::string_view d, std::string_view mask) {
+  std::string text;
+  text.reserve(mask.size());
+  std::size_t next = 0;
+  for (const char m : mask) {
+    if (m != '#') text += m;
+    else if (next < d.size()) text += d[next++];
+  }
+  return text;
 }
 
 }  // namespace
@@ -32,50 +37,11 @@ std::string ExtraiNumero(std::string_view texto) {
   return heap;
 }
 
-std::string FormataCep(std::string_view d) {
-  std::string text(Digits(d, 1, 5));
-  text += '-';
-  text += Digits(d, 6, 8);
-  return text;
-}
+std::string FormataCep(std::string_view d) { return Masked(d, "#####-###"); }
 
-std::string FormataCpf(std::string_view d) {
-  std::string text(Digits(d, 1, 3));
-  text += '.';
-  text += Digits(d, 4, 6);
-  text += '.';
-  text += Digits(d, 7, 9);
-  text += '-';
-  text += Digits(d, 10, 11);
-  return text;
-}
+std::string FormataCpf(std::string_view d) { return Masked(d, "###.###.###-##"); }
 
-std::string FormataCnpj(std::string_view d) {
-  std::string text(Digits(d, 1, 2));
-  text += '.';
-  text += Digits(d, 3, 5);
-  text += '.';
-  text += Digits(d, 6, 8);
-  text += '/';
-  text += Digits(d, 9, 12);
-  text += '-';
-  text += Digits(d, 13, 14);
-  return text;
-}
+std::string FormataCnpj(std::string_view d) { return Masked(d, "##.###.###/####-##"); }
 
-std::string FormataTelefone(std::string_view d) {
-  if (d.size() == 8) {
-    std::string text = "(35)";
-    text += Digits(d, 1, 4);
-    text += '-';
-    text += Digits(d, 5, 8);
-    return text;
-  }
-  std::string text = "(";
-  text += Digits(d, 1, 2);
-  text += ')';
-  text += Digits(d, 3, 6);
-  text += '-';
-  text += Digits(d, 7, 10);
-  return text;
-}
+// Eight digits are a local number: the region's code 35 goes before them.
+std::string FormataTelefone(std::string_view d) { return Masked(d, d.size() == 8 ? "(35)####-####" : "(##)####-####"); }

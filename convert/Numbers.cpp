@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "convert/ConvertError.h"
-#include "convert/Extended64.h"
+#include "Extended64.h"
 
 // The currency read and the margin are defined in binary floating point with a 64-bit
 // significand, each operation rounded to nearest with ties to even. long double is exactly
@@ -13,11 +13,13 @@
 // 53 or 113 bits would round differently) the software arithmetic of Extended64 does.
 constexpr bool kHardwareExtended = std::numeric_limits<long double>::digits == 64;
 
+std::string NotAValidInteger(std::string_view text) {
+  return "'" + std::string(text) + "' is not a valid integer value";
+}
+
 namespace {
 
-[[noreturn]] void NotAnInteger(std::string_view text) {
-  throw ConvertError("'" + std::string(text) + "' is not a valid integer value");
-}
+[[noreturn]] void NotAnInteger(std::string_view text) { throw ConvertError(NotAValidInteger(text)); }
 
 [[noreturn]] void InvalidOperation() { throw ConvertError("Invalid floating point operation"); }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dbf/CodePageTables.h"
+#include "CodePageTables.h"
 #include "dbf/SourceError.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Made from glibc's iconv by tests/dbf/MakeCodePageTables.cpp; not edited by hand. To make
 // it again: cmake --build build --target code_page_tables
-#include "dbf/CodePageTables.h"
+#include "CodePageTables.h"
 
 namespace {
 

@@ -114,12 +114,10 @@ DbfFile::DbfFile(const std::filesystem::path& path)
   }
   unsigned char head[kHeaderSize];
   if (file_.ReadAt(0, head, kHeaderSize) != kHeaderSize) throw damaged("the file was cut short while it was read");
-  version_ = head[0];
-  if (!KnownVersion(version_)) throw damaged("unknown version byte " + Hex(version_));
+  if (!KnownVersion(head[0])) throw damaged("unknown version byte " + Hex(head[0]));
   const std::uint32_t headerCount = U32(head + 4);
   headerLength_ = U16(head + 8);
   recordLength_ = U16(head + 10);
-  languageDriver_ = head[29];
 
   if (headerLength_ < kHeaderSize + kDescriptorSize + 1) {
     throw damaged("header length " + std::to_string(headerLength_) + " is too small to hold a field");

@@ -1,4 +1,4 @@
-#include "firebird/DynamicLibrary.h"
+#include "DynamicLibrary.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,12 +1,12 @@
-#include "firebird/FbClient.h"
+#include "FbClient.h"
 
 #include <deque>
 #include <optional>
 #include <string_view>
 
 #include "convert/Latin1.h"
-#include "firebird/DynamicLibrary.h"
-#include "firebird/FbClientHooks.h"
+#include "DynamicLibrary.h"
+#include "FbClientHooks.h"
 #include "firebird/TargetError.h"
 
 namespace tarvo::firebird {
@@ -42,8 +42,7 @@ std::optional<FbClient> LoadFrom(const std::vector<std::string>& names) {
               Resolve(lib, "isc_dsql_fetch", c.dsql_fetch) &&
               Resolve(lib, "isc_dsql_free_statement", c.dsql_free_statement) &&
               Resolve(lib, "fb_interpret", c.interpret) &&
-              Resolve(lib, "isc_sqlcode", c.sqlcode) &&
-              Resolve(lib, "isc_vax_integer", c.vax_integer);
+              Resolve(lib, "isc_sqlcode", c.sqlcode);
     if (ok) return c;
   }
   return std::nullopt;

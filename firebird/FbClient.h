@@ -29,7 +29,6 @@ struct FbClient {
   decltype(&::isc_dsql_free_statement) dsql_free_statement;
   decltype(&::fb_interpret) interpret;
   decltype(&::isc_sqlcode) sqlcode;
-  decltype(&::isc_vax_integer) vax_integer;
 };
 
 // The loaded client library; loads it on first use. Throws TargetError(kClientLibraryMissing)

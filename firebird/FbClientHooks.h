@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "firebird/FbClient.h"
+#include "FbClient.h"
 
 namespace tarvo::firebird {
 

@@ -1,9 +1,11 @@
 // Statement handles, descriptor areas, parameter names and text conversion.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "convert/Latin1.h"
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 
 namespace tarvo::firebird {
 
@@ -27,6 +29,32 @@ bool IsIdentStart(char c) {
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$'; }
 
 }  // namespace
+
+std::optional<std::string_view> InfoCluster(std::string_view buffer, char item) {
+  std::size_t at = 0;
+  // isc_info_end closes the list; isc_info_truncated says the rest did not fit the buffer.
+  while (at < buffer.size() && buffer[at] != isc_info_end && buffer[at] != isc_info_truncated) {
+    if (buffer.size() - at < 3) return std::nullopt;
+    const std::size_t length = static_cast<unsigned char>(buffer[at + 1]) |
+                               static_cast<std::size_t>(static_cast<unsigned char>(buffer[at + 2])) << 8;
+    if (buffer.size() - at - 3 < length) return std::nullopt;  // a length that runs past the buffer
+    if (buffer[at] == item) return buffer.substr(at + 3, length);
+    at += 3 + length;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> InfoNumber(std::optional<std::string_view> bytes) {
+  if (!bytes || bytes->size() > 8) return std::nullopt;
+  if (bytes->empty()) return 0;
+  // Little-endian, the last byte carrying the sign, as the client's isc_vax_integer reads it.
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < bytes->size(); ++i)
+    value |= static_cast<std::uint64_t>(static_cast<unsigned char>((*bytes)[i])) << (8 * i);
+  const unsigned bits = static_cast<unsigned>(8 * bytes->size());
+  if (bits < 64 && (value >> (bits - 1)) != 0) value |= ~std::uint64_t{0} << bits;
+  return static_cast<std::int64_t>(value);
+}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -156,24 +184,20 @@ void FbStatement::Prepare(isc_db_handle* db, isc_tr_handle* tr, const std::strin
                  kDialect, nullptr);
   CheckStatus(status);
 
-  out_.Reserve(1);
-  c.dsql_describe(status, &handle_, kDialect, out_.Get());
-  CheckStatus(status);
-  if (!out_.Fits()) {
-    out_.Reserve(out_.Count());
-    c.dsql_describe(status, &handle_, kDialect, out_.Get());
+  // A descriptor first of one variable, then, when the statement has more, of all of them.
+  auto describe = [&](SqlDescriptor& d, decltype(c.dsql_describe) how) {
+    d.Reserve(1);
+    how(status, &handle_, kDialect, d.Get());
     CheckStatus(status);
-  }
+    if (!d.Fits()) {
+      d.Reserve(d.Count());
+      how(status, &handle_, kDialect, d.Get());
+      CheckStatus(status);
+    }
+  };
+  describe(out_, c.dsql_describe);
   out_.AllocateBuffers();
-
-  in_.Reserve(1);
-  c.dsql_describe_bind(status, &handle_, kDialect, in_.Get());
-  CheckStatus(status);
-  if (!in_.Fits()) {
-    in_.Reserve(in_.Count());
-    c.dsql_describe_bind(status, &handle_, kDialect, in_.Get());
-    CheckStatus(status);
-  }
+  describe(in_, c.dsql_describe_bind);
   // Every parameter may carry NULL.
   for (int i = 0; i < in_.Count(); ++i) in_.Var(i).sqltype |= 1;
   in_.AllocateBuffers();
@@ -182,11 +206,10 @@ void FbStatement::Prepare(isc_db_handle* db, isc_tr_handle* tr, const std::strin
   char buffer[16] = {};
   c.dsql_sql_info(status, &handle_, 1, &item, sizeof buffer, buffer);
   CheckStatus(status);
-  type_ = 0;
-  if (buffer[0] == isc_info_sql_stmt_type) {
-    short len = static_cast<short>(c.vax_integer(buffer + 1, 2));
-    type_ = static_cast<int>(c.vax_integer(buffer + 3, len));
-  }
+  // Without its type the statement's changes would go uncommitted: better to refuse it.
+  const std::optional<std::int64_t> type = InfoNumber(InfoCluster({buffer, sizeof buffer}, isc_info_sql_stmt_type));
+  if (!type) throw TargetError("The type of the statement cannot be read");
+  type_ = static_cast<int>(*type);
   prepared_ = true;
 }
 
@@ -242,18 +265,9 @@ long FbStatement::InsertedCount() {
   char buffer[64] = {};
   c.dsql_sql_info(status, &handle_, 1, &item, sizeof buffer, buffer);
   CheckStatus(status);
-  if (buffer[0] != isc_info_sql_records) throw TargetError("Record was not inserted");
-  const char* p = buffer + 3;
-  const char* end = buffer + sizeof buffer;
-  while (p < end && *p != isc_info_end) {
-    char code = *p++;
-    short len = static_cast<short>(c.vax_integer(p, 2));
-    p += 2;
-    long value = c.vax_integer(p, len);
-    p += len;
-    if (code == isc_info_req_insert_count) return value;
-  }
-  return 0;
+  const std::optional<std::string_view> records = InfoCluster({buffer, sizeof buffer}, isc_info_sql_records);
+  if (!records) throw TargetError("Record was not inserted");
+  return static_cast<long>(InfoNumber(InfoCluster(*records, isc_info_req_insert_count)).value_or(0));
 }
 
 void FbStatement::Unprepare() noexcept {

@@ -1,18 +1,19 @@
 #pragma once
 // Private parts of the Firebird layer: the state behind the public component classes, the
-// RAII owners of client-library handles and descriptor areas. Nothing outside firebird/ includes
-// this header.
+// RAII owners of client-library handles and descriptor areas. It stays in the layer's folder,
+// on no other library's include path; only the layer's white-box tests reach it, by name.
 #include <ibase.h>
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "convert/Latin1.h"
 #include "convert/Names.h"
-#include "firebird/FbClient.h"
+#include "FbClient.h"
 #include "firebird/IB_Components.h"
 #include "firebird/TargetError.h"
 
@@ -99,7 +100,14 @@ struct MappedText {
 };
 MappedText MapParameterNames(std::string_view text);
 
-// ASCII-case-insensitive name comparison, as FieldByName and ParamByName match names.
+// The client's info buffers (isc_dsql_sql_info): clusters of an item byte, a two-byte
+// little-endian length and that many bytes of value, up to isc_info_end. The value of `item`,
+// found at the buffer's top level; nullopt when it is missing or a length runs past the buffer
+// (the buffer's own size bounds every read, whatever the lengths in it say).
+std::optional<std::string_view> InfoCluster(std::string_view buffer, char item);
+// A cluster's value as a number (little-endian, signed, up to 8 bytes); nullopt for a missing
+// value or a longer one.
+std::optional<std::int64_t> InfoNumber(std::optional<std::string_view> bytes);
 
 // A DSQL statement handle of one connection.
 class FbStatement {
@@ -211,12 +219,11 @@ struct RowWriterState final : StatementUser {
   };
   LookupEntry lookup[256] = {};
 
-  const TIB_RowWriter* writer;
+  const TIB_RowWriter* owner;  // the writer whose statement texts this state prepares
 
   RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::string table,
                  std::vector<std::string> columns, std::vector<std::string> blankIsNull,
-                 const TIB_RowWriter* owner);
-  const TIB_RowWriter* owner() const { return writer; }
+                 const TIB_RowWriter* writer);
   ~RowWriterState();
   void ReleaseHandles() noexcept override;
   void ConnectionGone() noexcept override;
@@ -248,6 +255,12 @@ void AssignInteger(ColumnSlot& slot, std::int32_t v);
 void AssignCurrency(ColumnSlot& slot, Currency c);
 // The value in a slot as text, in UTF-8 (empty for NULL): a row's key in a report.
 std::string SlotText(const ColumnSlot& slot);
+// A floating column's value read as an integer: its whole part, which must lie in the 32-bit
+// range (NaN and the infinities do not); TargetError "Integer overflow" otherwise.
+std::int32_t WholeOfFloating(double value);
+// A text column's value read as an integer: blanks around it and one sign allowed, decimal
+// digits within the 32-bit range; TargetError "'<text>' is not a valid integer value" otherwise.
+std::int32_t WholeOfText(std::string_view text);
 // Describes the slot from a described variable (kind, type, scale, length, NULL admitted).
 ColumnSlot SlotOf(const XSQLVAR& described);
 // Points the slot at a parameter variable, whose type is made the slot's own.

@@ -7,7 +7,7 @@
 #include <langinfo.h>
 #endif
 
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 
 using tarvo::firebird::Client;
 using tarvo::firebird::CheckStatus;

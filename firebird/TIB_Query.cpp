@@ -1,9 +1,8 @@
 // The free statements QExec and QCadDesconto.
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 
 using tarvo::firebird::QueryState;
 
@@ -109,9 +108,9 @@ std::int32_t QueryState::ReadInteger(int position) const {
     case SQL_INT64:
       return unscale(*reinterpret_cast<const std::int64_t*>(v.sqldata));
     case SQL_FLOAT:
-      return unscale(static_cast<__int128>(*reinterpret_cast<const float*>(v.sqldata)));
+      return WholeOfFloating(*reinterpret_cast<const float*>(v.sqldata));
     case SQL_DOUBLE:
-      return unscale(static_cast<__int128>(*reinterpret_cast<const double*>(v.sqldata)));
+      return WholeOfFloating(*reinterpret_cast<const double*>(v.sqldata));
     case SQL_TEXT:
     case SQL_VARYING: {
       const char* p = v.sqldata;
@@ -122,16 +121,7 @@ std::int32_t QueryState::ReadInteger(int position) const {
         p += 2;
         n = static_cast<std::size_t>(len);
       }
-      std::string text(p, n);
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      try {
-        std::size_t used = 0;
-        long long x = std::stoll(text, &used);
-        if (used != text.size() || x < INT32_MIN || x > INT32_MAX) throw 0;
-        return static_cast<std::int32_t>(x);
-      } catch (...) {
-        throw TargetError("'" + text + "' is not a valid integer value");
-      }
+      return WholeOfText(std::string_view(p, n));
     }
     default:
       throw TargetError("The column " + columns[static_cast<std::size_t>(position)]->name_ +

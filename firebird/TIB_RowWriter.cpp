@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 
 using tarvo::firebird::RowWriterState;
 
@@ -11,19 +11,19 @@ namespace tarvo::firebird {
 
 RowWriterState::RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::string tableName,
                                std::vector<std::string> names, std::vector<std::string> blanks,
-                               const TIB_RowWriter* owner)
+                               const TIB_RowWriter* writer)
     : connection(&c),
       transaction(&t),
       table(std::move(tableName)),
       columnNames(std::move(names)),
       blankIsNull(std::move(blanks)),
-      writer(owner) {
+      owner(writer) {
   if (columnNames.empty()) throw TargetError("A row writer needs at least one column");
   columns.reserve(columnNames.size());
   for (const auto& n : columnNames) {
     bool blank = std::any_of(blankIsNull.begin(), blankIsNull.end(),
                              [&](const std::string& b) { return SameNameIgnoringCase(b, n); });
-    columns.emplace_back(n, blank, owner);
+    columns.emplace_back(n, blank, writer);
   }
   c.State().statements.push_back(this);
 }
@@ -56,7 +56,7 @@ void RowWriterState::PrepareSelect() {
   if (select.Prepared()) return;
   isc_db_handle* db = connection->State().Handle();
   isc_tr_handle* tr = transaction->State().Ensure();
-  select.Prepare(db, tr, JoinLines(owner()->SelectSQL()));
+  select.Prepare(db, tr, JoinLines(owner->SelectSQL()));
   // The statement counts as prepared only once its columns are known: a later attempt starts
   // again instead of finding no slots.
   try {
@@ -80,7 +80,7 @@ void RowWriterState::PrepareSelect() {
 void RowWriterState::PrepareInsert() {
   if (insert.Prepared()) return;
   PrepareSelect();
-  MappedText mapped = MapParameterNames(JoinLines(owner()->InsertSQL()));
+  MappedText mapped = MapParameterNames(JoinLines(owner->InsertSQL()));
   insert.Prepare(connection->State().Handle(), transaction->State().Ensure(), mapped.sql);
   try {
     BindInsertParameters(mapped.names);

@@ -3,12 +3,16 @@
 // buffer of the column and on the stack: nothing is allocated per assignment.
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
+#include "convert/Blanks.h"
 #include "convert/Currency.h"
 #include "convert/Numbers.h"
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 
 namespace tarvo::firebird {
 namespace {
@@ -17,26 +21,15 @@ using Wide = __int128;
 
 constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;  // every integer up to this is a double
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+using tarvo::Trim;
+using tarvo::TrimRight;
 
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) {
-  s = TrimRight(s);
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-[[noreturn]] void NotAnInteger(std::string_view text) {
-  throw TargetError("'" + std::string(text) + "' is not a valid integer value");
-}
+[[noreturn]] void NotAnInteger(std::string_view text) { throw TargetError(NotAValidInteger(text)); }
 [[noreturn]] void NotAFloat(std::string_view text) {
   throw TargetError("'" + std::string(text) + "' is not a valid floating point value");
 }
 
+// 10^n for 0 <= n <= 38, the powers a signed 128-bit integer holds.
 Wide Pow10(int n) {
   static constexpr auto kSmall = [] {
     std::array<std::int64_t, 19> powers{1};
@@ -44,6 +37,7 @@ Wide Pow10(int n) {
     return powers;
   }();
   if (n >= 0 && n < static_cast<int>(kSmall.size())) return kSmall[static_cast<std::size_t>(n)];
+  if (n < 0 || n > 38) throw std::logic_error("Pow10: 10^" + std::to_string(n) + " does not fit in 128 bits");
   Wide r = 1;
   for (int i = 0; i < n; ++i) r *= 10;
   return r;
@@ -151,22 +145,13 @@ void EndText(ColumnSlot& slot, std::size_t n, bool blankIsNull) {
   *slot.indicator = 0;
 }
 
-// The characters of a UTF-8 text, each byte of an invalid sequence counted as one, as
-// Utf8ToLatin1 writes them.
-std::int64_t Utf8Characters(std::string_view utf8) {
-  std::int64_t n = 0;
-  for (const char c : utf8)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-  return n;
-}
-
 // A text longer than its column keeps what fits; the slot remembers the cut for the report.
 void StoreText(ColumnSlot& slot, std::string_view utf8, bool blankIsNull) {
   utf8 = TrimRight(utf8);
   const std::size_t capacity = TextCapacity(slot);
   const std::size_t written = Utf8ToLatin1(utf8, TextBytes(slot), capacity);
   if (written == capacity && utf8.size() > capacity) {
-    const std::int64_t characters = Utf8Characters(utf8);
+    const auto characters = static_cast<std::int64_t>(Utf8ToLatin1Length(utf8));
     if (characters > static_cast<std::int64_t>(capacity)) slot.cutFrom = characters;
   }
   EndText(slot, written, blankIsNull);
@@ -187,10 +172,17 @@ bool ParseWhole(std::string_view t, Wide& out) {
   return true;
 }
 
-// A decimal number with the given separator: its digits as an integer and its decimals.
+// The decimals a decimal text keeps: more than any column's scale (NUMERIC(18,18)), so the
+// digits beyond them only decide a rounding, which the last kept place carries for them.
+constexpr int kKeptDecimals = 20;
+
+// A decimal number with the given separator: its digits as an integer and its decimals. A text
+// may carry any number of decimals; past kKeptDecimals (or past what 128 bits hold) they are
+// not kept, and any of them that is not 0 becomes one unit of the next place, which rounds
+// the value to each column's scale as all of its digits would.
 bool ParseDecimal(std::string_view t, char separator, Wide& digits, int& decimals) {
   std::size_t i = 0;
-  bool negative = false, any = false, seenSeparator = false;
+  bool negative = false, any = false, seenSeparator = false, droppedNonZero = false;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
   Wide v = 0;
   decimals = 0;
@@ -202,14 +194,20 @@ bool ParseDecimal(std::string_view t, char separator, Wide& digits, int& decimal
     }
     if (c < '0' || c > '9') return false;
     any = true;
-    if (v > kWideLimit / 10) {
-      if (seenSeparator) continue;  // digits beyond any column's precision
-      return false;
+    const bool full = v > kWideLimit / 10;
+    if (seenSeparator && (full || decimals == kKeptDecimals)) {
+      droppedNonZero = droppedNonZero || c != '0';
+      continue;
     }
+    if (full) return false;  // a whole part no column holds
     v = v * 10 + (c - '0');
     if (seenSeparator) ++decimals;
   }
   if (!any) return false;
+  if (droppedNonZero) {
+    v = v * 10 + 1;  // v <= kWideLimit / 10 here: still far inside 128 bits
+    ++decimals;
+  }
   digits = negative ? -v : v;
   return true;
 }
@@ -282,6 +280,25 @@ std::string SlotText(const ColumnSlot& slot) {
     default:
       return {};
   }
+}
+
+std::int32_t WholeOfFloating(double value) {
+  // Compared before any conversion: a value outside the target type makes the conversion
+  // itself undefined, and NaN fails both comparisons.
+  const double whole = std::trunc(value);
+  if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
+    throw TargetError("Integer overflow");
+  return static_cast<std::int32_t>(whole);
+}
+
+std::int32_t WholeOfText(std::string_view text) {
+  const std::string_view shown = TrimRight(text);
+  std::string_view t = Trim(text);
+  if (t.size() > 1 && t.front() == '+' && t[1] != '-') t.remove_prefix(1);
+  std::int32_t n = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (t.empty() || ec != std::errc() || end != t.data() + t.size()) NotAnInteger(shown);
+  return n;
 }
 
 ColumnSlot SlotOf(const XSQLVAR& v) {

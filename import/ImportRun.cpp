@@ -6,7 +6,7 @@
 #include <exception>
 #include <sstream>
 
-#include "import/RecordRules.h"
+#include "RecordRules.h"
 #include "import/OrigTabelas.h"
 #include "firebird/IB_Components.h"
 #include "firebird/TargetError.h"
@@ -88,6 +88,10 @@ class StepClock {
 };
 
 }  // namespace
+
+std::string ImportSettings::DatabaseFile() const {
+  return databasePath.empty() ? programFolder + "VALDRIM.FDB" : databasePath;
+}
 
 ImportSettings ImportSettings::FromEnvironment(std::string programFolder) {
   ImportSettings settings;
@@ -223,8 +227,7 @@ void ImportRun::Run() {
 
 bool ImportRun::Connect() {
   Members& m = *m_;
-  const std::string databasePath =
-      settings_.databasePath.empty() ? settings_.programFolder + "VALDRIM.FDB" : settings_.databasePath;
+  const std::string databasePath = settings_.DatabaseFile();
 
   std::optional<std::string> password = settings_.password;
   if (!password) {

@@ -1,7 +1,8 @@
-#include "import/RecordRules.h"
+#include "RecordRules.h"
 
 #include <string>
 
+#include "convert/Blanks.h"
 #include "convert/Currency.h"
 #include "convert/Formatos.h"
 #include "convert/Numbers.h"
@@ -23,14 +24,6 @@ std::string DoisPrimeirosCaracteres(const std::string& text) {
     while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
   }
   return text.substr(0, end);
-}
-
-// Removes from both ends every character of code 32 or below.
-std::string SemControlesNasPontas(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
-  return text.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -74,7 +67,7 @@ void RegraProduto(const OrigTabelas& o, TIB_RowWriter& dest) {
     dest.FieldByName("LUCRO").AsCurrency(MargemSobreCusto(venda, custo));
   }
   dest.FieldByName("PRECOVENDA").AsCurrency(o.OrigProdutosVENMAT03.AsCurrency());
-  dest.FieldByName("UNIDADE").AsString(SemControlesNasPontas(DoisPrimeirosCaracteres(o.OrigProdutosUNISAI03.AsString())));
+  dest.FieldByName("UNIDADE").AsString(tarvo::Trim(DoisPrimeirosCaracteres(o.OrigProdutosUNISAI03.AsString())));
   dest.FieldByName("ESTOQUEATUAL").AsCurrency(Currency{0});
   dest.FieldByName("SECAO").AsInteger(1);
   const std::int32_t grupo = o.OrigProdutosGRUMAT03.AsInteger();

@@ -1,6 +1,9 @@
 #include "import/RunSummary.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+
+#include "convert/Currency.h"
 
 namespace {
 
@@ -21,10 +24,14 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
+// Tenths of a second, with the system's decimal separator as every number the operator reads.
 std::string FormatSeconds(double seconds) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", seconds);
-  return text;
+  const auto [end, error] = std::to_chars(text, text + sizeof text, seconds, std::chars_format::fixed, 1);
+  if (error != std::errc()) return "?";
+  std::string shown(text, end);
+  std::replace(shown.begin(), shown.end(), '.', SystemDecimalSeparator());
+  return shown;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ PACKAGES=(
   googletest libgtest-dev
   libcli11-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
+  locales
 )
 "$(dirname "$0")/apt-install.sh" "${PACKAGES[@]}"
 # The packaged server starts as a system service; the tests and the demo run servers of their

@@ -8,9 +8,8 @@ PACKAGES=(cmake g++-mingw-w64-x86-64-posix wine64 tmux googletest firebird-dev l
 scripts/apt-install.sh "${PACKAGES[@]}"
 
 build=build-windows
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARVO_BUILD_APP=OFF -DTARVO_BUILD_BENCH=OFF
-cmake --build "$build" -j"$(nproc)"
+cmake --preset windows
+cmake --build --preset windows -j"$(nproc)"
 
 # Debian keeps Wine's programs out of PATH. Its first start makes the prefix, which takes half
 # a minute or more: done once here, before the tests' clocks run. No display is needed.
@@ -22,5 +21,4 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wineserver -w
 fi
 
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+ctest --preset windows -j"$(nproc)"

@@ -8,19 +8,17 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+# The presets of CMakePresets.json: build/ with warnings as errors, then build-sanitize/.
+cmake --preset ci
+cmake --build --preset ci -j"$jobs"
+ctest --preset ci -j"$jobs"
 
-# The same suite under the sanitizers; the benchmarks are left out of this build.
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_SANITIZE=ON -DTARVO_BUILD_BENCH=OFF
-cmake --build build-sanitize -j"$jobs"
-# Leak detection stays off: LeakSanitizer's end-of-process check crashes its own tracer
-# ("Tracer caught signal 11") while the Firebird client's threads are ending, after a test has
-# passed (seen on both tries of one run test). Bad accesses and undefined behaviour still fail
-# the run.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j"$jobs" --timeout 900
+# The same suite under the sanitizers (the benchmarks are left out of this build). Leaks are
+# checked; the suppressions (tests/lsan-suppressions.txt) name only the Firebird client
+# library's own allocations, never ours.
+cmake --preset sanitize
+cmake --build --preset sanitize -j"$jobs"
+ctest --preset sanitize -j"$jobs"
 
 # The core and the console program again, cross-built for Windows and tested under Wine.
 scripts/test-windows.sh

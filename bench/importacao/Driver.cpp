@@ -38,10 +38,10 @@
 #include <vector>
 
 #include "FirebirdServer.h"
-#include "bench/importacao/FloorChild.h"
-#include "bench/importacao/ImportChild.h"
-#include "bench/importacao/Measuring.h"
-#include "bench/importacao/Processes.h"
+#include "FloorChild.h"
+#include "ImportChild.h"
+#include "Measuring.h"
+#include "Processes.h"
 
 namespace fs = std::filesystem;
 

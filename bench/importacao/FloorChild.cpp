@@ -1,4 +1,4 @@
-#include "bench/importacao/FloorChild.h"
+#include "FloorChild.h"
 
 #include <ibase.h>
 
@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "bench/importacao/Measuring.h"
-#include "bench/importacao/Processes.h"
-#include "firebird/FbClient.h"
+#include "Measuring.h"
+#include "Processes.h"
+#include "FbClient.h"
 #include "import/ValdrimSchema.h"
 
 namespace tarvo::bench {

@@ -1,4 +1,4 @@
-#include "bench/importacao/ImportChild.h"
+#include "ImportChild.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -16,8 +16,8 @@
 
 #include "app/UImportacaoTarvo.h"
 #include "console/ConsoleView.h"
-#include "bench/importacao/Measuring.h"
-#include "bench/importacao/Processes.h"
+#include "Measuring.h"
+#include "Processes.h"
 #include "import/GaugeModel.h"
 #include "import/ImportRun.h"
 #include "import/ImportView.h"

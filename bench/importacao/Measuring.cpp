@@ -1,4 +1,4 @@
-#include "bench/importacao/Measuring.h"
+#include "Measuring.h"
 
 #include <sys/resource.h>
 
@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "firebird/FbClientHooks.h"
+#include "FbClientHooks.h"
 
 namespace tarvo::bench {
 

@@ -1,4 +1,4 @@
-#include "bench/importacao/Processes.h"
+#include "Processes.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 
 #include "ConsoleProcess.h"
 #include "RunTestSupport.h"
+#include "convert/Currency.h"
 
 #ifndef TARVO_CONSOLE_PROGRAM
 #error "TARVO_CONSOLE_PROGRAM must name the console program"
@@ -237,6 +240,62 @@ TEST_F(ConsoleTest, FullImportGivesTheDatabaseTheWindowsImportGives) {
   EXPECT_NE(r.out.find("Produtos: 5 lido(s), 3 gravado(s), 2 não importado(s)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n0001: ISC ERROR CODE:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\n0004: 'A' is not a valid integer value"), std::string::npos) << r.out;
+}
+
+// Under a locale with a decimal comma (pt_BR), both front ends take it from the environment as
+// the programs do (UseSystemDecimalSeparator): the window's run and the console program write
+// the same database as ever, and both show the summary's seconds with a comma.
+TEST_F(ConsoleTest, UnderACommaLocaleBothFrontEndsWriteTheSameDatabaseAndShowTheSystemsSeparator) {
+  WriteSource(Store());
+  const std::string comma = "pt_BR.UTF-8";
+  // Whether a line of the summary ends in ", <seconds> s" with that separator before the tenths.
+  auto secondsWith = [](const std::string& text, char separator) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t from = line.rfind(", ");
+      if (from == std::string::npos || line.size() < from + 7 || line.compare(line.size() - 2, 2, " s") != 0) continue;
+      const std::string number = line.substr(from + 2, line.size() - 2 - (from + 2));
+      const std::size_t at = number.size() - 2;  // the separator, before one digit of tenths
+      bool digits = at > 0;
+      for (std::size_t i = 0; i < number.size(); ++i)
+        if (i != at && (number[i] < '0' || number[i] > '9')) digits = false;
+      if (digits && number[at] == separator) return true;
+    }
+    return false;
+  };
+
+  // The window's run, in this process, on a database of its own.
+  const fs::path windowFolder = programFolder_ / "janela";
+  fs::create_directories(windowFolder);
+  ::chmod(windowFolder.c_str(), 0777);
+  const std::string windowDatabase = Server().CreateDatabase((windowFolder / "VALDRIM.FDB").string());
+  ImportSettings settings = Settings();
+  settings.programFolder = windowFolder.string() + "/";
+  ::setenv("LOCPATH", TARVO_TEST_LOCPATH, 1);
+  ::setenv("LC_ALL", comma.c_str(), 1);
+  UseSystemDecimalSeparator();
+  const char separator = SystemDecimalSeparator();
+  Press(settings);
+  std::setlocale(LC_NUMERIC, "C");
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LOCPATH");
+  ASSERT_EQ(separator, ',') << "the locale " << comma << " was not found in " << TARVO_TEST_LOCPATH;
+  ASSERT_EQ(OnlyBox().text, std::string(kSucesso) + "\n2 produto(s) não importado(s).");
+  EXPECT_TRUE(secondsWith(OnlyBox().details, ',')) << OnlyBox().details;
+  EXPECT_FALSE(secondsWith(OnlyBox().details, '.')) << OnlyBox().details;
+
+  // The console program, its environment saying the same.
+  ConsoleCall call = Call({sourceFolder_.string()});
+  call.environment["LOCPATH"] = TARVO_TEST_LOCPATH;
+  call.environment["LC_ALL"] = comma;
+  const ConsoleResult r = RunConsole(call);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(secondsWith(r.out, ',')) << r.out;
+  EXPECT_FALSE(secondsWith(r.out, '.')) << r.out;
+
+  // Prices, margins and discounts are numbers from end to end: no separator reaches them.
+  EXPECT_EQ(Dump(database_), Dump(windowDatabase));
+  EXPECT_EQ(Value("SELECT CAST(PRECOVENDA AS VARCHAR(20)) FROM PRODUTOS WHERE CODIGO = '0002'"), "1.99");
 }
 
 // A dry run over a filled database changes nothing, and tells exactly what the real import

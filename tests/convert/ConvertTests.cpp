@@ -11,8 +11,9 @@
 
 #include "convert/ConvertError.h"
 #include "convert/Currency.h"
-#include "convert/Extended64.h"
+#include "Extended64.h"
 #include "convert/Formatos.h"
+#include "convert/Latin1.h"
 #include "convert/Numbers.h"
 
 namespace {
@@ -153,6 +154,41 @@ TEST(CurrencyText, ShortestDecimalTextWithAtMostFourDecimals) {
       {INT64_MIN, '.', "-922337203685477.5808"},  {INT64_MAX, '.', "922337203685477.5807"},
   };
   for (const auto& c : cases) EXPECT_EQ(CurrencyText(Currency{c.scaled}, c.separator), c.expected);
+}
+
+// The well-formedness check and the conversion read the same characters: a sequence that one
+// refuses, the other turns into a '?' per byte, and the count of what it writes agrees.
+TEST(Utf8, TheCheckAndTheConversionAgreeOnEveryCharacter) {
+  const struct {
+    std::string text;
+    bool wellFormed;
+    std::string latin1;
+  } cases[] = {
+      {"", true, ""},
+      {"abc", true, "abc"},
+      {"a\xC3\xA7\xC3\xA3o", true, "a\xE7\xE3o"},             // ação
+      {"\xC2\x80\xC3\xBF", true, "\x80\xFF"},                 // the ends of ISO8859_1's upper half
+      {"a\xE2\x82\xAC" "b", true, "a?b"},                    // €, outside the set
+      {"\xF0\x9F\x98\x80", true, "?"},                         // four bytes, one character
+      {"\xC0\x80", false, "??"},                               // an overlong NUL
+      {"\xC1\xBF", false, "??"},                               // an overlong ASCII letter
+      {"\xE0\x80\xAF", false, "???"},                          // an overlong three-byte form
+      {"\xED\xA0\x80", false, "???"},                          // a surrogate
+      {"\xF4\x90\x80\x80", false, "????"},                     // above U+10FFFF
+      {"\xF5\x80\x80\x80", false, "????"},
+      {"\xC3", false, "?"},                                    // cut at the end
+      {"\xE2\x82", false, "??"},
+      {"\xC3" "A", false, "?A"},                              // a missing continuation byte
+      {"\x80", false, "?"},                                    // a stray continuation byte
+      {"\xFF\xFE", false, "??"},
+      {"abcdefgh\xC3\xA9ijklmnop\xC3", false, "abcdefgh\xE9ijklmnop?"},  // across whole words of ASCII
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(IsUtf8(c.text), c.wellFormed);
+    EXPECT_EQ(Utf8ToLatin1(c.text), c.latin1);
+    EXPECT_EQ(Utf8ToLatin1Length(c.text), c.latin1.size());
+  }
 }
 
 TEST(CurrencyText, SystemSeparatorFollowsTheLocale) {

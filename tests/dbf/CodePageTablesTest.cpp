@@ -8,7 +8,7 @@
 
 #include "IconvCodePages.h"
 #include "dbf/CodePage.h"
-#include "dbf/CodePageTables.h"
+#include "CodePageTables.h"
 
 TEST(CodePageTables, HoldIconvsCharacterForEveryByte) {
   for (const CodePageTable& table : CodePageTables()) {

@@ -327,7 +327,7 @@ TEST(CodePage, ATextConvertsAsItsBytesDoOneByOne) {
       const std::string ascii(length, 'a');
       texts.push_back({ascii, true});
       for (std::size_t p = 0; p < length; ++p) {
-        for (unsigned char b : {0x80, 0xC7, 0xFF}) {
+        for (const int b : {0x80, 0xC7, 0xFF}) {
           std::string text = ascii;
           text[p] = static_cast<char>(b);
           texts.push_back({text, false});
@@ -367,7 +367,7 @@ TEST(CodePage, ATextGoesToLatin1AsItsUtf8Does) {
   }
   for (std::size_t length = 1; length <= 17; ++length)
     for (std::size_t p = 0; p < length; ++p)
-      for (unsigned char b : {0x80, 0xA0, 0xC7, 0xFF}) {
+      for (const int b : {0x80, 0xA0, 0xC7, 0xFF}) {
         std::string text(length, 'a');
         text[p] = static_cast<char>(b);
         texts.push_back(text);

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   std::string text =
       "// Made from glibc's iconv by tests/dbf/MakeCodePageTables.cpp; not edited by hand. To make\n"
       "// it again: cmake --build build --target code_page_tables\n"
-      "#include \"dbf/CodePageTables.h\"\n"
+      "#include \"CodePageTables.h\"\n"
       "\n"
       "namespace {\n"
       "\n"

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "TargetTestSupport.h"
-#include "firebird/FbClientHooks.h"
+#include "FbClientHooks.h"
 
 namespace {
 

@@ -58,6 +58,14 @@ TEST_F(QueryTest, MaximumReadsAsIntegerAndNullAsZero) {
   EXPECT_EQ(q.FieldByName("N").AsInteger(), 1);
   EXPECT_EQ(q.FieldByName("CINCO").AsInteger(), 5);
   EXPECT_EQ(q.FieldByName("MAXIMO").AsInteger(), 1250);
+  // A floating or text value is read as its whole part, within the 32-bit range.
+  q.SQLClear();
+  q.SQLAdd("SELECT CAST(2.75 AS DOUBLE PRECISION) D, CAST(1e300 AS DOUBLE PRECISION) GRANDE,"
+           " CAST(' 12 ' AS VARCHAR(8)) T FROM RDB$DATABASE");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("D").AsInteger(), 2);
+  EXPECT_EQ(q.FieldByName("T").AsInteger(), 12);
+  EXPECT_THROW(q.FieldByName("GRANDE").AsInteger(), TargetError);
   q.SQLClear();
   q.SQLAdd("SELECT 5 CINCO FROM CLIENTES WHERE CODIGO = 0");
   q.Open();

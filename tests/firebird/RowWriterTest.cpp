@@ -7,7 +7,7 @@
 
 #include "TargetTestSupport.h"
 #include "dbf/CodePage.h"
-#include "firebird/IB_Internal.h"
+#include "IB_Internal.h"
 #include "import/ValdrimSchema.h"
 
 namespace {
@@ -134,6 +134,12 @@ TEST_F(RowWriterTest, AssignmentRulesPerColumnKind) {
       {"N4", "0.00005", "[0.0000]", nullptr},
       {"N4", "0.00015", "[0.0002]", nullptr},
       {"N4", "922337203685477.5808", nullptr, "Int64 overflow"},
+      // Any number of decimals: those past the column's scale only round, once.
+      {"N4", "0.0000000000000000000000000000000000000000000000000000000000001", "[0.0000]", nullptr},
+      {"N4", "-0.000050000000000000000000000000000000000000000000000000000000000001", "[-0.0001]", nullptr},
+      {"N4", "0.00005000000000000000000000000000000000000000000000000000000000000", "[0.0000]", nullptr},
+      {"N2", "1.00500000000000000000000000000000000000000001", "[1.01]", nullptr},
+      {"N2", "7.9999999999999999999999999999999999999999999999999999999999999999999999", "[8.00]", nullptr},
       {"N4", std::int32_t{5}, "[5.0000]", nullptr},
       // NUMERIC(4,1) is stored in a SMALLINT, NUMERIC(9,2) in an INTEGER.
       {"N1", std::int32_t{3276}, "[3276.0]", nullptr},
@@ -422,6 +428,44 @@ TEST_F(RowWriterTest, CancelWritesNothing) {
   w.FieldByName("SECAO").AsString("Y");
   w.Post();
   EXPECT_EQ(Value(db_, "SELECT CAST(LIST(CODIGO) AS VARCHAR(50)) FROM SECAO"), "2");
+}
+
+// A writer whose statements do not match its columns refuses every row the same way, however
+// often it is tried: no later Open, Append or Post may act on a half-prepared statement.
+TEST_F(RowWriterTest, AWriterThatFailedToPrepareFailsAgainAndWritesNothing) {
+  struct Mismatch {
+    std::vector<std::string> columns;
+    const char* error;
+  };
+  const Mismatch cases[] = {
+      // The select has one column more than the list: no slots were made.
+      {{"CODIGO", "TV, TC"}, "The select statement of TIPOS does not match its columns"},
+      // The insert's parameter names another column than the list: nothing was bound.
+      {{"CODIGO", "TV /* x */"}, "FieldName: TV not found"},
+  };
+  for (const Mismatch& c : cases) {
+    SCOPED_TRACE(c.columns.back());
+    TIB_RowWriter w(t_->connection, t_->transaction, "TIPOS", c.columns);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        w.Open();
+        w.Append();
+        ADD_FAILURE() << "attempt " << attempt << " accepted";
+      } catch (const TargetError& e) {
+        EXPECT_STREQ(e.what(), c.error) << "attempt " << attempt;
+      }
+      EXPECT_NE(w.State(), TIB_DatasetState::dssInsert);
+      EXPECT_THROW(w.FieldByName("CODIGO").AsInteger(1), TargetError);
+      EXPECT_NO_THROW(w.Post());  // nothing to post
+    }
+  }
+  // The connection goes on: a good writer beside them writes its row.
+  TIB_RowWriter good(t_->connection, t_->transaction, "TIPOS", {"CODIGO", "TV"});
+  good.Append();
+  good.FieldByName("CODIGO").AsInteger(1);
+  good.FieldByName("TV").AsString("ok");
+  good.Post();
+  EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM TIPOS"), "1");
 }
 
 TEST_F(RowWriterTest, UnknownColumnAndBlankIsNull) {

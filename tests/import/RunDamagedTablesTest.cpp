@@ -179,13 +179,13 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
 
 TEST_F(RunDamagedTablesTest, ALanguageDriverNamingNoKnownCodePageReadsAsCp850) {
   // The fixture writer writes CP850 (driver 0x02); then the byte is replaced.
-  for (const std::uint8_t driver : {0x00, 0x4D, 0x99, 0xFF}) {
+  for (const int driver : {0x00, 0x4D, 0x99, 0xFF}) {
     SCOPED_TRACE("driver " + std::to_string(driver));
     Reseed();
     WriteSource(Store());
     for (const char* file : {"CLIEN01I.DBF", "GRUPO21I.DBF", "FORNE02I.DBF"}) {
       Bytes bytes = ReadBytes(sourceFolder_ / file);
-      bytes[kDbfLanguageDriverAt] = driver;
+      bytes[kDbfLanguageDriverAt] = static_cast<std::uint8_t>(driver);
       WriteBytes(sourceFolder_ / file, bytes);
     }
     view.boxes.clear();

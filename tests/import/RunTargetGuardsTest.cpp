@@ -20,11 +20,6 @@ namespace fs = std::filesystem;
 
 class RunTargetGuardsTest : public RunTest {
  protected:
-  static std::vector<DbfRow> Clientes(int n) {
-    std::vector<DbfRow> rows;
-    for (int i = 1; i <= n; ++i) rows.push_back({{"NOMCLIE1", "Cliente " + std::to_string(i)}});
-    return rows;
-  }
   static std::vector<DbfRow> Produtos(int n) {
     std::vector<DbfRow> rows;
     for (int i = 1; i <= n; ++i)

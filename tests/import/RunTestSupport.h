@@ -62,6 +62,12 @@ class RunTest : public ::testing::Test {
   }
 
   void WriteSource(const TableSetRows& rows) { WriteTableSet(sourceFolder_, rows); }
+  // n clients with nothing but a name: rows for runs that only need the stage to have some.
+  static std::vector<DbfRow> Clientes(int n) {
+    std::vector<DbfRow> rows;
+    for (int i = 1; i <= n; ++i) rows.push_back({{"NOMCLIE1", "Cliente " + std::to_string(i)}});
+    return rows;
+  }
 
   QueryRows Query(const std::string& select) const { return Server().Query(database_, select); }
   std::optional<std::string> Value(const std::string& select) const { return Server().QueryValue(database_, select); }

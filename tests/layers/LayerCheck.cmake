@@ -2,7 +2,9 @@
 #   cmake -DROOT=<tree> -P LayerCheck.cmake
 # It reads every #include in the production folders of ROOT and fails, naming each offending
 # line, when a file includes a folder of ours that is not its own or below it, or includes Qt
-# outside app/.
+# outside app/. A layer's public headers lie in <layer>/include/<layer>/ and its private ones in
+# <layer>/, included without the folder; a public header that includes a private one (a header
+# named without a folder, in quotes) is refused too, as every user of the layer would miss it.
 #
 #   convert  <-  dbf, firebird  <-  import  <-  app, console
 cmake_minimum_required(VERSION 3.25)
@@ -29,6 +31,13 @@ foreach(layer IN LISTS layers)
     math(EXPR checked "${checked} + 1")
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     file(RELATIVE_PATH shown "${ROOT}" "${file}")
+    set(public FALSE)
+    if(shown MATCHES "^${layer}/include/")
+      set(public TRUE)
+      if(NOT shown MATCHES "^${layer}/include/${layer}/[^/]+$")
+        list(APPEND refused "${shown}: a public header of ${layer}/ lies outside ${layer}/include/${layer}/")
+      endif()
+    endif()
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" header "${line}")
       if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<")
@@ -43,6 +52,8 @@ foreach(layer IN LISTS layers)
         if(folder IN_LIST layers AND NOT folder IN_LIST below_${layer})
           list(APPEND refused "${shown}: ${layer}/ may not include ${folder}/: ${line}")
         endif()
+      elseif(public)
+        list(APPEND refused "${shown}: a public header includes a private one: ${line}")
       endif()
     endforeach()
   endforeach()

@@ -4,7 +4,7 @@
 #include <iconv.h>
 #define TARVO_WRITER_ICONV 1
 #else
-#include "dbf/CodePageTables.h"
+#include "CodePageTables.h"
 #endif
 
 #include <algorithm>

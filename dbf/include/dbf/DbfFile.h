@@ -48,8 +48,6 @@ class DbfFile {
   // Index of the field of that name, without regard to letter case; -1 when there is none.
   int FindField(std::string_view name) const;
 
-  std::uint8_t Version() const { return version_; }
-  std::uint8_t LanguageDriver() const { return languageDriver_; }
   const CodePage& Texts() const { return codePage_; }
 
   // Records the header counts, deleted ones included.
@@ -90,8 +88,6 @@ class DbfFile {
 
   std::filesystem::path path_;
   SourceFile file_;
-  std::uint8_t version_ = 0;
-  std::uint8_t languageDriver_ = 0;
   std::size_t headerLength_ = 0;
   std::size_t recordLength_ = 0;
   std::int64_t storedRecords_ = 0;

@@ -10,6 +10,10 @@
 // a wider format first: the shortcuts that read M / 10^k as the nearest double rely on it.
 inline constexpr bool kDoubleArithmetic = FLT_EVAL_METHOD == 0;
 
+// The refusal of a text that is no integer: "'<text>' is not a valid integer value", the same
+// for the source's fields, the target's columns and the values read back.
+std::string NotAValidInteger(std::string_view text);
+
 // The integer conversion of a source text: leading blanks skipped, one sign, "$", "x", "X",
 // "0x" or "0X" for hexadecimal (a 32-bit pattern: FFFFFFFF is -1), digits to the end of the
 // text, decimal values within the 32-bit range. Anything else throws ConvertError

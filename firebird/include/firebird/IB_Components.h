@@ -85,6 +85,9 @@ class TIB_Transaction {
   std::unique_ptr<tarvo::firebird::TransactionState> state_;
 };
 
+// The dataset states of the design, all of them: a row writer only ever goes through
+// dssInactive, dssBrowse and dssInsert, but the product guard asks for dssEdit or dssInsert as
+// the design writes it.
 enum class TIB_DatasetState { dssInactive, dssPrepared, dssSearch, dssBrowse, dssEdit, dssInsert, dssDelete };
 
 // A parameter of a free statement.
@@ -172,7 +175,9 @@ struct TIB_CutText {
   std::int64_t kept = 0;
 };
 
-// A row writer (DestClientes, ...): one table, its column list, four statement texts.
+// A row writer (DestClientes, ...): one table, its column list, the four statement texts of
+// the design (select, insert, update, delete). The import runs the select and the insert; the
+// update and delete texts are kept as the design has them and are held to it by the tests.
 class TIB_RowWriter {
  public:
   TIB_RowWriter(TIB_Connection& connection, TIB_Transaction& transaction, std::string table,

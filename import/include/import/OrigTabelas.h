@@ -10,7 +10,8 @@
 
 #include "dbf/TTable.h"
 
-// The folder the tables are in until the import run points them at the one the operator typed.
+// The folder the tables are in until the import run points them at the one the operator typed,
+// and the text the window's folder box starts with.
 extern const char kPastaOrigemPadrao[];
 
 struct OrigTabelas {

@@ -5,9 +5,13 @@
 #include <string_view>
 
 // UTF-8 to ISO8859_1: each character becomes one byte, a character the set lacks (and each
-// byte of an invalid sequence) becomes '?'. Writes at most capacity bytes; returns the count.
+// byte of an invalid sequence: a stray or missing continuation byte, an overlong form, a
+// surrogate, anything above U+10FFFF, as IsUtf8 refuses them) becomes '?'. Writes at most capacity bytes; returns the count.
 std::size_t Utf8ToLatin1(std::string_view utf8, char* out, std::size_t capacity);
 std::string Utf8ToLatin1(std::string_view utf8);
+// How many bytes Utf8ToLatin1 writes for the whole text: its characters, each byte of an
+// invalid sequence counted as one.
+std::size_t Utf8ToLatin1Length(std::string_view utf8);
 
 // ISO8859_1 to UTF-8: every byte is the character of the same number.
 std::string Latin1ToUtf8(std::string_view latin1);

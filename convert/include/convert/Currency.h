@@ -18,5 +18,13 @@ struct Currency {
 // decimal separator: 1.5 -> "1.5", 2 -> "2", -0.0312 -> "-0.0312".
 std::string CurrencyText(Currency c, char decimalSeparator);
 
-// The decimal separator of the user's locale (LC_NUMERIC), '.' when the locale has none.
+// The decimal separator of the user's locale (LC_NUMERIC), '.' when the locale has none: the
+// one every number written as text or read from text uses (a value for a text column, a text
+// for a numeric one, the seconds of the summary).
 char SystemDecimalSeparator();
+
+// Takes LC_NUMERIC from the user's settings (the environment on Linux, the regional settings
+// on Windows), so that SystemDecimalSeparator gives the system's separator. Both programs call
+// it once as they start, before any thread: the window would otherwise follow the system only
+// where Qt happens to set the locale (Linux), and the console program never.
+void UseSystemDecimalSeparator();

@@ -1,6 +1,6 @@
 #pragma once
-// Contract of the source layer. The implementation may add private members and helpers,
-// but the public names below are what the run and the stages use.
+// The dBase tables as the import reads them: TTable and its declared fields (TField). The
+// public names below are what the run and the stages use.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,7 +21,7 @@ enum class TFieldType {
 const char* FieldTypeName(TFieldType t);  // "String", "SmallInt", "Float", "Date", "Memo", ...
 
 class TTable;
-class DbfFile;  // the reader (source/DbfFile.h)
+class DbfFile;  // the reader (dbf/DbfFile.h)
 class SourceError;
 
 // A declared field of a source table, named by table + field (OrigClientesNOMCLIE1).

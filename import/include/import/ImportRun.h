@@ -23,6 +23,9 @@ struct ImportSettings {
   // tells what the import would write and which products it would leave out.
   bool dryRun = false;
 
+  // The database the run opens: databasePath, or VALDRIM.FDB in the program's folder.
+  std::string DatabaseFile() const;
+
   // Reads VALDRIM_SERVIDOR and ISC_PASSWORD from the environment.
   static ImportSettings FromEnvironment(std::string programFolder);
 };
