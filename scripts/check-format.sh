@@ -8,6 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 clang_format=${CLANG_FORMAT:-clang-format}
+if ! command -v "$clang_format" >/dev/null; then
+  echo "check-format: $clang_format is not installed (Debian package clang-format)" >&2
+  exit 2
+fi
 mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -v '^dbf/CodePageTables\.cpp$')
 
 if [ "${1:-}" = --fix ]; then

@@ -13,9 +13,9 @@ cmake --preset ci
 cmake --build --preset ci -j"$jobs"
 ctest --preset ci -j"$jobs"
 
-# The same suite under the sanitizers (the benchmarks are left out of this build). Leaks are
-# checked; the suppressions (tests/lsan-suppressions.txt) name only the Firebird client
-# library's own allocations, never ours.
+# The same suite under the sanitizers (the benchmarks are left out of this build), leaks
+# checked (the one test that loads Firebird's embedded engine into itself has LeakSanitizer
+# leave thread-local storage unscanned: tests/import/CMakeLists.txt says why).
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"
 ctest --preset sanitize -j"$jobs"
