@@ -8,6 +8,7 @@
 
 #include "import/RecordRules.h"
 #include "import/OrigTabelas.h"
+#include "firebird/DatabaseBackup.h"
 #include "firebird/IB_Components.h"
 #include "firebird/TargetError.h"
 #include "import/ValdrimSchema.h"
@@ -206,6 +207,7 @@ void ImportRun::Run() {
   if (!Connect()) return;
   OpenSources();
   CheckTarget();
+  BackUp();
   StopWhenAsked();
   EmptyTarget();
   PointSources();
@@ -303,6 +305,23 @@ void ImportRun::CheckTarget() {
     }
   }
   m.QExec.SQLClear();
+}
+
+// The backup is made once the target is known to be right and before the first change, so
+// that it holds the store's database exactly as the run found it.
+void ImportRun::BackUp() {
+  if (settings_.backupFile.empty()) return;
+  StopWhenAsked();
+  view_.SetStatus("Fazendo a cópia de segurança do banco de dados...");
+  view_.ProcessMessages();
+  try {
+    DatabaseBackup(m_->IB_Valdrim).Run(settings_.backupFile, [&](const std::string&) { view_.ProcessMessages(); });
+  } catch (const std::exception& e) {
+    throw UnchangedFailure{"Não foi possível fazer a cópia de segurança do banco de dados em " +
+                               settings_.backupFile + "!!!\n" + kNadaAlterado,
+                           e.what()};
+  }
+  m_->summary.backupFile = settings_.backupFile;
 }
 
 // The six tables are emptied in one step: the deletes run in one transaction and are

@@ -22,6 +22,10 @@ struct ImportSettings {
   // nothing and is rolled back at the end, so the database stays as it was while the summary
   // tells what the import would write and which products it would leave out.
   bool dryRun = false;
+  // A backup of the database made by the server (gbak's format) after the target is checked
+  // and before anything is emptied; a failed backup ends the run with nothing changed. A path
+  // on the server's machine, written by the server's user. Empty: no backup.
+  std::string backupFile;
 
   // Reads VALDRIM_SERVIDOR and ISC_PASSWORD from the environment.
   static ImportSettings FromEnvironment(std::string programFolder);
@@ -53,6 +57,7 @@ class ImportRun {
   bool Connect();  // false: no password, or the connection failed (reported; back to idle)
   void OpenSources();
   void CheckTarget();
+  void BackUp();
   void EmptyTarget();
   void PointSources();
   void CopyStages();

@@ -51,6 +51,8 @@ std::string SuccessText(const RunSummary& summary) {
 std::string SummaryDetails(const RunSummary& summary) {
   const bool dry = summary.dryRun;
   std::string text = dry ? "Resumo da simulação (nada foi gravado no banco de dados)\n" : "Resumo da importação\n";
+  if (!summary.backupFile.empty())
+    text += "Cópia de segurança do banco de dados, feita antes da importação: " + summary.backupFile + "\n";
   for (const StepSummary& step : summary.steps) {
     text += step.name + ": " + std::to_string(step.read) + " lido(s), " + std::to_string(step.written) +
             (dry ? " seria(m) gravado(s)" : " gravado(s)");

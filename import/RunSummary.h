@@ -50,6 +50,7 @@ struct RunSummary {
   RunOutcome outcome = RunOutcome::NotRun;
   bool changed = false;  // something was committed to the database (never in a dry run)
   std::string error;     // the message of a failure, as the operator was shown it
+  std::string backupFile;  // the backup made before the database was emptied; empty: none
   std::vector<StepSummary> steps;
   std::vector<std::pair<std::string, std::int32_t>> generators;  // the values set (or, in a dry run, that would be)
   std::vector<DroppedProduct> droppedProducts;
