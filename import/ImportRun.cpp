@@ -6,11 +6,13 @@
 #include <exception>
 #include <sstream>
 
+#include "dbf/CodePage.h"
 #include "import/RecordRules.h"
 #include "import/OrigTabelas.h"
 #include "firebird/DatabaseBackup.h"
 #include "firebird/IB_Components.h"
 #include "firebird/TargetError.h"
+#include "dbf/TTable.h"
 #include "import/ValdrimSchema.h"
 
 namespace {
@@ -95,6 +97,7 @@ ImportSettings ImportSettings::FromEnvironment(std::string programFolder) {
   settings.programFolder = std::move(programFolder);
   if (const char* server = std::getenv("VALDRIM_SERVIDOR")) settings.server = server;
   if (const char* password = std::getenv("ISC_PASSWORD")) settings.password = password;
+  if (const char* codePage = std::getenv(kCodePageVariable)) settings.codePage = codePage;
   return settings;
 }
 
@@ -260,9 +263,18 @@ bool ImportRun::Connect() {
 // Every source table must open in the folder before anything in the target is emptied: a
 // mistyped folder must not wipe the store's database.
 void ImportRun::OpenSources() {
+  const char* codePage = "";
+  if (!settings_.codePage.empty()) {
+    codePage = CodePageNamed(settings_.codePage);
+    if (codePage == nullptr)
+      throw UnchangedFailure{"A página de código " + settings_.codePage + " não é conhecida!!!\nUse uma destas: " +
+                                 KnownCodePageNames() + ".\n" + kNadaAlterado,
+                             {}};
+  }
   for (TTable* tabela : m_->orig.Tabelas()) {
     try {
       tabela->Close();
+      tabela->SetCodePage(codePage);
       tabela->SetDatabaseName(view_.FolderText());
       tabela->Open();
     } catch (const std::exception& e) {
@@ -379,6 +391,7 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
   view_.ProcessMessages();
   source.First();
   while (!source.Eof()) {
+    NoteOddTexts(step, source);
     if (rule(step)) NotePosted(step, dest);
     ++step.read;
     source.Next();
@@ -396,6 +409,19 @@ void ImportRun::NotePosted(StepSummary& step, const TIB_RowWriter& dest) {
     ++step.cut;
     if (summary.cutTexts.size() < kListedCutTexts)
       summary.cutTexts.push_back({dest.Table(), dest.PostedKey(), cut.column, cut.length, cut.kept});
+  }
+}
+
+// Counts the record's texts that hold characters Portuguese text does not use, and lists the
+// first ones: a table read in the wrong code page shows that way long before anyone reads the
+// store's new system.
+void ImportRun::NoteOddTexts(StepSummary& step, const TTable& source) {
+  RunSummary& summary = m_->summary;
+  for (const TField* field : source.Fields()) {
+    if (field->DataType() != TFieldType::ftString || !field->HasOddCharacters()) continue;
+    ++step.odd;
+    if (summary.oddTexts.size() < kListedOddTexts)
+      summary.oddTexts.push_back({source.TableName(), source.RecNo(), field->FieldName(), field->AsString()});
   }
 }
 

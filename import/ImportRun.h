@@ -26,8 +26,13 @@ struct ImportSettings {
   // and before anything is emptied; a failed backup ends the run with nothing changed. A path
   // on the server's machine, written by the server's user. Empty: no backup.
   std::string backupFile;
+  // The code page of the five source tables, as a person names it ("CP1252", "1252",
+  // "UTF-8"...), overriding what each table's header says; empty: each header decides (and
+  // one that names none is read as CP850). A name the reader does not know stops the run
+  // before anything is changed.
+  std::string codePage;
 
-  // Reads VALDRIM_SERVIDOR and ISC_PASSWORD from the environment.
+  // Reads VALDRIM_SERVIDOR, ISC_PASSWORD and TARVO_PAGINA_DE_CODIGO from the environment.
   static ImportSettings FromEnvironment(std::string programFolder);
 };
 
@@ -67,6 +72,7 @@ class ImportRun {
   template <typename Rule>
   void Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, Rule rule);
   void NotePosted(StepSummary& step, const TIB_RowWriter& dest);
+  void NoteOddTexts(StepSummary& step, const TTable& source);
   void StopWhenAsked();  // ends the run here when the operator asked it to stop
 
   void EndTransaction() noexcept;
