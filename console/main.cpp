@@ -27,6 +27,9 @@ const char* const kFooter = R"(Ambiente:
                     terminal, sem eco (sem terminal, termina com erro)
   VALDRIM_SERVIDOR  servidor Firebird, p.ex. localhost ou localhost/3050
                     (padrão: localhost; vazio: acesso local direto ao arquivo)
+  TARVO_PAGINA_DE_CODIGO
+                    página de código das tabelas, como --pagina-de-codigo
+                    (também para a janela)
 
 Códigos de saída:
   0  a importação terminou com a mensagem de sucesso (os produtos não
@@ -47,6 +50,8 @@ struct CommandLine {
   std::string folder;
   std::string database;
   std::string report;
+  std::string backup;
+  std::string codePage;
   bool dryRun = false;
 };
 
@@ -78,6 +83,12 @@ int main(int argc, char** argv) {
                "Simula: importa tudo e desfaz no fim, sem alterar o banco");
   app.add_option("--resumo", line.report, "Grava o resumo em JSON (também se falhar)")
       ->type_name("ARQUIVO.json");
+  app.add_option("--copia-de-seguranca", line.backup,
+                 "Antes de esvaziar as tabelas, faz a cópia de\nsegurança do banco neste arquivo (gbak); se\nfalhar, nada é alterado")
+      ->type_name("ARQUIVO.fbk");
+  app.add_option("--pagina-de-codigo", line.codePage,
+                 "Página de código das tabelas (CP850, CP1252,\nUTF-8...), no lugar da que cada tabela indica")
+      ->type_name("NOME");
 
   try {
     std::vector<std::string> arguments = tarvo::console::Utf8Arguments(argc, argv);
@@ -92,11 +103,18 @@ int main(int argc, char** argv) {
 
   ImportSettings settings = ImportSettings::FromEnvironment(tarvo::console::ProgramFolder());
   settings.dryRun = line.dryRun;
+  if (!line.codePage.empty()) settings.codePage = line.codePage;
   if (!line.database.empty()) {
     // The server opens the path as given: a relative one must not depend on its folder.
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(PathOf(line.database), error);
     settings.databasePath = error ? line.database : TextOf(absolute);
+  }
+  if (!line.backup.empty()) {
+    // Written by the server: a relative path must not depend on the server's folder either.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(PathOf(line.backup), error);
+    settings.backupFile = error ? line.backup : TextOf(absolute);
   }
   const std::string database =
       settings.databasePath.empty() ? settings.programFolder + "VALDRIM.FDB" : settings.databasePath;
