@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
   app.set_help_flag("-h,--help", "Mostra esta ajuda e termina");
   app.set_version_flag("--version", std::string(kProgram) + " " + TARVO_VERSION, "Mostra a versão e termina");
   app.footer(kFooter);
+  // On Windows CLI11 takes "/word" for an option by default; a folder typed the Windows way
+  // with forward slashes ("/Tarvo/DADOS") is the PASTA. Options are "--..." and "-h" alone.
+  app.allow_windows_style_options(false);
 
   CommandLine line;
   app.add_option("PASTA", line.folder, "Pasta das tabelas do TARVO (CLIEN01I.DBF...)")
