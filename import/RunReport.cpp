@@ -1,6 +1,4 @@
-#include "console/RunReport.h"
-
-namespace tarvo::console {
+#include "import/RunReport.h"
 
 int ExitStatusOf(const RunSummary& summary) {
   switch (summary.outcome) {
@@ -67,5 +65,3 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
   report["odd_texts"] = std::move(odd);
   return report;
 }
-
-}  // namespace tarvo::console
