@@ -19,18 +19,20 @@ fail() { echo "test-packages: $*" >&2; exit 1; }
 rm -f build/importacao-tarvo_*.deb
 (cd build && cpack -G DEB)
 deb=$(ls build/importacao-tarvo_*.deb)
-dpkg-deb -c "$deb" | grep -q '/usr/share/man/man1/importacao-tarvo.1' || fail "no manual page in $deb"
-dpkg-deb -c "$deb" | grep -q '/usr/share/doc/importacao-tarvo/GUIA.md' || fail "no guide in $deb"
+listing=$(dpkg-deb -c "$deb")
+grep -q '/usr/share/man/man1/importacao-tarvo.1$' <<< "$listing" || fail "no manual page in $deb"
+grep -q '/usr/share/man/man1/ImportacaoTarvo.1$' <<< "$listing" || fail "no manual page of the window in $deb"
+grep -q '/usr/share/doc/importacao-tarvo/GUIA.md$' <<< "$listing" || fail "no guide in $deb"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get install -y -qq --no-install-recommends "$top/$deb"
 
-/usr/bin/importacao-tarvo --version | grep -q '^importacao-tarvo [0-9]' || fail "importacao-tarvo --version"
-/usr/bin/ImportacaoTarvo --version | grep -q '^ImportacaoTarvo [0-9]' || fail "ImportacaoTarvo --version"
+grep -q '^importacao-tarvo [0-9]' <<< "$(/usr/bin/importacao-tarvo --version)" || fail "importacao-tarvo --version"
+grep -q '^ImportacaoTarvo [0-9]' <<< "$(/usr/bin/ImportacaoTarvo --version)" || fail "ImportacaoTarvo --version"
 # A minimal Debian image may leave manual pages out of every package it installs (dpkg's
 # path-exclude); then the page is checked in the package itself.
 if [ -f /usr/share/man/man1/importacao-tarvo.1 ]; then
-  LANG=C.UTF-8 man -P cat importacao-tarvo 2>/dev/null | grep -q 'copia-de-seguranca' || fail "man importacao-tarvo"
-  LANG=C.UTF-8 man -P cat ImportacaoTarvo 2>/dev/null | grep -q 'PASTA' || fail "man ImportacaoTarvo"
+  grep -q 'copia-de-seguranca' <<< "$(LANG=C.UTF-8 man -P cat importacao-tarvo 2>/dev/null)" || fail "man importacao-tarvo"
+  grep -q 'PASTA' <<< "$(LANG=C.UTF-8 man -P cat ImportacaoTarvo 2>/dev/null)" || fail "man ImportacaoTarvo"
 else
   echo "test-packages: this system leaves manual pages out of installed packages; checked in the package"
 fi
