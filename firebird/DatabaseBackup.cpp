@@ -1,6 +1,5 @@
 #include "firebird/DatabaseBackup.h"
 
-#include <deque>
 
 #include "firebird/IB_Internal.h"
 

@@ -418,10 +418,15 @@ void ImportRun::NotePosted(StepSummary& step, const TIB_RowWriter& dest) {
 void ImportRun::NoteOddTexts(StepSummary& step, const TTable& source) {
   RunSummary& summary = m_->summary;
   for (const TField* field : source.Fields()) {
-    if (field->DataType() != TFieldType::ftString || !field->HasOddCharacters()) continue;
+    if (field->DataType() != TFieldType::ftString) continue;
+    try {
+      if (!field->HasOddCharacters()) continue;
+      if (summary.oddTexts.size() < kListedOddTexts)
+        summary.oddTexts.push_back({source.TableName(), source.RecNo(), field->FieldName(), field->AsString()});
+    } catch (const std::exception&) {
+      continue;  // a text that cannot be read is the rule's to report, when the rule reads it
+    }
     ++step.odd;
-    if (summary.oddTexts.size() < kListedOddTexts)
-      summary.oddTexts.push_back({source.TableName(), source.RecNo(), field->FieldName(), field->AsString()});
   }
 }
 
