@@ -16,6 +16,7 @@ namespace {
 
 // What `ImportacaoTarvo --help` prints; its manual page is made from it.
 const char* const kHelp = R"(Abre a janela que importa os dados do sistema TARVO (as tabelas dBase da PASTA) para o banco de dados VALDRIM.
+
 Uso: ImportacaoTarvo [PASTA]
 
 Argumentos:
