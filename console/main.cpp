@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   app.get_formatter()->label("OPTIONS", "OPÇÕES");
   app.get_formatter()->label("Positionals", "Argumentos");
   app.get_formatter()->label("REQUIRED", "(obrigatória)");
-  app.get_formatter()->column_width(26);
+  app.get_formatter()->column_width(30);
   app.option_defaults()->group("Opções");
   app.set_help_flag("-h,--help", "Mostra esta ajuda e termina");
   app.set_version_flag("--version", std::string(kProgram) + " " + TARVO_VERSION, "Mostra a versão e termina");
