@@ -23,6 +23,9 @@ listing=$(dpkg-deb -c "$deb")
 grep -q '/usr/share/man/man1/importacao-tarvo.1$' <<< "$listing" || fail "no manual page in $deb"
 grep -q '/usr/share/man/man1/ImportacaoTarvo.1$' <<< "$listing" || fail "no manual page of the window in $deb"
 grep -q '/usr/share/doc/importacao-tarvo/GUIA.md$' <<< "$listing" || fail "no guide in $deb"
+# The page keeps its accents (help2man in a C locale would have turned them into "??").
+page=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/importacao-tarvo.1)
+grep -q 'Página de código' <<< "$page" || fail "the manual page lost its accents"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get install -y -qq --no-install-recommends "$top/$deb"
 
