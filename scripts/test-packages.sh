@@ -27,7 +27,8 @@ grep -q '/usr/share/doc/importacao-tarvo/GUIA.md$' <<< "$listing" || fail "no gu
 page=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/importacao-tarvo.1)
 grep -q 'Página de código' <<< "$page" || fail "the manual page lost its accents"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get install -y -qq --no-install-recommends "$top/$deb"
+# --reinstall: a second run on the same machine installs this build, not the one before it.
+$SUDO apt-get install -y -qq --reinstall --no-install-recommends "$top/$deb"
 
 grep -q '^importacao-tarvo [0-9]' <<< "$(/usr/bin/importacao-tarvo --version)" || fail "importacao-tarvo --version"
 grep -q '^ImportacaoTarvo [0-9]' <<< "$(/usr/bin/ImportacaoTarvo --version)" || fail "ImportacaoTarvo --version"
