@@ -2,6 +2,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QFont>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -17,6 +22,7 @@
 #include "app/ApplicationTitle.h"
 #include "app/TGauge.h"
 #include "import/OrigTabelas.h"
+#include "import/RunReport.h"
 
 namespace {
 
@@ -98,6 +104,7 @@ TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, QWidget* paren
 
   connect(Button1, &QPushButton::clicked, this, &TFrmImportacaoTarvo::Button1Click);
 
+  database_ = settings.databasePath.empty() ? settings.programFolder + "VALDRIM.FDB" : settings.databasePath;
   run_ = std::make_unique<ImportRun>(*this, std::move(settings));
 }
 
@@ -110,7 +117,35 @@ void TFrmImportacaoTarvo::TakeArguments(const QStringList& arguments) {
 }
 
 void TFrmImportacaoTarvo::Button1Click() {
+  runFolder_ = FolderText();
+  reportDue_ = true;
   RunDeferringClose([this] { run_->Button1Click(); });
+  reportDue_ = false;  // a run that showed no box (the password was not given) leaves none
+}
+
+std::string TFrmImportacaoTarvo::WriteRunReport() {
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/relatorios");
+  const QString stem =
+      folder + QStringLiteral("/importacao-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString path = stem + QStringLiteral(".json");
+  for (int n = 2; QFileInfo::exists(path); ++n) path = stem + u'-' + QString::number(n) + QStringLiteral(".json");
+  const std::string shown = QDir::toNativeSeparators(path).toStdString();
+
+  const RunSummary& summary = run_->Summary();
+  const std::string text =
+      RunReport(summary, runFolder_, database_, summary.error).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+      "\n";
+  QSaveFile file(path);
+  if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
+    return "O relatório desta execução não pôde ser gravado em " + shown + ": " + file.errorString().toStdString();
+  return "Relatório desta execução: " + shown;
+}
+
+std::string TFrmImportacaoTarvo::WithReportLine(const std::string& details) {
+  if (!std::exchange(reportDue_, false)) return details;
+  return details.empty() ? WriteRunReport() : details + "\n" + WriteRunReport();
 }
 
 void TFrmImportacaoTarvo::RunDeferringClose(const std::function<void()>& handler) {
@@ -192,7 +227,8 @@ void TFrmImportacaoTarvo::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string& details) {
+void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string& shownDetails) {
+  const std::string details = WithReportLine(shownDetails);
   QMessageBox box(QMessageBox::NoIcon, applicationTitle_, QString::fromStdString(text),
                   QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
@@ -200,7 +236,8 @@ void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string
   box.exec();
 }
 
-void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& details) {
+void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& shownDetails) {
+  const std::string details = WithReportLine(shownDetails);
   QMessageBox box(QMessageBox::Critical, applicationTitle_, QString::fromStdString(text),
                   QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);

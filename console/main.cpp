@@ -30,6 +30,9 @@ const char* const kFooter = R"(Ambiente:
                     terminal, sem eco (sem terminal, termina com erro)
   VALDRIM_SERVIDOR  servidor Firebird, p.ex. localhost ou localhost/3050
                     (padrão: localhost; vazio: acesso local direto ao arquivo)
+  TARVO_PAGINA_DE_CODIGO
+                    página de código das tabelas, como --pagina-de-codigo
+                    (também para a janela)
 
 Interrupção (Ctrl-C, SIGTERM, SIGHUP):
   a importação para ao fim do registro em curso; o que já foi gravado fica
@@ -58,6 +61,8 @@ struct CommandLine {
   std::string folder;
   std::string database;
   std::string report;
+  std::string backup;
+  std::string codePage;
   bool dryRun = false;
 };
 
@@ -76,11 +81,14 @@ int main(int argc, char** argv) {
   app.get_formatter()->label("OPTIONS", "OPÇÕES");
   app.get_formatter()->label("Positionals", "Argumentos");
   app.get_formatter()->label("REQUIRED", "(obrigatória)");
-  app.get_formatter()->column_width(26);
+  app.get_formatter()->column_width(30);
   app.option_defaults()->group("Opções");
   app.set_help_flag("-h,--help", "Mostra esta ajuda e termina");
   app.set_version_flag("--version", std::string(kProgram) + " " + TARVO_VERSION, "Mostra a versão e termina");
   app.footer(kFooter);
+  // On Windows CLI11 takes "/word" for an option by default; a folder typed the Windows way
+  // with forward slashes ("/Tarvo/DADOS") is the PASTA. Options are "--..." and "-h" alone.
+  app.allow_windows_style_options(false);
 
   CommandLine line;
   app.add_option("PASTA", line.folder, "Pasta das tabelas do TARVO (CLIEN01I.DBF...)")
@@ -93,6 +101,12 @@ int main(int argc, char** argv) {
                "Simula: importa tudo e desfaz no fim, sem alterar o banco");
   app.add_option("--resumo", line.report, "Grava o resumo em JSON (também se falhar)")
       ->type_name("ARQUIVO.json");
+  app.add_option("--copia-de-seguranca", line.backup,
+                 "Antes de esvaziar as tabelas, faz a cópia de\nsegurança do banco neste arquivo (gbak); se\nfalhar, nada é alterado")
+      ->type_name("ARQUIVO.fbk");
+  app.add_option("--pagina-de-codigo", line.codePage,
+                 "Página de código das tabelas (CP850, CP1252,\nUTF-8...), no lugar da que cada tabela indica")
+      ->type_name("NOME");
 
   try {
     std::vector<std::string> arguments = tarvo::console::Utf8Arguments(argc, argv);
@@ -107,11 +121,18 @@ int main(int argc, char** argv) {
 
   ImportSettings settings = ImportSettings::FromEnvironment(tarvo::console::ProgramFolder());
   settings.dryRun = line.dryRun;
+  if (!line.codePage.empty()) settings.codePage = line.codePage;
   if (!line.database.empty()) {
     // The server opens the path as given: a relative one must not depend on its folder.
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(line.database), error);
     settings.databasePath = error ? line.database : PathText(absolute);
+  }
+  if (!line.backup.empty()) {
+    // Written by the server: a relative path must not depend on the server's folder either.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(line.backup), error);
+    settings.backupFile = error ? line.backup : PathText(absolute);
   }
   const std::string database = settings.DatabaseFile();
 

@@ -11,7 +11,47 @@ void ByteCharacters::DeriveLatin1() {
   }
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
+std::size_t SequenceLength(std::string_view bytes) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = b(0);
+  std::size_t n = 0;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) n = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) n = 4;
+  else return 0;
+  if (bytes.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((b(i) & 0xC0) != 0x80) return 0;
+  // Overlong forms, surrogates and code points past U+10FFFF are not well-formed.
+  if (lead == 0xE0 && b(1) < 0xA0) return 0;
+  if (lead == 0xED && b(1) >= 0xA0) return 0;
+  if (lead == 0xF0 && b(1) < 0x90) return 0;
+  if (lead == 0xF4 && b(1) >= 0x90) return 0;
+  return n;
+}
+
+const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+}  // namespace
+
 void CodedText::AppendUtf8(std::string& out) const {
+  if (characters_ && characters_->isUtf8) {
+    for (std::size_t i = 0; i < bytes_.size();) {
+      const std::size_t n = SequenceLength(bytes_.substr(i));
+      if (n == 0) {
+        out += kReplacement;
+        ++i;
+      } else {
+        out.append(bytes_.data() + i, n);
+        i += n;
+      }
+    }
+    return;
+  }
   std::size_t i = words::AsciiPrefix(bytes_.data(), bytes_.size());
   if (i == bytes_.size()) {
     out.append(bytes_);
@@ -29,8 +69,25 @@ void CodedText::AppendUtf8(std::string& out) const {
   }
 }
 
+std::size_t CodedText::Length() const {
+  if (!characters_ || !characters_->isUtf8) return bytes_.size();
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < bytes_.size(); ++count) {
+    const std::size_t n = SequenceLength(bytes_.substr(i));
+    i += n == 0 ? 1 : n;
+  }
+  return count;
+}
+
 CodedText CodedText::TrimmedRight() const {
   std::string_view b = bytes_;
+  if (characters_ && characters_->isUtf8) {
+    // In UTF-8 only ASCII bytes are blanks or controls.
+    while (!b.empty() && static_cast<unsigned char>(b.back()) <= ' ') b.remove_suffix(1);
+    CodedText t = *this;
+    t.bytes_ = b;
+    return t;
+  }
   while (!b.empty() && tarvo::IsBlank(characters_->latin1[static_cast<unsigned char>(b.back())]))
     b.remove_suffix(1);
   CodedText t = *this;
@@ -39,6 +96,7 @@ CodedText CodedText::TrimmedRight() const {
 }
 
 std::size_t CodedText::ToLatin1(char* out, std::size_t capacity) const {
+  if (characters_ && characters_->isUtf8) return Utf8ToLatin1(Utf8(), out, capacity);
   const std::size_t n = bytes_.size() < capacity ? bytes_.size() : capacity;
   const char* in = bytes_.data();
   std::size_t i = 0;

@@ -1,5 +1,6 @@
 #include "dbf/CodePage.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "CodePageTables.h"
@@ -34,6 +35,42 @@ constexpr DriverCodePage kDrivers[] = {
 // The DOS code page of the machines the tables come from; used when the header names none.
 constexpr const char* kDefaultCodePage = "CP850";
 
+// The characters beyond ASCII that Portuguese text uses: its accented letters (and ü, ñ, è of
+// names and older spellings), the ordinals and degree sign, and the signs of prices and
+// addresses. Anything else in a store's names and addresses comes from reading a table in the
+// wrong code page.
+bool IsPortugueseCharacter(std::uint32_t cp) {
+  static constexpr char16_t kCharacters[] =
+      u"ÀÁÂÃÇÈÉÊÍÑÓÔÕÚÜàáâãçèéêíñóôõúü"
+      u"ªº°§¢£¹²³½¼¾´¨«»±µ¬¿¡©®×÷\u00A0"
+      u"€‘’“”–—•…";
+  for (char16_t c : kCharacters)
+    if (c != 0 && c == cp) return true;
+  return false;
+}
+
+// The code point of the UTF-8 sequence at bytes[i], and its length; length 0 when malformed.
+std::uint32_t DecodeUtf8(std::string_view bytes, std::size_t i, std::size_t& length) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
+  length = 0;
+  const unsigned char lead = b(0);
+  std::size_t n;
+  std::uint32_t cp;
+  if (lead < 0x80) { length = 1; return lead; }
+  if (lead >= 0xC2 && lead <= 0xDF) { n = 2; cp = lead & 0x1F; }
+  else if (lead >= 0xE0 && lead <= 0xEF) { n = 3; cp = lead & 0x0F; }
+  else if (lead >= 0xF0 && lead <= 0xF4) { n = 4; cp = lead & 0x07; }
+  else return 0;
+  if (bytes.size() - i < n) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((b(k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(k) & 0x3F);
+  }
+  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+  length = n;
+  return cp;
+}
+
 // Writes code point `cp` (below 0x10000) as UTF-8.
 void SetUtf8(std::uint32_t cp, std::uint8_t& length, char* bytes) {
   if (cp < 0x80) {
@@ -53,6 +90,44 @@ void SetUtf8(std::uint32_t cp, std::uint8_t& length, char* bytes) {
 
 }  // namespace
 
+const char* CodePageNamed(std::string_view name) {
+  std::string key;
+  for (char c : name)
+    if (c != ' ' && c != '-' && c != '_') key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (key == "UTF8") return kUtf8CodePage;
+  for (const char* prefix : {"WINDOWS", "CP", "IBM"})
+    if (key.rfind(prefix, 0) == 0 && key.size() > std::strlen(prefix) &&
+        std::isdigit(static_cast<unsigned char>(key[std::strlen(prefix)])))
+      key = key.substr(std::strlen(prefix));
+  if (!key.empty() && std::isdigit(static_cast<unsigned char>(key[0]))) key = "CP" + key;
+  if (key == "MAC") key = "MACINTOSH";
+  for (const CodePageTable& table : CodePageTables())
+    if (key == table.name) return table.name;
+  return nullptr;
+}
+
+std::string KnownCodePageNames() {
+  std::string names;
+  for (const CodePageTable& table : CodePageTables()) names += std::string(table.name) + ", ";
+  return names + kUtf8CodePage;
+}
+
+bool CodePage::HasOddCharacters(std::string_view bytes) const {
+  if (characters_.isUtf8) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      std::size_t length;
+      const std::uint32_t cp = DecodeUtf8(bytes, i, length);
+      if (length == 0) return true;
+      if (cp >= 0x80 && !IsPortugueseCharacter(cp)) return true;
+      i += length;
+    }
+    return false;
+  }
+  for (char c : bytes)
+    if (odd_[static_cast<unsigned char>(c)]) return true;
+  return false;
+}
+
 const char* CodePageForLanguageDriver(std::uint8_t languageDriver) {
   for (const auto& d : kDrivers) {
     if (d.id == languageDriver) return d.name;
@@ -61,6 +136,12 @@ const char* CodePageForLanguageDriver(std::uint8_t languageDriver) {
 }
 
 CodePage::CodePage(const char* iconvName) : name_(iconvName) {
+  if (std::strcmp(iconvName, kUtf8CodePage) == 0) {
+    characters_.isUtf8 = true;
+    for (unsigned b = 0; b < 0x80; ++b) SetUtf8(b, characters_.utf8[b].length, characters_.utf8[b].bytes);
+    characters_.DeriveLatin1();
+    return;
+  }
   const CodePageTable* table = FindCodePageTable(iconvName);
   if (table == nullptr) {
     throw SourceError(std::string("The code page ") + iconvName + " is not known to this reader");
@@ -94,4 +175,9 @@ CodePage::CodePage(const char* iconvName) : name_(iconvName) {
     characters_.utf8[b] = own;
   }
   characters_.DeriveLatin1();
+  for (unsigned b = 0x80; b < 256; ++b) {
+    const ByteCharacters::Utf8Char& c = characters_.utf8[b];
+    std::size_t length;
+    odd_[b] = !defined[b] || !IsPortugueseCharacter(DecodeUtf8(std::string_view(c.bytes, c.length), 0, length));
+  }
 }

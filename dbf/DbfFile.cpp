@@ -102,8 +102,10 @@ bool IsTextStored(char type) {
   }
 }
 
-DbfFile::DbfFile(const std::filesystem::path& path)
-    : path_(path), file_(path), codePage_(CodePageForLanguageDriver(LanguageDriverOf(file_))) {
+DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
+    : path_(path),
+      file_(path),
+      codePage_(codePage && *codePage ? codePage : CodePageForLanguageDriver(LanguageDriverOf(file_))) {
   auto damaged = [&](const std::string& why) -> SourceError {
     return SourceError("'" + PathText(path_) + "' is not a readable dBase table: " + why);
   };

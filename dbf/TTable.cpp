@@ -256,6 +256,11 @@ CodedText TField::Text() const {
 
 std::string TField::AsString() const { return Text().Utf8(); }
 
+bool TField::HasOddCharacters() const {
+  const CodedText text = Text();
+  return !IsAscii(text.Bytes()) && table_.file_->Texts().HasOddCharacters(text.Bytes());
+}
+
 std::int32_t TField::AsInteger() const {
   std::int64_t rec = table_.ReadableRecord(*this);
   const DbfFile& file = *table_.file_;
@@ -263,6 +268,15 @@ std::int32_t TField::AsInteger() const {
   if (!IsTextStored(type_)) return StrToInt(AsString());  // fails with the type's message
   if (std::int32_t plain; ReadPlainWhole(Stored(rec), plain)) return plain;
   std::string_view text = file.IsBlank(rec, fileIndex_) ? std::string_view{} : BeforeNul(WithoutPadding(Stored(rec)));
+  if (type_ == 'N' || type_ == 'F') {
+    // dBase fills a number too wide for its field with asterisks; that value is lost, and the
+    // technician must know which record to fix.
+    std::string_view trimmed = text;
+    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+    if (!trimmed.empty() && trimmed.find_first_not_of('*') == std::string_view::npos)
+      throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of record " + std::to_string(rec + 1) + " in " +
+                        table_.tableName_ + " holds '" + std::string(trimmed) + "', which is not a number");
+  }
   // Codes are plain ASCII digits; only other texts need converting for the error message.
   if (IsAscii(text)) return StrToInt(text);
   return StrToInt(file.Texts().ToUtf8(text));
@@ -312,10 +326,15 @@ void TTable::SetDatabaseName(std::string folder) {
   databaseName_ = std::move(folder);
 }
 
+void TTable::SetCodePage(std::string codePage) {
+  if (Active()) throw SourceError(name_ + ": the code page cannot be changed while the table is open");
+  codePage_ = std::move(codePage);
+}
+
 void TTable::Open() {
   if (Active()) return;
   try {
-    auto file = std::make_unique<DbfFile>(LocateFile(databaseName_, tableName_));
+    auto file = std::make_unique<DbfFile>(LocateFile(databaseName_, tableName_), codePage_.c_str());
     Bind(*file);
     file_ = std::move(file);
   } catch (const SourceError& e) {

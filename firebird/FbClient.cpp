@@ -42,7 +42,12 @@ std::optional<FbClient> LoadFrom(const std::vector<std::string>& names) {
               Resolve(lib, "isc_dsql_fetch", c.dsql_fetch) &&
               Resolve(lib, "isc_dsql_free_statement", c.dsql_free_statement) &&
               Resolve(lib, "fb_interpret", c.interpret) &&
-              Resolve(lib, "isc_sqlcode", c.sqlcode);
+              Resolve(lib, "isc_sqlcode", c.sqlcode) &&
+              Resolve(lib, "isc_vax_integer", c.vax_integer) &&
+              Resolve(lib, "isc_service_attach", c.service_attach) &&
+              Resolve(lib, "isc_service_start", c.service_start) &&
+              Resolve(lib, "isc_service_query", c.service_query) &&
+              Resolve(lib, "isc_service_detach", c.service_detach);
     if (ok) return c;
   }
   return std::nullopt;

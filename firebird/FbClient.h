@@ -29,6 +29,12 @@ struct FbClient {
   decltype(&::isc_dsql_free_statement) dsql_free_statement;
   decltype(&::fb_interpret) interpret;
   decltype(&::isc_sqlcode) sqlcode;
+  decltype(&::isc_vax_integer) vax_integer;
+  // The services manager, for the backup made before a run empties anything.
+  decltype(&::isc_service_attach) service_attach;
+  decltype(&::isc_service_start) service_start;
+  decltype(&::isc_service_query) service_query;
+  decltype(&::isc_service_detach) service_detach;
 };
 
 // The loaded client library; loads it on first use. Throws TargetError(kClientLibraryMissing)

@@ -351,10 +351,9 @@ void AssignString(ColumnSlot& slot, std::string_view utf8, bool blankIsNull) {
 
 void AssignText(ColumnSlot& slot, const CodedText& text, bool blankIsNull) {
   if (slot.kind != ColumnKind::Text) return AssignString(slot, text.Utf8(), blankIsNull);
-  // One byte of the code page is one character.
   const CodedText trimmed = text.TrimmedRight();
   const std::size_t capacity = TextCapacity(slot);
-  if (trimmed.Bytes().size() > capacity) slot.cutFrom = static_cast<std::int64_t>(trimmed.Bytes().size());
+  if (const std::size_t length = trimmed.Length(); length > capacity) slot.cutFrom = static_cast<std::int64_t>(length);
   EndText(slot, trimmed.ToLatin1(TextBytes(slot), capacity), blankIsNull);
 }
 

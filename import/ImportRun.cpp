@@ -7,9 +7,12 @@
 #include <sstream>
 
 #include "RecordRules.h"
+#include "dbf/CodePage.h"
 #include "import/OrigTabelas.h"
+#include "firebird/DatabaseBackup.h"
 #include "firebird/IB_Components.h"
 #include "firebird/TargetError.h"
+#include "dbf/TTable.h"
 #include "import/ValdrimSchema.h"
 
 namespace {
@@ -98,6 +101,7 @@ ImportSettings ImportSettings::FromEnvironment(std::string programFolder) {
   settings.programFolder = std::move(programFolder);
   if (const char* server = std::getenv("VALDRIM_SERVIDOR")) settings.server = server;
   if (const char* password = std::getenv("ISC_PASSWORD")) settings.password = password;
+  if (const char* codePage = std::getenv(kCodePageVariable)) settings.codePage = codePage;
   return settings;
 }
 
@@ -210,6 +214,7 @@ void ImportRun::Run() {
   if (!Connect()) return;
   OpenSources();
   CheckTarget();
+  BackUp();
   StopWhenAsked();
   EmptyTarget();
   PointSources();
@@ -261,9 +266,18 @@ bool ImportRun::Connect() {
 // Every source table must open in the folder before anything in the target is emptied: a
 // mistyped folder must not wipe the store's database.
 void ImportRun::OpenSources() {
+  const char* codePage = "";
+  if (!settings_.codePage.empty()) {
+    codePage = CodePageNamed(settings_.codePage);
+    if (codePage == nullptr)
+      throw UnchangedFailure{"A página de código " + settings_.codePage + " não é conhecida!!!\nUse uma destas: " +
+                                 KnownCodePageNames() + ".\n" + kNadaAlterado,
+                             {}};
+  }
   for (TTable* tabela : m_->orig.Tabelas()) {
     try {
       tabela->Close();
+      tabela->SetCodePage(codePage);
       tabela->SetDatabaseName(view_.FolderText());
       tabela->Open();
     } catch (const std::exception& e) {
@@ -306,6 +320,23 @@ void ImportRun::CheckTarget() {
     }
   }
   m.QExec.SQLClear();
+}
+
+// The backup is made once the target is known to be right and before the first change, so
+// that it holds the store's database exactly as the run found it.
+void ImportRun::BackUp() {
+  if (settings_.backupFile.empty()) return;
+  StopWhenAsked();
+  view_.SetStatus("Fazendo a cópia de segurança do banco de dados...");
+  view_.ProcessMessages();
+  try {
+    DatabaseBackup(m_->IB_Valdrim).Run(settings_.backupFile, [&](const std::string&) { view_.ProcessMessages(); });
+  } catch (const std::exception& e) {
+    throw UnchangedFailure{"Não foi possível fazer a cópia de segurança do banco de dados em " +
+                               settings_.backupFile + "!!!\n" + kNadaAlterado,
+                           e.what()};
+  }
+  m_->summary.backupFile = settings_.backupFile;
 }
 
 // The six tables are emptied in one step: the deletes run in one transaction and are
@@ -363,6 +394,7 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
   view_.ProcessMessages();
   source.First();
   while (!source.Eof()) {
+    NoteOddTexts(step, source);
     if (rule(step)) NotePosted(step, dest);
     ++step.read;
     source.Next();
@@ -380,6 +412,24 @@ void ImportRun::NotePosted(StepSummary& step, const TIB_RowWriter& dest) {
     ++step.cut;
     if (summary.cutTexts.size() < kListedCutTexts)
       summary.cutTexts.push_back({dest.Table(), dest.PostedKey(), cut.column, cut.length, cut.kept});
+  }
+}
+
+// Counts the record's texts that hold characters Portuguese text does not use, and lists the
+// first ones: a table read in the wrong code page shows that way long before anyone reads the
+// store's new system.
+void ImportRun::NoteOddTexts(StepSummary& step, const TTable& source) {
+  RunSummary& summary = m_->summary;
+  for (const TField* field : source.Fields()) {
+    if (field->DataType() != TFieldType::ftString) continue;
+    try {
+      if (!field->HasOddCharacters()) continue;
+      if (summary.oddTexts.size() < kListedOddTexts)
+        summary.oddTexts.push_back({source.TableName(), source.RecNo(), field->FieldName(), field->AsString()});
+    } catch (const std::exception&) {
+      continue;  // a text that cannot be read is the rule's to report, when the rule reads it
+    }
+    ++step.odd;
   }
 }
 

@@ -42,6 +42,19 @@ std::int64_t CutTextCount(const RunSummary& summary) {
   return count;
 }
 
+std::int64_t OddTextCount(const RunSummary& summary) {
+  std::int64_t count = 0;
+  for (const StepSummary& step : summary.steps) count += step.odd;
+  return count;
+}
+
+std::string CodePageHint() {
+  return std::string("Se os acentos estão trocados, as tabelas não estão na página de código CP850: indique a certa "
+                     "(CP1252 para tabelas gravadas por programas do Windows, UTF-8 para as de programas novos) "
+                     "com a opção --pagina-de-codigo do importacao-tarvo ou com a variável de ambiente ") +
+         kCodePageVariable + " (também para a janela), e importe de novo.";
+}
+
 std::string SuccessText(const RunSummary& summary) {
   const bool dry = summary.dryRun;
   std::string text = dry ? kSimulacao : kSucesso;
@@ -52,12 +65,18 @@ std::string SuccessText(const RunSummary& summary) {
     text += "\n" + std::to_string(cut) +
             (dry ? " texto(s) seria(m) cortado(s) para caber na coluna (veja os detalhes)."
                  : " texto(s) cortado(s) para caber na coluna (veja os detalhes).");
+  if (const std::int64_t odd = OddTextCount(summary); odd != 0)
+    text += "\n" + std::to_string(odd) +
+            " texto(s) com caracteres que não se usam em português: a página de código das tabelas pode estar errada "
+            "(veja os detalhes).";
   return text;
 }
 
 std::string SummaryDetails(const RunSummary& summary) {
   const bool dry = summary.dryRun;
   std::string text = dry ? "Resumo da simulação (nada foi gravado no banco de dados)\n" : "Resumo da importação\n";
+  if (!summary.backupFile.empty())
+    text += "Cópia de segurança do banco de dados, feita antes da importação: " + summary.backupFile + "\n";
   for (const StepSummary& step : summary.steps) {
     text += step.name + ": " + std::to_string(step.read) + " lido(s), " + std::to_string(step.written) +
             (dry ? " seria(m) gravado(s)" : " gravado(s)");
@@ -65,6 +84,7 @@ std::string SummaryDetails(const RunSummary& summary) {
       text += ", " + std::to_string(step.dropped) + (dry ? " não seria(m) importado(s)" : " não importado(s)");
     if (step.skipped != 0) text += ", " + std::to_string(step.skipped) + " ignorado(s)";
     if (step.cut != 0) text += ", " + std::to_string(step.cut) + (dry ? " texto(s) seria(m) cortado(s)" : " texto(s) cortado(s)");
+    if (step.odd != 0) text += ", " + std::to_string(step.odd) + " texto(s) com caracteres estranhos";
     text += ", " + FormatSeconds(step.seconds) + " s\n";
   }
   if (!summary.generators.empty()) {
@@ -82,6 +102,14 @@ std::string SummaryDetails(const RunSummary& summary) {
       text += c.table + " " + c.key + " " + c.column + ": " + std::to_string(c.length) + " -> " + std::to_string(c.kept) + "\n";
     if (cut > static_cast<std::int64_t>(summary.cutTexts.size()))
       text += "... e mais " + std::to_string(cut - static_cast<std::int64_t>(summary.cutTexts.size())) + "\n";
+  }
+  if (const std::int64_t odd = OddTextCount(summary); odd != 0) {
+    text += "\nTextos com caracteres que não se usam em português (arquivo, registro, campo: texto lido):\n";
+    for (const OddText& o : summary.oddTexts)
+      text += o.table + " " + std::to_string(o.record) + " " + o.field + ": " + o.text + "\n";
+    if (odd > static_cast<std::int64_t>(summary.oddTexts.size()))
+      text += "... e mais " + std::to_string(odd - static_cast<std::int64_t>(summary.oddTexts.size())) + "\n";
+    text += CodePageHint() + "\n";
   }
   return text;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the program, its tests and its demo need.
+# Installs the Debian 12 packages the program, its tests and its demo need (help2man makes the
+# manual pages from the programs' --help; dpkg-dev lets CPack find the .deb's dependencies).
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
@@ -9,6 +10,7 @@ PACKAGES=(
   libcli11-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
   locales
+  help2man dpkg-dev
 )
 "$(dirname "$0")/apt-install.sh" "${PACKAGES[@]}"
 # The packaged server starts as a system service; the tests and the demo run servers of their

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole test suite (each test program starts
 # its own Firebird server on loopback): first in a normal build, then in a build of its own
-# under AddressSanitizer and UndefinedBehaviorSanitizer; last the Windows build of the core and
-# the console program, under Wine (scripts/test-windows.sh).
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then the Windows build of the core and
+# the console program, under Wine (scripts/test-windows.sh); last the packages of both builds,
+# installed and run (scripts/test-packages.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -22,3 +23,6 @@ ctest --preset sanitize -j"$jobs"
 
 # The core and the console program again, cross-built for Windows and tested under Wine.
 scripts/test-windows.sh
+
+# The .deb installed on this machine and its programs run; the .zip unpacked and run under Wine.
+scripts/test-packages.sh

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,7 +20,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <climits>
+#include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -510,6 +513,67 @@ TEST_F(ImportWindowTest, ConnectionFailureIsReportedAndTheButtonComesBack) {
     EXPECT_EQ(w.Label1->text(), QStringLiteral("Importação de Dados"));
   }
   EXPECT_TRUE(ProgramFolderUntouched());
+}
+
+// Every run the window makes leaves the run's report (the console's JSON report) in the user's
+// application data folder, and the box that ends the run says where; a folder that cannot be
+// written is said too, and the run's box still shows.
+TEST_F(ImportWindowTest, EveryRunLeavesItsReportInTheApplicationDataFolder) {
+  QTemporaryDir data;
+  const QString blocked = data.path() + QStringLiteral("/um arquivo");  // a file where the folder should be
+  {
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QByteArray saved = qgetenv("XDG_DATA_HOME");
+  struct Restore {
+    QByteArray value;
+    ~Restore() { qputenv("XDG_DATA_HOME", value); }
+  } restore{saved};
+
+  TFrmImportacaoTarvo w(Settings("not the password"));
+  w.Edit1->setText(QStringLiteral("C:\\Importações\\DADOS"));
+  ShowAndActivate(w);
+  auto press = [&] {
+    std::string details;
+    auto answer = WhenModalShows([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      EXPECT_TRUE(box->text().startsWith(QStringLiteral("Falha ao conectar no banco de dados!!!"))) << box->text().toStdString();
+      details = box->detailedText().toStdString();
+      box->button(QMessageBox::Ok)->click();
+    });
+    QTest::mouseClick(w.Button1, Qt::LeftButton);
+    return details;
+  };
+
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  const std::string prefix = "Relatório desta execução: ";
+  std::vector<std::string> paths;
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    const std::string details = press();
+    ASSERT_EQ(details.rfind(prefix, 0), 0u) << details;
+    paths.push_back(details.substr(prefix.size()));
+    EXPECT_EQ(paths.back().rfind(data.path().toStdString() + "/", 0), 0u) << paths.back();
+    std::ifstream in(paths.back());
+    ASSERT_TRUE(in) << paths.back();
+    const nlohmann::json report = nlohmann::json::parse(in);
+    EXPECT_EQ(report["result"], "failed_unchanged");
+    EXPECT_EQ(report["source_folder"], "C:\\Importações\\DADOS");
+    EXPECT_EQ(report["database"], QDir(programFolder.path()).absolutePath().toStdString() + "/VALDRIM.FDB");
+    EXPECT_EQ(report["error"].get<std::string>().rfind("Falha ao conectar no banco de dados!!!", 0), 0u);
+    EXPECT_EQ(report["steps"], nlohmann::json::array());
+    std::ifstream again(paths.back());
+    const std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("not the password"), std::string::npos) << "the password is never stored";
+  }
+  EXPECT_NE(paths[0], paths[1]) << "a run never overwrites the report of another";
+
+  qputenv("XDG_DATA_HOME", blocked.toUtf8());
+  const std::string details = press();
+  EXPECT_EQ(details.rfind("O relatório desta execução não pôde ser gravado em " + blocked.toStdString(), 0), 0u) << details;
+  EXPECT_TRUE(w.Button1->isEnabled());
 }
 
 }  // namespace

@@ -811,5 +811,37 @@ TEST_F(ConsoleTest, AtThePasswordPromptAnInterruptEndsTheProgramUnlessIgnored) {
   }
 }
 
+// The backup and the code page options reach the run; the summary and the report name the
+// backup file; a code page that does not fit the tables shows as odd texts; a backup that
+// fails leaves the database as it was.
+TEST_F(ConsoleTest, BackupAndCodePageOptionsReachTheRunAndTheReport) {
+  Prefill();
+  WriteSource(Store());
+  const std::string backup = (programFolder_ / "antes da importação.fbk").string();
+  ConsoleResult r = Run({"--resumo", ReportPath(), "--copia-de-seguranca", backup, "--pagina-de-codigo", "1252",
+                         sourceFolder_.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Cópia de segurança do banco de dados, feita antes da importação: " + backup), std::string::npos)
+      << r.out;
+  json report = Report();
+  EXPECT_EQ(report["backup_file"], backup);
+  // The store is CP850: read as CP1252, "José da Conceição" holds ‚ ‡ Æ.
+  EXPECT_GT(report["odd_texts_total"].get<int>(), 0);
+  EXPECT_EQ(report["odd_texts"][0]["table"], "CLIEN01I.DBF");
+  EXPECT_EQ(report["odd_texts"][0]["field"], "NOMCLIE1");
+  EXPECT_NE(r.out.find("com caracteres que não se usam em português"), std::string::npos) << r.out;
+
+  const std::string contents = Server().Contents(database_);
+  const std::string nowhere = (programFolder_ / "não existe" / "copia.fbk").string();
+  r = Run({"--resumo", ReportPath(), "--copia-de-seguranca", nowhere, sourceFolder_.string()});
+  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  report = Report();
+  EXPECT_EQ(report["result"], "failed_unchanged");
+  EXPECT_TRUE(report["backup_file"].is_null());
+  EXPECT_EQ(report["error"], "Não foi possível fazer a cópia de segurança do banco de dados em " + nowhere +
+                                 "!!!\nNada foi alterado no banco de dados.");
+  EXPECT_EQ(Server().Contents(database_), contents);
+}
+
 }  // namespace
 }  // namespace tarvo::test

@@ -13,6 +13,7 @@
 #include <random>
 
 #include "convert/ConvertError.h"
+#include "dbf/CodePage.h"
 #include "import/OrigTabelas.h"
 #include "dbf/SourceError.h"
 #include "dbf/TTable.h"
@@ -555,6 +556,84 @@ TEST(TFieldAsString, ConvertsFromTheCodePageTheLanguageDriverNames) {
   }
 }
 
+// A store's tables often say nothing of their code page, or say it wrong: the setting names
+// it for every table, whatever the byte says.
+TEST(TFieldAsString, TheCodePageSettingOverridesTheLanguageDriver) {
+  struct Case {
+    std::uint8_t driver;
+    std::string setting;
+    std::string stored;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {0x00, "", "S\xE3o Br\xE1s do Sua\xE7u\xED", "SÒo Brßs do SuaþuÝ"},  // 1252 read as 850
+      {0x00, "CP1252", "S\xE3o Br\xE1s do Sua\xE7u\xED", "São Brás do Suaçuí"},
+      {0x00, "1252", "S\xE3o Br\xE1s", "São Brás"},
+      {0x02, "windows-1252", "S\xE3o Br\xE1s", "São Brás"},  // the setting wins over the byte
+      {0x00, "", "ACEGU\xC3\x81", "ACEGU├ü"},                   // UTF-8 read as 850
+      {0x00, "UTF-8", "ACEGU\xC3\x81", "ACEGUÁ"},
+      {0x03, "utf8", "Tr\xC3\xAAs Cora\xC3\xA7\xC3\xB5" "es", "Três Corações"},
+      {0x00, "UTF-8", "A\xC3", "A\uFFFD"},                      // a cut sequence
+      {0x03, "cp850", "A\x80\xC7O", "AÇÃO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting + " " + c.text);
+    SmallTable s({"NOME", 'C', 30, 0});
+    s.table.SetCodePage(c.setting.empty() ? "" : CodePageNamed(c.setting));
+    t::DbfOptions options;
+    options.languageDriver = c.driver;
+    s.Write({{{c.stored}, false}}, options);
+    EXPECT_EQ(s.field.AsString(), c.text);
+  }
+}
+
+TEST(CodePageNamed, TakesTheNamesATechnicianTypes) {
+  const std::vector<std::pair<std::string, const char*>> cases = {
+      {"CP1252", "CP1252"}, {"cp1252", "CP1252"}, {"1252", "CP1252"},   {"windows-1252", "CP1252"},
+      {"Windows 1252", "CP1252"}, {"850", "CP850"}, {"ibm850", "CP850"}, {"CP 437", "CP437"},
+      {"utf8", "UTF-8"},    {"UTF-8", "UTF-8"},   {"mac", "MACINTOSH"}, {"latin9", nullptr},
+      {"1253x", nullptr},   {"", nullptr},       {"CP", nullptr},
+  };
+  for (const auto& [name, expected] : cases) {
+    SCOPED_TRACE(name);
+    const char* got = CodePageNamed(name);
+    if (expected == nullptr) EXPECT_EQ(got, nullptr);
+    else EXPECT_STREQ(got, expected);
+  }
+  EXPECT_THAT(KnownCodePageNames(), HasSubstr("CP850, "));
+  EXPECT_THAT(KnownCodePageNames(), HasSubstr("CP1252, "));
+}
+
+// Texts read in the wrong code page show characters Portuguese text does not use; texts read
+// right show none, whatever their accents.
+TEST(TFieldHasOddCharacters, MarksTextsReadInTheWrongCodePage) {
+  struct Case {
+    std::string setting;
+    std::string stored;
+    bool odd;
+  };
+  const std::vector<Case> cases = {
+      {"", "S\xE3o Br\xE1s do Sua\xE7u\xED", true},  // 1252 read as 850: Ò ß þ Ý
+      {"CP1252", "S\xE3o Br\xE1s do Sua\xE7u\xED", false},
+      {"", "ACEGU\xC3\x81", true},                    // UTF-8 read as 850: box drawing
+      {"UTF-8", "ACEGU\xC3\x81", false},
+      {"", "Jos\x82 da Concei\x87\xC6o Ara\xA3jo", false},  // clean 850
+      {"", "Rua 7, n\xA7 12 - 1\xA6 andar \xF8", false},     // º ª ° in 850
+      {"", "ABC 123", false},
+      {"", "Lingui\x87" "a \x81", false},                 // ü
+      {"", "\xB0\xB1\xB2 \xDB", true},                // shades and a block
+      {"UTF-8", "\xC3", true},                         // malformed
+      {"CP1252", "A\x81", true},                       // undefined in 1252
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting + " " + c.stored);
+    SmallTable s({"NOME", 'C', 40, 0});
+    s.table.SetCodePage(c.setting.empty() ? "" : CodePageNamed(c.setting));
+    s.Write({{{c.stored}, false}});
+    EXPECT_EQ(s.field.HasOddCharacters(), c.odd) << s.field.AsString();
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // AsInteger
 
@@ -665,6 +744,28 @@ TEST(TFieldAsCurrency, ReadsNumbersOfEveryLengthAlike) {
       {"00000000000000001", 10000},
   };
   ExpectCurrencyReads({"VALOR", 'N', 20, 5}, cases);
+}
+
+// dBase fills a number too wide for its field with asterisks: both reads name the table, the
+// field and the record, so the technician can fix the value in the old system.
+TEST(TFieldNumbers, AnAsteriskFilledNumberNamesTheFieldAndRecordInBothReads) {
+  struct Case {
+    TFieldType declared;
+    int decimals;  // a field with decimals is a Float, one without an Integer
+    std::function<void(const TField&)> read;
+  };
+  const std::vector<Case> cases = {
+      {TFieldType::ftFloat, 2, [](const TField& f) { (void)f.AsCurrency(); }},
+      {TFieldType::ftInteger, 0, [](const TField& f) { (void)f.AsInteger(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(FieldTypeName(c.declared));
+    SmallTable s({"CODCON23", 'N', 6, c.decimals}, c.declared);
+    s.Write({{{"12"}, false}, {{"******"}, false}});
+    s.table.Next();
+    EXPECT_EQ(ErrorOf([&] { c.read(s.field); }),
+              "OrigTeste: field 'CODCON23' of record 2 in TESTE.DBF holds '******', which is not a number");
+  }
 }
 
 TEST(TFieldAsCurrency, ATextThatIsNoNumberNamesTableFieldRecordAndText) {

@@ -188,8 +188,13 @@ TEST_F(RunFaultsTest, HostileTextsAreStoredAsData) {
   rows.subSecao = {{{"CODGRU21", "1"}, {"DESGRU21", "GEN_ID(GEN_CLIENTES_ID, 1000)"}}};
   WriteSource(rows);
   Press();
+  // The box drawing of "ı═╬" is no character of Portuguese text: it is counted as a mark of a
+  // wrong code page.
   ASSERT_EQ(OnlyBox().text,
-            "Importação realizada com sucesso!!!\n1 texto(s) cortado(s) para caber na coluna (veja os detalhes).");
+            "Importação realizada com sucesso!!!\n1 texto(s) cortado(s) para caber na coluna (veja os detalhes).\n"
+            "1 texto(s) com caracteres que não se usam em português: a página de código das tabelas pode estar errada "
+            "(veja os detalhes).");
+  EXPECT_NE(OnlyBox().details.find("CLIEN01I.DBF 2 CIDCLIE1: ı═╬ ok\n"), std::string::npos) << OnlyBox().details;
 
   EXPECT_EQ(Query("SELECT NOME, ENDERECORESIDENCIAL, CIDADERESIDENCIAL, ESTADORESIDENCIAL FROM CLIENTES ORDER BY CODIGO"),
             (QueryRows{{sql, "Rua O'Brien \"12\"; DELETE FROM PRODUTOS", "", ""},

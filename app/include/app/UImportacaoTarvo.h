@@ -73,6 +73,11 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
 
  private:
   void CentreOnScreen();
+  // Writes the report of the run that has just ended (the console's JSON report) to the
+  // user's application data folder, and returns the line that ends the box's details: where
+  // the report went, or why it could not be written.
+  std::string WriteRunReport();
+  std::string WithReportLine(const std::string& details);
 
   QString applicationTitle_;
   bool handlerRunning_ = false;
@@ -80,5 +85,10 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   bool placed_ = false;
   bool screenChanged_ = false;  // by the run, since the last pass of the message loop
   Pacer messages_{kScreenInterval};
+  // The run's last box is due to say where its report went (one box ends every run).
+  bool reportDue_ = false;
+  std::string runFolder_;  // the source folder of the run, as the box held it
+  std::string database_;   // the database the runs import into
+
   std::unique_ptr<ImportRun> run_;  // last: it holds a reference to this view
 };

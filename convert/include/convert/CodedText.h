@@ -19,6 +19,9 @@ struct ByteCharacters {
   std::array<Utf8Char, 256> utf8{};
   // Each character in ISO8859_1, as Utf8ToLatin1 writes it: '?' for one that set lacks.
   std::array<char, 256> latin1{};
+  // The texts are UTF-8 themselves (a table written by a newer program): the tables above
+  // are not used, and a malformed sequence reads as U+FFFD.
+  bool isUtf8 = false;
 
   // Fills `latin1` from `utf8`.
   void DeriveLatin1();
@@ -37,6 +40,9 @@ class CodedText {
     AppendUtf8(out);
     return out;
   }
+
+  // How many characters the text holds: one a byte, or one a UTF-8 sequence.
+  std::size_t Length() const;
 
   // The text without the characters at its end that are ISO8859_1 blanks or controls
   // (at most ' '), as the target trims what it stores.

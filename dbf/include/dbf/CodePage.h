@@ -15,6 +15,15 @@
 // "CP850" for 0 and for bytes that name no code page we know.
 const char* CodePageForLanguageDriver(std::uint8_t languageDriver);
 
+// Tables written by a newer program may hold UTF-8 texts; no language driver byte names it.
+inline constexpr const char* kUtf8CodePage = "UTF-8";
+
+// The reader's name of the code page a person names ("CP1252", "cp1252", "1252",
+// "windows-1252", "850", "utf8", "UTF-8"...), or nullptr when the reader knows none of that name.
+const char* CodePageNamed(std::string_view name);
+// The names CodePageNamed answers with, for a message that lists them ("CP437, CP850, ...").
+std::string KnownCodePageNames();
+
 class CodePage {
  public:
   // Throws SourceError when no table of that name is built in.
@@ -27,7 +36,13 @@ class CodePage {
   CodedText Text(std::string_view bytes) const { return CodedText(bytes, characters_); }
   std::string ToUtf8(std::string_view bytes) const { return Text(bytes).Utf8(); }
 
+  // True when the text holds a character that Portuguese text does not use (box drawing,
+  // block elements, letters of other languages such as Ò, ß or þ, an undefined byte, a
+  // malformed UTF-8 sequence): the mark of a table read in the wrong code page.
+  bool HasOddCharacters(std::string_view bytes) const;
+
  private:
   const char* name_;
   ByteCharacters characters_;
+  bool odd_[256] = {};  // the bytes whose characters Portuguese text does not use
 };

@@ -41,7 +41,9 @@ class DbfFile {
  public:
   // Opens and checks the file. Any failure, a damaged header included, is a SourceError
   // that names the file.
-  explicit DbfFile(const std::filesystem::path& path);
+  // `codePage` (the reader's name, see CodePageNamed) overrides what the language driver byte
+  // names; nullptr or empty: the byte decides.
+  explicit DbfFile(const std::filesystem::path& path, const char* codePage = nullptr);
 
   const std::filesystem::path& Path() const { return path_; }
   const std::vector<DbfField>& Fields() const { return fields_; }

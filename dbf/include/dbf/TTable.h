@@ -39,6 +39,8 @@ class TField {
 
   bool IsNull() const;                // the field holds no value (blank)
   std::string AsString() const;       // UTF-8; "" when blank; ends before the first NUL
+  // True when the text holds characters Portuguese text does not use (CodePage::HasOddCharacters).
+  bool HasOddCharacters() const;
   CodedText Text() const;             // the same text, still in the table's code page; it
                                       // reads the reader's buffer, so it lasts until the
                                       // table moves to another record
@@ -78,6 +80,10 @@ class TTable {
   const std::string& TableName() const { return tableName_; }  // CLIEN01I.DBF
   const std::string& DatabaseName() const { return databaseName_; }
   void SetDatabaseName(std::string folder);  // only while closed (SourceError otherwise)
+  // The code page of the texts (the reader's name, see CodePageNamed), overriding the
+  // language driver byte of the file; empty (the default): the byte decides. Only while closed.
+  void SetCodePage(std::string codePage);
+  const std::string& CodePageSetting() const { return codePage_; }
 
   // Opens the file (looked up in the folder without regard to letter case) and binds the
   // declared fields; failures carry "<Name>: " in front. Opening an open table does nothing.
@@ -109,7 +115,7 @@ class TTable {
   void Unbind();
   void RequireOpen() const;  // SourceError when the table is closed
 
-  std::string name_, tableName_, databaseName_;
+  std::string name_, tableName_, databaseName_, codePage_;
   std::vector<TField*> fields_;
   std::unique_ptr<DbfFile> file_;
   // cursor state

@@ -22,11 +22,20 @@ struct ImportSettings {
   // nothing and is rolled back at the end, so the database stays as it was while the summary
   // tells what the import would write and which products it would leave out.
   bool dryRun = false;
+  // A backup of the database made by the server (gbak's format) after the target is checked
+  // and before anything is emptied; a failed backup ends the run with nothing changed. A path
+  // on the server's machine, written by the server's user. Empty: no backup.
+  std::string backupFile;
+  // The code page of the five source tables, as a person names it ("CP1252", "1252",
+  // "UTF-8"...), overriding what each table's header says; empty: each header decides (and
+  // one that names none is read as CP850). A name the reader does not know stops the run
+  // before anything is changed.
+  std::string codePage;
 
   // The database the run opens: databasePath, or VALDRIM.FDB in the program's folder.
   std::string DatabaseFile() const;
 
-  // Reads VALDRIM_SERVIDOR and ISC_PASSWORD from the environment.
+  // Reads VALDRIM_SERVIDOR, ISC_PASSWORD and TARVO_PAGINA_DE_CODIGO from the environment.
   static ImportSettings FromEnvironment(std::string programFolder);
 };
 
@@ -56,6 +65,7 @@ class ImportRun {
   bool Connect();  // false: no password, or the connection failed (reported; back to idle)
   void OpenSources();
   void CheckTarget();
+  void BackUp();
   void EmptyTarget();
   void PointSources();
   void CopyStages();
@@ -65,6 +75,7 @@ class ImportRun {
   template <typename Rule>
   void Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, Rule rule);
   void NotePosted(StepSummary& step, const TIB_RowWriter& dest);
+  void NoteOddTexts(StepSummary& step, const TTable& source);
   void StopWhenAsked();  // ends the run here when the operator asked it to stop
 
   void EndTransaction() noexcept;

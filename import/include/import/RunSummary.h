@@ -14,6 +14,7 @@ struct StepSummary {
   std::int64_t dropped = 0;   // records that failed and were left out (products)
   std::int64_t skipped = 0;   // records left out on purpose (agreement 14)
   std::int64_t cut = 0;       // texts of written rows cut to their column's length
+  std::int64_t odd = 0;       // source texts holding characters Portuguese text does not use
   double seconds = 0;
 };
 
@@ -31,6 +32,18 @@ struct CutText {
   std::int64_t length = 0;
   std::int64_t kept = 0;
 };
+
+// A source text holding characters that Portuguese text does not use: the mark of tables read
+// in the wrong code page.
+struct OddText {
+  std::string table;   // the file, CLIEN01I.DBF
+  std::int64_t record = 0;
+  std::string field;
+  std::string text;    // as it was read
+};
+
+// The environment variable that names the source tables' code page, for both front ends.
+inline constexpr const char* kCodePageVariable = "TARVO_PAGINA_DE_CODIGO";
 
 // How a run ended, for a caller that must know whether the database was changed.
 enum class RunOutcome {
@@ -50,11 +63,20 @@ struct RunSummary {
   RunOutcome outcome = RunOutcome::NotRun;
   bool changed = false;  // something was committed to the database (never in a dry run)
   std::string error;     // the message of a failure, as the operator was shown it
+  std::string backupFile;  // the backup made before the database was emptied; empty: none
   std::vector<StepSummary> steps;
   std::vector<std::pair<std::string, std::int32_t>> generators;  // the values set (or, in a dry run, that would be)
   std::vector<DroppedProduct> droppedProducts;
   std::vector<CutText> cutTexts;  // the first kListedCutTexts of them; each step counts them all
+  std::vector<OddText> oddTexts;  // the first kListedOddTexts of them; each step counts them all
 };
+
+// How many odd texts a summary lists: a few examples are enough to see the code page is wrong.
+inline constexpr std::size_t kListedOddTexts = 5;
+
+std::int64_t OddTextCount(const RunSummary& summary);
+// The advice that goes with odd texts: how to name the tables' code page.
+std::string CodePageHint();
 
 // How many cut texts a summary lists; the steps count every one.
 inline constexpr std::size_t kListedCutTexts = 50;

@@ -1,5 +1,6 @@
 #include "FirebirdServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -37,6 +39,7 @@ constexpr const char* kSecurityDb = "/var/lib/firebird/3.0/system/security3.fdb"
 constexpr const char* kServerBinary = "/usr/sbin/firebird";
 constexpr const char* kIsql = "/usr/bin/isql-fb";
 constexpr const char* kGfix = "/usr/bin/gfix";
+constexpr const char* kGbak = "/usr/bin/gbak";
 constexpr const char* kServerLog = "/var/log/firebird/firebird3.0.log";
 
 std::string ReadFile(const fs::path& p) {
@@ -379,6 +382,53 @@ std::string FirebirdServer::Isql(const std::string& databasePath, const std::str
   fs::remove(file);
   if (r.exitCode != 0) throw FirebirdServerError("isql failed:\n" + r.output);
   return r.output;
+}
+
+void FirebirdServer::Restore(const std::string& backupFile, const std::string& databasePath) const {
+  ToolResult r = RunTool({kGbak, "-c", "-se", ServerString() + ":service_mgr", backupFile, databasePath},
+                         ToolEnvironment(false));
+  if (r.exitCode != 0) throw FirebirdServerError("gbak -c failed:\n" + r.output);
+}
+
+std::string FirebirdServer::Contents(const std::string& databasePath) const {
+  // Few isql runs: the columns of every table in one, then one a table, the generators in one.
+  const QueryRows columns = Query(databasePath,
+                                  "SELECT TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE "
+                                  "FROM RDB$RELATION_FIELDS rf JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
+                                  "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+                                  "WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 AND r.RDB$VIEW_BLR IS NULL "
+                                  "ORDER BY rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION");
+  std::vector<std::pair<std::string, std::string>> selects;  // table, its select list
+  for (const QueryRow& column : columns) {
+    const std::string& table = *column.at(0);
+    if (selects.empty() || selects.back().first != table) selects.emplace_back(table, "");
+    std::string& select = selects.back().second;
+    const std::string quoted = "\"" + *column.at(1) + "\"";
+    if (!select.empty()) select += ", ";
+    // A blob's id differs from one database to another; its text is what it holds.
+    select += *column.at(2) == "261" ? "CAST(" + quoted + " AS VARCHAR(8000))" : quoted;
+  }
+  std::string out;
+  for (const auto& [table, select] : selects) {
+    QueryRows rows = Query(databasePath, "SELECT " + select + " FROM \"" + table + "\"");
+    std::sort(rows.begin(), rows.end());
+    out += "TABLE " + table + " (" + std::to_string(rows.size()) + " rows)\n";
+    for (const QueryRow& row : rows) {
+      for (const auto& v : row) out += (v ? "[" + *v + "]" : std::string("<null>")) + " ";
+      out += "\n";
+    }
+  }
+  const QueryRows generators = Query(databasePath,
+                                     "SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS "
+                                     "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RDB$GENERATOR_NAME");
+  std::string values;
+  for (const QueryRow& generator : generators) {
+    if (!values.empty()) values += " UNION ALL ";
+    values += "SELECT '" + *generator.at(0) + " = ' || GEN_ID(\"" + *generator.at(0) + "\", 0) FROM RDB$DATABASE";
+  }
+  if (!values.empty())
+    for (const QueryRow& row : Query(databasePath, values)) out += "GENERATOR " + row.at(0).value_or("<null>") + "\n";
+  return out;
 }
 
 QueryRows FirebirdServer::Query(const std::string& databasePath, const std::string& select) const {

@@ -55,6 +55,13 @@ class FirebirdServer {
   std::optional<std::string> QueryValue(const std::string& databasePath,
                                         const std::string& select) const;
 
+  // Restores a backup (gbak -c through the server's services manager, so the server reads the
+  // file its own user wrote) into a new database at databasePath.
+  void Restore(const std::string& backupFile, const std::string& databasePath) const;
+  // Everything a database holds, as text to compare: every row of every user table (rows in
+  // order, blobs as their text) and the value of every user generator.
+  std::string Contents(const std::string& databasePath) const;
+
   void Kill();     // SIGKILL, as a crash would
   void Stop();     // orderly shutdown
   void Restart();  // starts again on the same port, same root

@@ -1,6 +1,4 @@
-#include "console/RunReport.h"
-
-namespace tarvo::console {
+#include "import/RunReport.h"
 
 int ExitStatusOf(const RunSummary& summary) {
   switch (summary.outcome) {
@@ -41,6 +39,7 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
   if (summary.outcome != RunOutcome::Succeeded) report["error"] = error;
   report["source_folder"] = sourceFolder;
   report["database"] = database;
+  report["backup_file"] = summary.backupFile.empty() ? json(nullptr) : json(summary.backupFile);
   json steps = json::array();
   for (const StepSummary& step : summary.steps) {
     steps.push_back({{"name", step.name},
@@ -64,7 +63,10 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
   for (const CutText& c : summary.cutTexts)
     cut.push_back({{"table", c.table}, {"codigo", c.key}, {"column", c.column}, {"length", c.length}, {"kept", c.kept}});
   report["cut_texts"] = std::move(cut);
+  report["odd_texts_total"] = OddTextCount(summary);
+  json odd = json::array();
+  for (const OddText& o : summary.oddTexts)
+    odd.push_back({{"table", o.table}, {"record", o.record}, {"field", o.field}, {"text", o.text}});
+  report["odd_texts"] = std::move(odd);
   return report;
 }
-
-}  // namespace tarvo::console

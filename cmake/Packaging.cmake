@@ -1,0 +1,35 @@
+# What the technician is handed. `cpack` in a build folder makes it:
+#   a native build: importacao-tarvo_<version>_<arch>.deb, both programs, their manual pages
+#     and the guide, depending on the Firebird client (loaded at run time, so no linker
+#     dependency names it), Qt 6 (found by dpkg-shlibdeps) and Qt's Portuguese translations;
+#   the Windows cross build: importacao-tarvo-<version>-windows-x64.zip, the console program
+#     with LEIA-ME.txt and the guide at the top of its folder.
+set(CPACK_PACKAGE_NAME importacao-tarvo)
+set(CPACK_PACKAGE_VENDOR "ImportacaoTarvo")
+set(CPACK_PACKAGE_CONTACT "Equipe da ImportacaoTarvo <importacao-tarvo@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "importa os dados do sistema TARVO (tabelas dBase) para o banco VALDRIM (Firebird)")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME importacao-tarvo-${PROJECT_VERSION}-windows-x64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2")
+  if(TARVO_BUILD_APP)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-translations-l10n")
+  endif()
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+      "Importa os dados do sistema TARVO para o banco VALDRIM.\n"
+      "Leva clientes, produtos, grupos, fornecedores e convênios das tabelas dBase\n"
+      "do sistema antigo da farmácia para o banco Firebird VALDRIM.FDB do sistema\n"
+      "novo: a janela ImportacaoTarvo e o programa de console importacao-tarvo\n"
+      "(com simulação e cópia de segurança), com o guia do técnico.")
+endif()
+include(CPack)

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Takes the pictures of the technician's guide (docs/imagens/) from the real import window on a
+# virtual X display: the empty window, the gauge halfway through the products, the success box
+# with its details open, and the error box of a folder that does not exist. The window imports
+# the demo store into a demo database through the embedded engine (as scripts/demo.sh does), so
+# no server and no person are needed; run it again whenever the window changes.
+#
+#   scripts/guide-pictures.sh [build-folder]     # default: build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+build=${1:-build}
+scripts/apt-install.sh xvfb xauth fonts-dejavu-core
+cmake --build "$build" -j"$(nproc)" --target guide_pictures gera_loja
+
+work=$top/$build/guide-pictures
+rm -rf "$work"
+mkdir -p "$work"/firebird/{intl,lock,tmp} "$work/dados-do-usuario"
+CONF=/etc/firebird/3.0
+LIB=$(dirname "$(readlink -f /usr/lib/*/firebird/3.0/firebird.msg)")
+cp "$CONF/firebird.conf" "$CONF/plugins.conf" "$CONF/fbintl.conf" "$LIB/firebird.msg" "$work/firebird/"
+cp "$CONF/fbintl.conf" "$LIB/intl/libfbintl.so" "$work/firebird/intl/"
+export FIREBIRD="$work/firebird" FIREBIRD_LOCK="$work/firebird/lock" FIREBIRD_MSG="$work/firebird" \
+       FIREBIRD_TMP="$work/firebird/tmp" VALDRIM_SERVIDOR="" ISC_USER=SYSDBA ISC_PASSWORD=demo
+# The window's reports go to a folder of this run, not to the user's own.
+export XDG_DATA_HOME="$work/dados-do-usuario"
+
+program=$top/$build/docs/guide_pictures
+database=$(dirname "$program")/VALDRIM.FDB
+rm -f "$database"
+{
+  printf "CREATE DATABASE '%s' PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;\n" "$database"
+  cat tests/schema.sql
+} > "$work/create.sql"
+isql-fb -q -b -i "$work/create.sql"
+"$build/bench/gera_loja" --demo "$work/DADOS" > /dev/null
+
+display=:97
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+  sleep 0.1
+done
+mkdir -p docs/imagens
+DISPLAY=$display QT_QPA_PLATFORM=xcb timeout 120 "$program" "$top/docs/imagens" "$work/DADOS"
+ls -l docs/imagens
