@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the program, its tests and its demo need (help2man makes the
-# manual pages from the programs' --help; dpkg-dev lets CPack find the .deb's dependencies).
+# manual pages from the programs' --help; dpkg-dev lets CPack find the .deb's dependencies;
+# locales gives the sources of the decimal-comma locale some tests build; clang-format checks
+# the sources' format).
 set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
@@ -11,6 +13,7 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core
   locales
   help2man dpkg-dev
+  clang-format
 )
 "$(dirname "$0")/apt-install.sh" "${PACKAGES[@]}"
 # The packaged server starts as a system service; the tests and the demo run servers of their

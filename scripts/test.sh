@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the whole test suite (each test program starts
-# its own Firebird server on loopback): first in a normal build, then in a build of its own
+# Installs what is needed, checks the sources' format, builds, and runs the whole test suite
+# (each test program starts its own Firebird server on loopback): first in a normal build, then in a build of its own
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then the Windows build of the core and
 # the console program, under Wine (scripts/test-windows.sh); last the packages of both builds,
 # installed and run (scripts/test-packages.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-format.sh
 jobs=$(nproc)
 
 # The presets of CMakePresets.json: build/ with warnings as errors, then build-sanitize/.
