@@ -130,7 +130,7 @@ TEST_F(ConnectionTest, MissingClientLibraryFailsConnect) {
   EXPECT_TRUE(c.Connected());
 }
 
-TEST_F(ConnectionTest, DisconnectCommitsAndStatementsSurviveTheConnection) {
+TEST_F(ConnectionTest, DisconnectEndsTheTransactionAndStatementsSurviveTheConnection) {
   {
     TIB_Connection c;
     Configure(c, Server().Password(), db_);
@@ -159,6 +159,28 @@ TEST_F(ConnectionTest, DisconnectCommitsAndStatementsSurviveTheConnection) {
   c.reset();
   EXPECT_FALSE(w.Active());
   EXPECT_FALSE(t.Started());
+}
+
+// Every change meant to stay is committed as its statement runs; what is still pending when the
+// transaction ends is a change that failed, and ending it (a disconnect, the objects going away)
+// never commits it.
+TEST_F(ConnectionTest, EndingATransactionWithWorkPendingRollsItBack) {
+  const std::string db = Server().CreateDatabaseNamed("pending");
+  for (const bool disconnect : {true, false}) {
+    SCOPED_TRACE(disconnect ? "ended by Disconnect" : "ended by the objects going away");
+    {
+      TIB_Connection c;
+      Configure(c, Server().Password(), db);
+      TIB_Transaction t(c);
+      TIB_Query q(c, t);
+      c.Connect();
+      t.SetAutoCommit(false);
+      q.SQLAdd("INSERT INTO SECAO (CODIGO, SECAO) VALUES (5, 'Pendente')");
+      q.ExecSQL();
+      if (disconnect) c.Disconnect();
+    }
+    EXPECT_EQ(tarvo::test::Value(db, "SELECT COUNT(*) FROM SECAO"), "0");
+  }
 }
 
 // A rollback-only transaction does everything a committing one does, visibly to itself alone,
