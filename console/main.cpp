@@ -36,6 +36,12 @@ Códigos de saída:
      senha não dada, tabela de origem que não abre, ou uma simulação que
      não chegou ao fim)";
 
+// Rows per block by default. Blocks are capped to what one statement can hold for each table
+// (the 64 KB of its text: 29 products, 30 clients); with forced writes on and over a slow link,
+// a block costs two round trips and one disk sync where each row alone costs three and one
+// (bench/README.md).
+constexpr int kLinhasPorLote = 32;
+
 // Paths travel as UTF-8 texts, as the run takes them.
 std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
 std::string TextOf(const std::filesystem::path& path) {
@@ -48,6 +54,7 @@ struct CommandLine {
   std::string database;
   std::string report;
   bool dryRun = false;
+  int rowsPerBlock = kLinhasPorLote;
 };
 
 }  // namespace
@@ -76,6 +83,11 @@ int main(int argc, char** argv) {
       ->type_name("CAMINHO");
   app.add_flag("--simular", line.dryRun,
                "Simula: importa tudo e desfaz no fim, sem alterar o banco");
+  app.add_option("--lote", line.rowsPerBlock,
+                 "Linhas por bloco enviado ao servidor, uma\nconfirmação por bloco (padrão: " +
+                     std::to_string(kLinhasPorLote) + "); 1 grava\ne confirma linha a linha, como a janela")
+      ->type_name("N")
+      ->check(CLI::Range(1, 100000));
   app.add_option("--resumo", line.report, "Grava o resumo em JSON (também se falhar)")
       ->type_name("ARQUIVO.json");
 
@@ -92,6 +104,7 @@ int main(int argc, char** argv) {
 
   ImportSettings settings = ImportSettings::FromEnvironment(tarvo::console::ProgramFolder());
   settings.dryRun = line.dryRun;
+  settings.rowsPerBlock = line.rowsPerBlock;
   if (!line.database.empty()) {
     // The server opens the path as given: a relative one must not depend on its folder.
     std::error_code error;

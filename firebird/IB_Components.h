@@ -205,5 +205,6 @@ class TIB_RowWriter {
   const std::string& PostedKey() const;
 
  private:
+  friend class TIB_BlockWriter;  // sends the rows this writer checked, as blocks
   std::unique_ptr<tarvo::firebird::RowWriterState> state_;
 };
