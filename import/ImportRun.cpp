@@ -430,7 +430,16 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
   block->Attach();
   m.batching = true;
   while (!source.Eof()) {
-    if (rule(step)) {
+    bool posted = false;
+    try {
+      posted = rule(step);
+    } catch (...) {
+      // A record that ends the run: the rows before it are written first, as the row-by-row
+      // import had written them (a refusal among them ends the run there instead).
+      FlushBlock(step, dest, *block, sourceKey != nullptr);
+      throw;
+    }
+    if (posted) {
       Members::PendingRow& row = m.pending.emplace_back();
       row.inBlock = true;
       row.key = dest.PostedKey();
