@@ -177,7 +177,7 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
       std::vector<std::function<void()>> runs;
       for (int lote : lotes) {
         runs.push_back([&, lote] {
-          const std::string db = newDatabase("net-ours-" + std::to_string(lote) + "-" + std::to_string(rep));
+          const std::string db = newDatabase("net-" + std::to_string(delay) + "-ours-" + std::to_string(lote) + "-" + std::to_string(rep));
           setenv("BENCH_LOTE", std::to_string(lote).c_str(), 1);
           proxy.ResetCounts();
           const OursResult o = RunChild(self, "", via, fs::path(db).parent_path().string() + "/", store);
@@ -204,7 +204,7 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
       }
       if (floor)
         runs.push_back([&] {
-          const std::string db = newDatabase("net-floor-" + std::to_string(rep));
+          const std::string db = newDatabase("net-" + std::to_string(delay) + "-floor-" + std::to_string(rep));
           proxy.ResetCounts();
           const auto steps = RunFloorProcess(self, "", floorSource, via + ":" + db);
           const std::int64_t trips = proxy.RoundTrips();
