@@ -36,11 +36,11 @@ Códigos de saída:
      senha não dada, tabela de origem que não abre, ou uma simulação que
      não chegou ao fim)";
 
-// Rows per block by default. Blocks are capped to what one statement can hold for each table
-// (the 64 KB of its text: 29 products, 30 clients); with forced writes on and over a slow link,
-// a block costs two round trips and one disk sync where each row alone costs three and one
-// (bench/README.md).
-constexpr int kLinhasPorLote = 32;
+// Rows per block by default. Over a link the rate grows with the block (bench/README.md: a block
+// costs two round trips and one commit where each row alone costs three and one), and a block
+// is capped to what one statement holds for its table (the 64 KB of its text: 42 products, 48
+// clients): 64 gives products and clients the most a block holds.
+constexpr int kLinhasPorLote = 64;
 
 // Paths travel as UTF-8 texts, as the run takes them.
 std::filesystem::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
   app.add_option("--lote", line.rowsPerBlock,
                  "Linhas por bloco enviado ao servidor, uma\nconfirmação por bloco (padrão: " +
                      std::to_string(kLinhasPorLote) + "); 1 grava\ne confirma linha a linha, como a janela")
-      ->type_name("N")
-      ->check(CLI::Range(1, 100000));
+      ->type_name("N");
   app.add_option("--resumo", line.report, "Grava o resumo em JSON (também se falhar)")
       ->type_name("ARQUIVO.json");
 
@@ -99,6 +98,11 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     std::cerr << kProgram << ": " << e.what() << "\nUse " << kProgram << " --help para ver as opções.\n";
+    return 2;
+  }
+
+  if (line.rowsPerBlock < 1) {
+    std::cerr << kProgram << ": --lote: o bloco tem ao menos 1 linha\nUse " << kProgram << " --help para ver as opções.\n";
     return 2;
   }
 

@@ -14,9 +14,9 @@ namespace {
 // The statement text the client library takes (its length travels in 16 bits).
 constexpr std::size_t kMaxStatementText = 65535;
 // The most parameters a block is given (a row takes one per column). Firebird 3 prepared every
-// block the text allows for our tables, up to 1 125 parameters (bench_bloco_limites,
+// block the text allows for our tables, up to 1 680 parameters (bench_bloco_limites,
 // bench/README.md); the cap keeps a narrow table's block within what was measured.
-constexpr std::size_t kMaxBlockParameters = 1125;
+constexpr std::size_t kMaxBlockParameters = 1680;
 
 // The refusals a row of the block is caught for, by their names in procedural SQL: the ones
 // DatabaseError::RowRefused names. A fault of the database or the connection is not caught:
@@ -57,6 +57,10 @@ struct BlockWriterState final : StatementUser {
   int pending = 0;
   std::vector<std::int64_t> cutFrom;  // of each pending row's columns
   std::vector<char> refused;
+  // The type of each column's parameters in the block's header: its domain, or the column when
+  // its domain is not known. A domain's name is a third of the length of "TYPE OF COLUMN
+  // table.column", and the header repeats it for every row: it decides how many rows fit.
+  std::vector<std::string> headerTypes;
   bool alive = true;
 
   BlockWriterState(TIB_RowWriter& w, RowWriterState& r, int n, bool goOn)
@@ -87,15 +91,15 @@ struct BlockWriterState final : StatementUser {
   std::size_t Columns() const { return rows->columnNames.size(); }
 
   // The block of `n` rows: each row's values are parameters of the block, typed as their
-  // columns (TYPE OF COLUMN, so the server converts them exactly as for the plain insert), and
-  // one procedure of the block inserts a row, so that its text is written once.
+  // columns (TYPE OF their domains, so the server converts them exactly as for the plain
+  // insert), and one procedure of the block inserts a row, so that its text is written once.
   std::string Text(int n) const {
     const std::string& t = rows->table;
     const auto& c = rows->columnNames;
     std::string s = "EXECUTE BLOCK (\n";
     for (int r = 0; r < n; ++r)
       for (std::size_t i = 0; i < c.size(); ++i) {
-        s += ParamName(r, i) + " TYPE OF COLUMN " + t + "." + c[i] + " = ?";
+        s += ParamName(r, i) + " " + headerTypes[i] + " = ?";
         s += (r + 1 == n && i + 1 == c.size()) ? ")\n" : ",\n";
       }
     if (refusedRowsGoOn) s += "RETURNS (RECUSADAS VARCHAR(" + std::to_string(n) + "))\n";
@@ -172,10 +176,44 @@ struct BlockWriterState final : StatementUser {
     }
   }
 
+  // The domain of every column, read from the database's own tables. The type of a parameter
+  // declared TYPE OF its column's domain is the column's type (neither declaration takes the
+  // domain's NOT NULL or checks: the insert checks them, as for the plain insert).
+  void ReadHeaderTypes() {
+    const auto& c = rows->columnNames;
+    headerTypes.assign(c.size(), {});
+    FbStatement q;
+    isc_tr_handle* tr = rows->transaction->State().Ensure();
+    q.Prepare(rows->connection->State().Handle(), tr,
+              "SELECT TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" +
+                  rows->table + "'");
+    q.Execute(tr, false);
+    auto text = [&](int i) {
+      const XSQLVAR& v = q.Out().Var(i);
+      if (*v.sqlind < 0) return std::string();
+      if ((v.sqltype & ~1) == SQL_VARYING) {
+        short n = 0;
+        std::memcpy(&n, v.sqldata, sizeof n);
+        return std::string(v.sqldata + 2, static_cast<std::size_t>(n));
+      }
+      return std::string(v.sqldata, static_cast<std::size_t>(v.sqllen));
+    };
+    while (q.Fetch()) {
+      const std::string column = text(0), domain = text(1);
+      for (std::size_t i = 0; i < c.size(); ++i)
+        if (c[i] == column && !domain.empty() && domain.find('"') == std::string::npos)
+          headerTypes[i] = "TYPE OF \"" + domain + "\"";
+    }
+    q.CloseCursor();
+    for (std::size_t i = 0; i < c.size(); ++i)
+      if (headerTypes[i].empty()) headerTypes[i] = "TYPE OF COLUMN " + rows->table + "." + c[i];
+  }
+
   void Prepare() {
     if (!alive) throw TargetError("Not connected");
     owner->Prepare();
     if (full.Prepared()) return;
+    ReadHeaderTypes();
     rowsPerBlock = FittingRows();
     PrepareBlock(full, rowsPerBlock);
     cutFrom.assign(static_cast<std::size_t>(rowsPerBlock) * Columns(), 0);
