@@ -57,6 +57,13 @@ Códigos de saída:
      não pôde ser criado ou gravado, interrupção antes de gravar algo, ou
      uma simulação que não chegou ao fim)";
 
+// Rows per block by default. Over a link the rate grows with the block (bench/README.md: a block
+// costs two round trips and one commit where each row alone costs three and one), and a block
+// is capped to what one statement holds for its table (the 64 KB of its text: 42 products, 48
+// clients): 64 gives products and clients the most a block holds.
+constexpr int kLinhasPorLote = 64;
+
+
 struct CommandLine {
   std::string folder;
   std::string database;
@@ -64,6 +71,7 @@ struct CommandLine {
   std::string backup;
   std::string codePage;
   bool dryRun = false;
+  int rowsPerBlock = kLinhasPorLote;
 };
 
 }  // namespace
@@ -99,6 +107,10 @@ int main(int argc, char** argv) {
       ->type_name("CAMINHO");
   app.add_flag("--simular", line.dryRun,
                "Simula: importa tudo e desfaz no fim, sem alterar o banco");
+  app.add_option("--lote", line.rowsPerBlock,
+                 "Linhas por bloco enviado ao servidor, uma\nconfirmação por bloco (padrão: " +
+                     std::to_string(kLinhasPorLote) + "); 1 grava\ne confirma linha a linha, como a janela")
+      ->type_name("N");
   app.add_option("--resumo", line.report, "Grava o resumo em JSON (também se falhar)")
       ->type_name("ARQUIVO.json");
   app.add_option("--copia-de-seguranca", line.backup,
@@ -119,9 +131,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (line.rowsPerBlock < 1) {
+    std::cerr << kProgram << ": --lote: o bloco tem ao menos 1 linha\nUse " << kProgram << " --help para ver as opções.\n";
+    return 2;
+  }
+
   ImportSettings settings = ImportSettings::FromEnvironment(tarvo::console::ProgramFolder());
   settings.dryRun = line.dryRun;
   if (!line.codePage.empty()) settings.codePage = line.codePage;
+  settings.rowsPerBlock = line.rowsPerBlock;
   if (!line.database.empty()) {
     // The server opens the path as given: a relative one must not depend on its folder.
     std::error_code error;

@@ -243,6 +243,15 @@ void FbStatement::Execute(isc_tr_handle* tr, bool withParameters) {
   }
 }
 
+void FbStatement::ExecuteReturning(isc_tr_handle* tr) {
+  const FbClient& c = Client();
+  ISC_STATUS_ARRAY status{};
+  CloseCursor();
+  XSQLDA* in = in_.Count() > 0 ? in_.Get() : nullptr;
+  c.dsql_execute2(status, tr, &handle_, kDialect, in, out_.Get());
+  CheckStatus(status);
+}
+
 bool FbStatement::Fetch() {
   ISC_STATUS_ARRAY status{};
   ISC_STATUS r = Client().dsql_fetch(status, &handle_, kDialect, out_.Get());

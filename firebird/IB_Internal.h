@@ -131,6 +131,9 @@ class FbStatement {
   bool Fetch();  // false at the end of the rows
   void CloseCursor() noexcept;
   bool CursorOpen() const { return cursorOpen_; }
+  // Runs a statement that answers with one row (a block with RETURNS and one SUSPEND) and
+  // reads that row into Out() in the same request.
+  void ExecuteReturning(isc_tr_handle* tr);
   long InsertedCount();  // isc_info_sql_records
   void Unprepare() noexcept;  // keeps the handle for the next text
   void Free() noexcept;       // drops the handle
@@ -192,6 +195,8 @@ struct QueryState final : StatementUser {
   TIB_Param* FindParam(std::string_view name);
 };
 
+struct BlockWriterState;
+
 struct RowWriterState final : StatementUser {
   TIB_Connection* connection;
   TIB_Transaction* transaction;
@@ -220,6 +225,8 @@ struct RowWriterState final : StatementUser {
   LookupEntry lookup[256] = {};
 
   const TIB_RowWriter* owner;  // the writer whose statement texts this state prepares
+  // While a block writer is attached, Post keeps each checked row there instead of inserting it.
+  BlockWriterState* block = nullptr;
 
   RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::string table,
                  std::vector<std::string> columns, std::vector<std::string> blankIsNull,
@@ -235,6 +242,9 @@ struct RowWriterState final : StatementUser {
   TIB_Column& FindColumn(std::string_view name);
   static std::size_t HomeOf(const char* text);  // the entry where an address's probing starts
 };
+
+// Keeps the row writer's current row (its slots) as the attached block's next row.
+void StageRow(BlockWriterState& block, RowWriterState& rows);
 
 std::string FieldNotFound(std::string_view name);
 // A statement text from its lines, as the server receives it.

@@ -309,16 +309,20 @@ void TIB_RowWriter::Post() {
   if (s.state != TIB_DatasetState::dssInsert) return;
   for (std::size_t i : s.required)
     if (*s.slots[i].indicator < 0) throw TargetError(s.columnNames[i] + " is a required field");
-  tarvo::firebird::TransactionState& transaction = s.transaction->State();
-  s.insert.Execute(transaction.Ensure(), true);
-  try {
-    const long inserted = s.insert.InsertedCount();
-    if (inserted == 0) throw TargetError("Record was not inserted");
-    if (inserted > 1) throw TargetError("Multiple records inserted");
-    transaction.AutoCommit();
-  } catch (...) {
-    transaction.UndoPending();
-    throw;
+  if (s.block) {
+    tarvo::firebird::StageRow(*s.block, s);
+  } else {
+    tarvo::firebird::TransactionState& transaction = s.transaction->State();
+    s.insert.Execute(transaction.Ensure(), true);
+    try {
+      const long inserted = s.insert.InsertedCount();
+      if (inserted == 0) throw TargetError("Record was not inserted");
+      if (inserted > 1) throw TargetError("Multiple records inserted");
+      transaction.AutoCommit();
+    } catch (...) {
+      transaction.UndoPending();
+      throw;
+    }
   }
   s.state = TIB_DatasetState::dssBrowse;
   s.postedCuts.clear();

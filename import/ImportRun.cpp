@@ -10,7 +10,9 @@
 #include "dbf/CodePage.h"
 #include "import/OrigTabelas.h"
 #include "firebird/DatabaseBackup.h"
+#include "dbf/TTable.h"
 #include "firebird/IB_Components.h"
+#include "firebird/TIB_BlockWriter.h"
 #include "firebird/TargetError.h"
 #include "dbf/TTable.h"
 #include "import/ValdrimSchema.h"
@@ -121,6 +123,21 @@ struct ImportRun::Members {
   OrigTabelas orig;
   RunSummary summary;
 
+  // The stages that send their rows in blocks, when the settings ask for blocks.
+  std::unique_ptr<TIB_BlockWriter> BlocoClientes, BlocoProdutos, BlocoSubSecao, BlocoFornecedores;
+
+  // What the stage did for each record since the last block was sent, in the order of the
+  // source: a row kept in the block, or a product left out before it reached the block.
+  struct PendingRow {
+    bool inBlock = false;
+    std::string key;  // the row's CODIGO and its cut texts, as posted
+    std::vector<TIB_CutText> cuts;
+    std::string codigo;  // the source's code of a product, and why it was left out
+    std::string error;
+  };
+  std::vector<PendingRow> pending;
+  bool batching = false;  // a block stage is running: products left out wait in `pending`
+
   std::array<TIB_RowWriter*, 6> Writers() {
     return {&DestClientes, &DestProdutos, &DestSecao, &DestSubSecao, &DestFornecedores, &DestConvenios};
   }
@@ -131,7 +148,17 @@ struct ImportRun::Members {
 };
 
 ImportRun::ImportRun(ImportView& view, ImportSettings settings)
-    : view_(view), settings_(std::move(settings)), m_(std::make_unique<Members>()) {}
+    : view_(view), settings_(std::move(settings)), m_(std::make_unique<Members>()) {
+  if (settings_.rowsPerBlock > 1) {
+    Members& m = *m_;
+    const int n = settings_.rowsPerBlock;
+    m.BlocoClientes = std::make_unique<TIB_BlockWriter>(m.DestClientes, n, false);
+    // A product the database refuses is left out and the stage goes on: inside a block too.
+    m.BlocoProdutos = std::make_unique<TIB_BlockWriter>(m.DestProdutos, n, true);
+    m.BlocoSubSecao = std::make_unique<TIB_BlockWriter>(m.DestSubSecao, n, false);
+    m.BlocoFornecedores = std::make_unique<TIB_BlockWriter>(m.DestFornecedores, n, false);
+  }
+}
 
 ImportRun::~ImportRun() = default;
 
@@ -298,6 +325,18 @@ void ImportRun::CheckTarget() {
       throw TargetNotReady(WhatIsMissing(e, dest->Table()), e);
     }
   }
+  const std::pair<TIB_BlockWriter*, const TIB_RowWriter*> blocks[] = {{m.BlocoClientes.get(), &m.DestClientes},
+                                                                     {m.BlocoProdutos.get(), &m.DestProdutos},
+                                                                     {m.BlocoSubSecao.get(), &m.DestSubSecao},
+                                                                     {m.BlocoFornecedores.get(), &m.DestFornecedores}};
+  for (const auto& [block, dest] : blocks) {
+    if (!block) continue;
+    try {
+      block->Prepare();
+    } catch (const std::exception& e) {
+      throw TargetNotReady(WhatIsMissing(e, dest->Table()), e);
+    }
+  }
   try {
     m.QCadDesconto.Prepare();
   } catch (const std::exception& e) {
@@ -381,7 +420,8 @@ void ImportRun::PointSources() {
 }
 
 template <typename Rule>
-void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, Rule rule) {
+void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, Rule rule,
+                      TIB_BlockWriter* block, const TField* sourceKey) {
   StopWhenAsked();
   StepSummary& step = m_->summary.steps.emplace_back();
   step.name = nome;
@@ -393,25 +433,150 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
   view_.GaugeSetMaxValue(source.RecordCount());
   view_.ProcessMessages();
   source.First();
+  if (!block) {
+    while (!source.Eof()) {
+      NoteOddTexts(step, source);
+      if (rule(step)) NotePosted(step, dest);
+      ++step.read;
+      source.Next();
+      view_.GaugeAddProgress(1);
+      view_.ProcessMessages();
+      StopWhenAsked();
+    }
+    return;
+  }
+
+  // In blocks: the rule's Post checks each row and keeps it in the block; a full block is sent
+  // and committed, and the run stops only there, between blocks, so that what stays in the
+  // database is whole blocks.
+  Members& m = *m_;
+  struct Batching {
+    Members& m;
+    TIB_BlockWriter& block;
+    ~Batching() {
+      block.Detach();
+      block.Clear();
+      m.pending.clear();
+      m.batching = false;
+    }
+  } batching{m, *block};
+  block->Clear();
+  m.pending.clear();
+  block->Attach();
+  m.batching = true;
   while (!source.Eof()) {
     NoteOddTexts(step, source);
-    if (rule(step)) NotePosted(step, dest);
+    bool posted = false;
+    try {
+      posted = rule(step);
+    } catch (...) {
+      // A record that ends the run: the rows before it are written first, as the row-by-row
+      // import had written them (a refusal among them ends the run there instead).
+      FlushBlock(step, dest, *block, sourceKey != nullptr);
+      throw;
+    }
+    if (posted) {
+      Members::PendingRow& row = m.pending.emplace_back();
+      row.inBlock = true;
+      row.key = dest.PostedKey();
+      row.cuts = dest.PostedCuts();
+      if (sourceKey) {
+        try {
+          row.codigo = sourceKey->AsString();
+        } catch (const std::exception&) {
+        }
+      }
+    }
     ++step.read;
     source.Next();
     view_.GaugeAddProgress(1);
     view_.ProcessMessages();
-    StopWhenAsked();
+    if (block->Full()) {
+      FlushBlock(step, dest, *block, sourceKey != nullptr);
+      StopWhenAsked();
+    }
   }
+  FlushBlock(step, dest, *block, sourceKey != nullptr);
+}
+
+// Sends the block, then accounts for each of its records in the order of the source. A row the
+// block could not write (refused inside it, or the whole block failed) is written again alone
+// through the row writer, as the window writes every row: a refused product is left out with the
+// window's own message, and in the other stages the first refused row ends the run with every
+// row before it committed and none after it.
+void ImportRun::FlushBlock(StepSummary& step, TIB_RowWriter& dest, TIB_BlockWriter& block, bool dropRefused) {
+  Members& m = *m_;
+  const std::vector<char>* refused = nullptr;
+  if (block.Pending() > 0) {
+    try {
+      refused = &block.Flush();
+    } catch (const TransactionError&) {
+      throw;
+    } catch (const DatabaseError& e) {
+      if (e.ConnectionLost()) throw;
+      // Nothing of the block stays: its rows are written one at a time.
+    }
+  }
+  std::vector<Members::PendingRow> rows;
+  rows.swap(m.pending);
+  m.batching = false;  // products left out from here on are listed at once
+  int at = 0;
+  for (Members::PendingRow& row : rows) {
+    if (!row.inBlock) {
+      DropProduct(step, std::move(row.codigo), std::move(row.error));
+      continue;
+    }
+    const int r = at++;
+    if (refused && !(*refused)[static_cast<std::size_t>(r)]) {
+      NoteWritten(step, dest.Table(), row.key, row.cuts);
+      continue;
+    }
+    if (!dropRefused) {
+      block.PostAlone(r);
+      NotePosted(step, dest);
+      continue;
+    }
+    try {
+      block.PostAlone(r);
+      NotePosted(step, dest);
+    } catch (const TransactionError&) {
+      throw;
+    } catch (const DatabaseError& e) {
+      if (!e.RowRefused()) throw;
+      DropProduct(step, std::move(row.codigo), e.what());
+    } catch (const std::exception& e) {
+      DropProduct(step, std::move(row.codigo), e.what());
+    }
+  }
+  block.Clear();
+  m.batching = true;
+}
+
+void ImportRun::DropProduct(StepSummary& step, std::string codigo, std::string error) {
+  Members& m = *m_;
+  if (m.batching) {
+    Members::PendingRow& row = m.pending.emplace_back();
+    row.codigo = std::move(codigo);
+    row.error = std::move(error);
+    return;
+  }
+  m.summary.droppedProducts.push_back({std::move(codigo), std::move(error)});
+  ++step.dropped;
 }
 
 // Counts a posted row's cut texts, and lists the first ones.
 void ImportRun::NotePosted(StepSummary& step, const TIB_RowWriter& dest) {
+  NoteWritten(step, dest.Table(), dest.PostedKey(), dest.PostedCuts());
+}
+
+void ImportRun::NoteWritten(StepSummary& step, const std::string& table, const std::string& key,
+                            const std::vector<TIB_CutText>& cuts) {
   ++step.written;
   RunSummary& summary = m_->summary;
-  for (const TIB_CutText& cut : dest.PostedCuts()) {
+  for (const TIB_CutText& cut : cuts) {
     ++step.cut;
     if (summary.cutTexts.size() < kListedCutTexts)
-      summary.cutTexts.push_back({dest.Table(), dest.PostedKey(), cut.column, cut.length, cut.kept});
+      summary.cutTexts.push_back({table, key, cut.column, cut.length, cut.kept});
   }
 }
 
@@ -442,7 +607,7 @@ void ImportRun::CopyStages() {
     RegraCliente(o, m.DestClientes, contadorClientes);
     ++contadorClientes;  // a failed client ends the run: the counter counts the records read
     return true;
-  });
+  }, m.BlocoClientes.get());
 
   Stage("Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos, [&](StepSummary& step) {
     // A product that the rules or the database refuse is left out and the stage goes on; the
@@ -456,8 +621,7 @@ void ImportRun::CopyStages() {
         codigo = o.OrigProdutosCODMAT03.AsString();
       } catch (const std::exception&) {
       }
-      m.summary.droppedProducts.push_back({std::move(codigo), error});
-      ++step.dropped;
+      DropProduct(step, std::move(codigo), error);
       return false;
     };
     try {
@@ -473,7 +637,7 @@ void ImportRun::CopyStages() {
     } catch (...) {
       return drop("Erro desconhecido");
     }
-  });
+  }, m.BlocoProdutos.get(), &o.OrigProdutosCODMAT03);
 
   {
     StopWhenAsked();
@@ -489,12 +653,12 @@ void ImportRun::CopyStages() {
   Stage("Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao, [&](StepSummary&) {
     RegraSubSecao(o, m.DestSubSecao);
     return true;
-  });
+  }, m.BlocoSubSecao.get());
 
   Stage("Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores, [&](StepSummary&) {
     RegraFornecedor(o, m.DestFornecedores);
     return true;
-  });
+  }, m.BlocoFornecedores.get());
 
   Stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, [&](StepSummary& step) {
     if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) {

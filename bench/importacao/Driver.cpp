@@ -7,6 +7,12 @@
 //   bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR]
 //                    [--wrap "COMMAND ..."] [--wrap-floor "COMMAND ..."]
 //                    [--view full|no-repaint|quiet|console|console-terminal] [--repeat N] [--no-floor] [--keep]
+//                    [--lote N[,N...]] [--delays MS[,MS...]]
+//
+// --lote sets the rows per block of our import (1, the default: the window's row-by-row
+// protocol). --delays measures the link instead (see NetworkMain): over TCP through a delay
+// proxy of our own (DelayProxy.cpp) adding each round trip given, ours with each --lote and the
+// floor.
 //
 // --view takes parts of the window away to show what they cost (full, the default, is the
 // import window's behaviour): no-repaint draws no gauge per record, quiet also handles no
@@ -30,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -38,6 +45,7 @@
 #include <vector>
 
 #include "FirebirdServer.h"
+#include "DelayProxy.h"
 #include "FloorChild.h"
 #include "ImportChild.h"
 #include "Measuring.h"
@@ -141,8 +149,107 @@ void ReportOwnTime(const std::vector<OursResult>& ours, const std::vector<std::v
   }
 }
 
+// The link between the import and a store's server: every run of ours (row by row and in blocks)
+// and of the floor goes over TCP through a delay proxy, for each added round trip, each in
+// fresh databases, alternating their order from one repetition to the next. Prints rows a
+// second over the stages that copy records, round trips per row counted at the proxy, and the
+// time 150 000 rows would take at that rate.
+void NetworkMain(const std::string& self, const std::string& store, const std::string& forcedWrites,
+                 const std::vector<double>& delays, const std::vector<int>& lotes, int repeat, bool floor,
+                 tarvo::test::FirebirdServer& server, const std::function<std::string(const std::string&)>& newDatabase) {
+  struct Figures {
+    std::vector<double> rates;  // rows a second, one per repetition
+    double roundTripsPerRow = 0;
+    long long rows = 0;
+    long hwmKiB = 0;
+  };
+  for (double delay : delays) {
+    const double measured = DelayProxy::MeasureRoundTrip(delay / 2, 50);
+    std::printf("\n== added round trip %.1f ms (%.2f ms each way); ping-pong through the proxy: %.2f ms ==\n", delay,
+                delay / 2, measured);
+    std::fflush(stdout);
+    DelayProxy proxy(server.Port(), delay / 2);
+    const std::string via = "127.0.0.1/" + std::to_string(proxy.Port());
+    std::map<std::string, Figures> figures;
+    std::vector<std::string> order;
+    std::string floorSource;
+    for (int rep = 1; rep <= repeat; ++rep) {
+      std::vector<std::function<void()>> runs;
+      for (int lote : lotes) {
+        runs.push_back([&, lote] {
+          const std::string db = newDatabase("net-" + std::to_string(delay) + "-ours-" + std::to_string(lote) + "-" + std::to_string(rep));
+          setenv("BENCH_LOTE", std::to_string(lote).c_str(), 1);
+          proxy.ResetCounts();
+          const OursResult o = RunChild(self, "", via, fs::path(db).parent_path().string() + "/", store);
+          const std::int64_t trips = proxy.RoundTrips();
+          long long rows = 0;
+          double seconds = 0;
+          for (const auto& st : o.steps)
+            if (st.setupSeconds >= 0) {
+              rows += st.written;
+              seconds += st.recordSeconds;
+            }
+          const std::string key = lote == 1 ? "row by row" : "blocks of " + std::to_string(lote);
+          if (!figures.count(key)) order.push_back(key);
+          Figures& f = figures[key];
+          f.rates.push_back(Rate(rows, seconds));
+          f.roundTripsPerRow = rows ? static_cast<double>(trips) / static_cast<double>(rows) : 0;
+          f.rows = rows;
+          f.hwmKiB = std::max(f.hwmKiB, o.hwmKiB);
+          if (floorSource.empty()) floorSource = server.ServerString() + ":" + db;
+          std::printf("  %-16s %2d: %8.1f rows/s  %.3f round trips a row\n", key.c_str(), rep, f.rates.back(),
+                      f.roundTripsPerRow);
+          std::fflush(stdout);
+        });
+      }
+      if (floor)
+        runs.push_back([&] {
+          const std::string db = newDatabase("net-" + std::to_string(delay) + "-floor-" + std::to_string(rep));
+          proxy.ResetCounts();
+          const auto steps = RunFloorProcess(self, "", floorSource, via + ":" + db);
+          const std::int64_t trips = proxy.RoundTrips();
+          long long rows = 0;
+          double seconds = 0;
+          for (const auto& st : steps)
+            if (st.setupSeconds >= 0 && st.stage != "Seção global") {
+              rows += st.rows;
+              seconds += st.recordSeconds;
+            }
+          if (!figures.count("floor")) order.push_back("floor");
+          Figures& f = figures["floor"];
+          f.rates.push_back(Rate(rows, seconds));
+          f.roundTripsPerRow = rows ? static_cast<double>(trips) / static_cast<double>(rows) : 0;
+          f.rows = rows;
+          std::printf("  %-16s %2d: %8.1f rows/s  %.3f round trips a row\n", "floor", rep, f.rates.back(),
+                      f.roundTripsPerRow);
+          std::fflush(stdout);
+        });
+      // Ours first on the first repetition (the floor reads its values from our database),
+      // then the order turns round each time.
+      if (rep % 2 == 0 && !floorSource.empty()) std::reverse(runs.begin(), runs.end());
+      for (auto& run : runs) run();
+    }
+    std::printf("forced writes %s, rows/s over the stages that copy records:\n", forcedWrites.c_str());
+    std::printf("%-16s | %9s %9s | %9s | %8s | %s\n", "", "best", "median", "trips/row", "x row", "150 000 rows (best)");
+    const double rowByRow = figures.count("row by row") ? *std::max_element(figures["row by row"].rates.begin(),
+                                                                            figures["row by row"].rates.end())
+                                                        : 0;
+    for (const std::string& key : order) {
+      const Figures& f = figures[key];
+      const double best = *std::max_element(f.rates.begin(), f.rates.end());
+      const double seconds = best > 0 ? 150000 / best : 0;
+      std::printf("%-16s | %9.1f %9.1f | %9.3f | %8.2f | %5.0f s (%.1f min)%s\n", key.c_str(), best, Median(f.rates),
+                  f.roundTripsPerRow, rowByRow > 0 ? best / rowByRow : 0, seconds, seconds / 60,
+                  f.hwmKiB ? ("  peak RSS " + std::to_string(f.hwmKiB / 1024) + " MiB").c_str() : "");
+    }
+    std::fflush(stdout);
+  }
+}
+
 int Main(int argc, char** argv) {
   std::string store, wrap, wrapFloor, accessList = "tcp,local", forcedWrites = "off", dbDir;
+  std::vector<double> delays;
+  std::vector<int> lotes = {1};
   bool floor = true, keep = false;
   int repeat = 1;
   for (int i = 1; i < argc; ++i) {
@@ -161,12 +268,21 @@ int Main(int argc, char** argv) {
     else if (a == "--repeat") repeat = std::max(1, std::stoi(value()));
     else if (a == "--no-floor") floor = false;
     else if (a == "--keep") keep = true;
+    else if (a == "--delays") {
+      std::istringstream in(value());
+      for (std::string x; std::getline(in, x, ',');) delays.push_back(std::stod(x));
+    } else if (a == "--lote") {
+      lotes.clear();
+      std::istringstream in(value());
+      for (std::string x; std::getline(in, x, ',');) lotes.push_back(std::max(1, std::stoi(x)));
+    }
     else throw std::runtime_error("unknown argument " + a);
   }
   if (store.empty())
     throw std::runtime_error(
         "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR] [--wrap CMD] [--wrap-floor CMD] "
-        "[--view full|no-repaint|quiet|console|console-terminal] [--repeat N] [--no-floor] [--keep]");
+        "[--view full|no-repaint|quiet|console|console-terminal] [--repeat N] [--no-floor] [--keep] "
+        "[--lote N[,N...]] [--delays MS[,MS...]]");
   store = fs::absolute(store).string();
   std::vector<std::string> accesses;
   {
@@ -208,6 +324,13 @@ int Main(int argc, char** argv) {
     }
     return path;
   };
+
+  if (!delays.empty()) {
+    NetworkMain(self, store, forcedWrites, delays, lotes, repeat, floor, server, newDatabase);
+    std::printf("\nload average at end: %s\n", LoadAverage().c_str());
+    return 0;
+  }
+  if (lotes.size() == 1) setenv("BENCH_LOTE", std::to_string(lotes.front()).c_str(), 1);
 
   // Each repetition imports into fresh databases and runs the floor right after each import,
   // on the same access, so both see the same machine; the report takes the best of each.

@@ -1,5 +1,6 @@
 #include "ImportChild.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QLineEdit>
 #include <QWidget>
@@ -190,6 +191,8 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
   const char* password = std::getenv("ISC_PASSWORD");
   if (!password) throw std::runtime_error("ISC_PASSWORD is not set");
   settings.password = password;
+  // Rows per block (the console program's --lote); the window's row-by-row protocol otherwise.
+  if (const char* lote = std::getenv("BENCH_LOTE")) settings.rowsPerBlock = std::max(1, std::atoi(lote));
   MeasureLibraryTime();
   std::unique_ptr<BenchWindow> window;
   std::unique_ptr<BenchConsole> console;

@@ -298,6 +298,131 @@ TEST_F(ConsoleTest, UnderACommaLocaleBothFrontEndsWriteTheSameDatabaseAndShowThe
   EXPECT_EQ(Value("SELECT CAST(PRECOVENDA AS VARCHAR(20)) FROM PRODUTOS WHERE CODIGO = '0002'"), "1.99");
 }
 
+// A store for blocks of 7 rows. Products: 16 records; the one whose group is no number never
+// reaches a block, so the blocks hold records 0-6, 7-8 and 10-14, and 15 alone (a last, short
+// block). The database refuses record 3 (a code used twice: the middle of a block) and record 14
+// (a price its check refuses: the last row of a block); record 5's name is cut to its column.
+// Clients (14) and suppliers (7) fill their blocks exactly.
+TableSetRows BlockStore() {
+  TableSetRows rows = Store();
+  rows.clientes.clear();
+  for (int i = 0; i < 14; ++i)
+    rows.clientes.push_back({{"NOMCLIE1", "Cliente " + std::to_string(i)}, {"CEPCLIE1", "3750000" + std::to_string(i % 10)},
+                             {"TELCLIE1", "3538211" + std::to_string(100 + i)}});
+  rows.produtos.clear();
+  for (int i = 0; i < 16; ++i) {
+    const std::string codigo = i == 3 ? "P00" : "P" + std::to_string(i / 10) + std::to_string(i % 10);
+    rows.produtos.push_back({{"CODMAT03", codigo},
+                             {"DESMAT03", i == 5 ? std::string(50, 'N') : "Produto " + codigo},
+                             {"CUSMAT03", i % 2 ? "1.28" : "0"},
+                             {"VENMAT03", i == 14 ? "5000" : "1.99"},
+                             {"UNISAI03", "CX"},
+                             {"GRUMAT03", i == 9 ? "A" : std::to_string(i % 3 + 6)}});
+  }
+  rows.fornecedores.clear();
+  for (int i = 1; i <= 7; ++i)
+    rows.fornecedores.push_back({{"CODFORN2", std::to_string(i * 3)}, {"NOMFORN2", "Fornecedor " + std::to_string(i)}});
+  return rows;
+}
+
+// What both the window's and the console's databases get before the import: old rows, and a
+// check that refuses one product's price.
+const char* const kPrecoMaximo = "ALTER TABLE PRODUTOS ADD CONSTRAINT PRECO_MAXIMO CHECK (PRECOVENDA < 1000); COMMIT;";
+
+json StepsWithoutTime(json steps) {
+  for (json& step : steps) step.erase("seconds");
+  return steps;
+}
+
+// In blocks, the console program leaves the database the window's row-by-row run leaves, column
+// by column and generators included, and reports the same products left out with the window's
+// own texts, the same cut texts and the same counts; with one row per block, with blocks of 7
+// (a refused product in the middle and at the end of a block, a short last block, stages that
+// fill their blocks exactly), and with the default.
+TEST_F(ConsoleTest, InBlocksTheDatabaseAndTheReportAreTheWindows) {
+  WriteSource(BlockStore());
+
+  const fs::path windowFolder = programFolder_ / "janela";
+  fs::create_directories(windowFolder);
+  ::chmod(windowFolder.c_str(), 0777);
+  const std::string windowDatabase = Server().CreateDatabase((windowFolder / "VALDRIM.FDB").string());
+  Server().Isql(windowDatabase, kSeedRows + std::string(kPrecoMaximo));
+  ImportSettings settings = Settings();
+  settings.programFolder = windowFolder.string() + "/";
+  ImportRun window(view, settings);
+  window.Button1Click();
+  const RunSummary& expected = window.Summary();
+  ASSERT_EQ(expected.outcome, RunOutcome::Succeeded) << expected.error;
+  ASSERT_EQ(expected.droppedProducts.size(), 3u);
+  ASSERT_EQ(CutTextCount(expected), 1);
+  json dropped = json::array(), cut = json::array();
+  for (const DroppedProduct& p : expected.droppedProducts) dropped.push_back({{"codigo", p.codigo}, {"error", p.error}});
+  for (const CutText& c : expected.cutTexts)
+    cut.push_back({{"table", c.table}, {"codigo", c.key}, {"column", c.column}, {"length", c.length}, {"kept", c.kept}});
+  json written = json::array();
+  for (const StepSummary& step : expected.steps)
+    written.push_back({{"name", step.name}, {"read", step.read}, {"written", step.written}, {"dropped", step.dropped},
+                       {"skipped", step.skipped}, {"cut", step.cut}});
+  const std::string windowDump = Dump(windowDatabase);
+
+  for (const char* lote : {"1", "7", ""}) {
+    SCOPED_TRACE(std::string("--lote ") + lote);
+    const std::string db = Server().CreateDatabaseNamed(std::string("lote") + lote);
+    Server().Isql(db, kSeedRows + std::string(kPrecoMaximo));
+    std::vector<std::string> arguments = {"--banco", db, "--resumo", ReportPath()};
+    if (*lote) arguments.insert(arguments.end(), {"--lote", lote});
+    arguments.push_back(sourceFolder_.string());
+    ConsoleCall call = Call(arguments, false);
+    const ConsoleResult r = RunConsole(call);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Dump(db), windowDump);
+    const json report = Report();
+    EXPECT_EQ(report["dropped_products"], dropped);
+    EXPECT_EQ(report["cut_texts"], cut);
+    EXPECT_EQ(StepsWithoutTime(report["steps"]), written);
+    EXPECT_FALSE(report.contains("error")) << report["error"];
+  }
+  // The window's texts for the rows the database refused: no trace of a block in them.
+  EXPECT_NE(dropped[0]["error"].get<std::string>().find("PRIMARY or UNIQUE KEY"), std::string::npos) << dropped;
+  EXPECT_NE(dropped[2]["error"].get<std::string>().find("PRECO_MAXIMO"), std::string::npos) << dropped;
+  EXPECT_EQ(dropped.dump().find("block"), std::string::npos) << dropped;
+}
+
+// A client the database refuses in the middle of a block ends the run as the window's run ends:
+// the same message, every client before it committed and none after it; a dry run in blocks
+// changes nothing.
+TEST_F(ConsoleTest, ARefusedClientInABlockEndsTheRunAsRowByRow) {
+  WriteSource(BlockStore());
+  const char* const kRecusado = "ALTER TABLE CLIENTES ADD CONSTRAINT SEM_CLIENTE_10 CHECK (NOME <> 'Cliente 10'); COMMIT;";
+
+  const fs::path windowFolder = programFolder_ / "janela";
+  fs::create_directories(windowFolder);
+  ::chmod(windowFolder.c_str(), 0777);
+  const std::string windowDatabase = Server().CreateDatabase((windowFolder / "VALDRIM.FDB").string());
+  Server().Isql(windowDatabase, kSeedRows + std::string(kRecusado));
+  ImportSettings settings = Settings();
+  settings.programFolder = windowFolder.string() + "/";
+  ImportRun window(view, settings);
+  window.Button1Click();
+  ASSERT_EQ(window.Summary().outcome, RunOutcome::FailedAfterChanges);
+  ASSERT_NE(window.Summary().error.find("SEM_CLIENTE_10"), std::string::npos) << window.Summary().error;
+  ASSERT_EQ(window.Summary().steps.at(0).written, 10);
+
+  Sql(kSeedRows + std::string(kRecusado));
+  const std::string before = Dump(database_);
+  const ConsoleResult dry = Run({"--lote", "7", "--simular", sourceFolder_.string()});
+  EXPECT_EQ(dry.exitCode, 2) << dry.err;
+  EXPECT_EQ(Dump(database_), before);
+
+  const ConsoleResult r = Run({"--lote", "7", "--resumo", ReportPath(), sourceFolder_.string()});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_NE(r.err.find(window.Summary().error), std::string::npos) << r.err;
+  EXPECT_EQ(Dump(database_), Dump(windowDatabase));
+  const json report = Report();
+  EXPECT_EQ(report["error"], window.Summary().error);
+  EXPECT_EQ(report["steps"][0]["written"], 10);
+}
+
 // A dry run over a filled database changes nothing, and tells exactly what the real import
 // that follows it then does.
 TEST_F(ConsoleTest, DryRunLeavesEverythingAsItWasAndForetellsTheImport) {

@@ -200,7 +200,8 @@ class TIB_RowWriter {
   TIB_Column& FieldByName(std::string_view name);  // "FieldName: %s not found"
   // Inserts the row and commits it (auto-commit). When the insert ran but the row could not be
   // checked or committed, its change is taken back before the error goes on, so that no later
-  // commit writes it.
+  // commit writes it. While a block writer is attached (TIB_BlockWriter), the checked row is
+  // kept as the block's next row instead.
   void Post();
   void Cancel();
 
@@ -210,5 +211,6 @@ class TIB_RowWriter {
   const std::string& PostedKey() const;
 
  private:
+  friend class TIB_BlockWriter;  // sends the rows this writer checked, as blocks
   std::unique_ptr<tarvo::firebird::RowWriterState> state_;
 };

@@ -11,7 +11,10 @@
 #include "import/RunSummary.h"
 
 class TTable;
+class TField;
 class TIB_RowWriter;
+class TIB_BlockWriter;
+struct TIB_CutText;
 
 struct ImportSettings {
   std::string programFolder;            // ends with the path separator
@@ -31,6 +34,11 @@ struct ImportSettings {
   // one that names none is read as CP850). A name the reader does not know stops the run
   // before anything is changed.
   std::string codePage;
+  // Rows per block: above 1, the stages of clients, products, subsections and suppliers send
+  // their rows to the server in blocks of this many, one commit per block (over a slow link, or
+  // on a database with forced writes, a row alone costs three round trips and a disk sync).
+  // 1 writes and commits every row alone, as the window does.
+  int rowsPerBlock = 1;
 
   // The database the run opens: databasePath, or VALDRIM.FDB in the program's folder.
   std::string DatabaseFile() const;
@@ -72,10 +80,19 @@ class ImportRun {
   void ResetGenerators();
 
   // The frame every stage follows; `rule` handles one record and tells whether it posted a row.
+  // With `block`, the rows posted go to the server in blocks (see FlushBlock); `sourceKey` is
+  // the source field that names a dropped row (products).
   template <typename Rule>
-  void Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, Rule rule);
+  void Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, Rule rule,
+             TIB_BlockWriter* block = nullptr, const TField* sourceKey = nullptr);
   void NotePosted(StepSummary& step, const TIB_RowWriter& dest);
   void NoteOddTexts(StepSummary& step, const TTable& source);
+  void NoteWritten(StepSummary& step, const std::string& table, const std::string& key,
+                   const std::vector<TIB_CutText>& cuts);
+  // A product left out: listed at once, or, while a block is pending, in its place among the
+  // block's rows, so that the list keeps the order of the source.
+  void DropProduct(StepSummary& step, std::string codigo, std::string error);
+  void FlushBlock(StepSummary& step, TIB_RowWriter& dest, TIB_BlockWriter& block, bool dropRefused);
   void StopWhenAsked();  // ends the run here when the operator asked it to stop
 
   void EndTransaction() noexcept;

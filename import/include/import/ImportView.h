@@ -34,7 +34,8 @@ class ImportView {
   // Closes the import window; the program ends once the running handler has returned.
   virtual void CloseWindow() = 0;
   // Asked at every row boundary (after a row's commit, never between its insert and its
-  // commit): true ends the run there, keeping what was committed. The console program answers
+  // commit; in blocks, after each block's commit): true ends the run there, keeping what was
+  // committed. The console program answers
   // for an interrupt (Ctrl-C, SIGTERM, SIGHUP); closing the window does not stop a run.
   virtual bool StopRequested() { return false; }
 };
