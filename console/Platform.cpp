@@ -8,6 +8,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+// After windows.h, whose declarations it needs.
 #include <shellapi.h>
 
 #include <streambuf>
