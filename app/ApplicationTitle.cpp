@@ -6,8 +6,7 @@ QString ApplicationTitle(const QString& programFilePath) {
   QString name = programFilePath;
   // The folder ends at the last separator; on Windows a drive letter's ":" ends it as well.
 #ifdef _WIN32
-  const qsizetype folderEnd = std::max({name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'),
-                                        name.lastIndexOf(u':')});
+  const qsizetype folderEnd = std::max({name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'), name.lastIndexOf(u':')});
 #else
   const qsizetype folderEnd = name.lastIndexOf(u'/');
 #endif

@@ -1,8 +1,8 @@
 #include "app/TGauge.h"
 
 #include <QPainter>
-#include <algorithm>
 #include <QString>
+#include <algorithm>
 
 TGauge::TGauge(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
@@ -51,10 +51,8 @@ void TGauge::AddProgress(int value) {
   // percentage by one leaves every pixel as it was, and drawing costs more than writing the
   // record, so neither is drawn more often than the screen can show it.
   if (CurrentPicture() == before) return;
-  if (model_.Progress() == model_.MaxValue() || paint_.Due(Pacer::Clock::now()))
-    repaint();
-  else
-    RequestPaint();
+  if (model_.Progress() == model_.MaxValue() || paint_.Due(Pacer::Clock::now())) repaint();
+  else RequestPaint();
 }
 
 int TGauge::InnerWidth() const { return std::max(0, width() - 2); }

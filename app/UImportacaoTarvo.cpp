@@ -5,8 +5,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <QFont>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -14,8 +12,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStandardPaths>
 #include <limits>
 #include <utility>
 
@@ -49,8 +49,8 @@ void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colo
 }  // namespace
 
 TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
       applicationTitle_(ApplicationTitle(QCoreApplication::applicationFilePath())) {
   setWindowTitle(QStringLiteral("Importação do Sistema TARVO"));
   setFixedSize(495, 87);
@@ -126,16 +126,16 @@ void TFrmImportacaoTarvo::Button1Click() {
 std::string TFrmImportacaoTarvo::WriteRunReport() {
   const QString folder =
       QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/relatorios");
-  const QString stem =
-      folder + QStringLiteral("/importacao-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString stem = folder + QStringLiteral("/importacao-") +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString path = stem + QStringLiteral(".json");
   for (int n = 2; QFileInfo::exists(path); ++n) path = stem + u'-' + QString::number(n) + QStringLiteral(".json");
   const std::string shown = QDir::toNativeSeparators(path).toStdString();
 
   const RunSummary& summary = run_->Summary();
-  const std::string text =
-      RunReport(summary, runFolder_, database_, summary.error).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-      "\n";
+  const std::string text = RunReport(summary, runFolder_, database_, summary.error)
+                               .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                           "\n";
   QSaveFile file(path);
   if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
@@ -229,8 +229,7 @@ void TFrmImportacaoTarvo::ProcessMessages() {
 
 void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string& shownDetails) {
   const std::string details = WithReportLine(shownDetails);
-  QMessageBox box(QMessageBox::NoIcon, applicationTitle_, QString::fromStdString(text),
-                  QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::NoIcon, applicationTitle_, QString::fromStdString(text), QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
   box.exec();
@@ -238,8 +237,7 @@ void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string
 
 void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& shownDetails) {
   const std::string details = WithReportLine(shownDetails);
-  QMessageBox box(QMessageBox::Critical, applicationTitle_, QString::fromStdString(text),
-                  QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Critical, applicationTitle_, QString::fromStdString(text), QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
   box.exec();

@@ -16,7 +16,8 @@
 namespace {
 
 // What `ImportacaoTarvo --help` prints; its manual page is made from it.
-const char* const kHelp = R"(Abre a janela que importa os dados do sistema TARVO (as tabelas dBase da PASTA) para o banco de dados VALDRIM.
+const char* const kHelp =
+    R"(Abre a janela que importa os dados do sistema TARVO (as tabelas dBase da PASTA) para o banco de dados VALDRIM.
 
 Uso: ImportacaoTarvo [PASTA]
 
@@ -59,8 +60,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
   InstallQtTranslation(application);  // without it Qt's own buttons stay in English
 
-  TFrmImportacaoTarvo FrmImportacaoTarvo(ImportSettings::FromEnvironment(
-      (QCoreApplication::applicationDirPath() + u'/').toStdString()));
+  TFrmImportacaoTarvo FrmImportacaoTarvo(
+      ImportSettings::FromEnvironment((QCoreApplication::applicationDirPath() + u'/').toStdString()));
   FrmImportacaoTarvo.TakeArguments(QCoreApplication::arguments());
   FrmImportacaoTarvo.show();
   return QApplication::exec();

@@ -8,9 +8,9 @@
 //
 // Each side runs N rounds (default 3) alternately, the file already in the page cache after
 // the first; the best round of each is reported.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -98,7 +98,8 @@ double RunPgdbf(const std::vector<std::string>& extra, const std::string& file) 
   int status = 0;
   waitpid(pid, &status, 0);
   const double s = Seconds(t0, Clock::now());
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("pgdbf failed (installed? apt-get install pgdbf)");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("pgdbf failed (installed? apt-get install pgdbf)");
   return s;
 }
 
@@ -138,12 +139,14 @@ int main(int argc, char** argv) {
       const ReadResult r = ReadOurs(o, folder);
       const double pg = RunPgdbf(extra, file.string());
       std::printf("round %d: ours %.3f s (%lld records, checksum %llu), pgdbf %s %.3f s\n", round + 1, r.seconds,
-                  static_cast<long long>(r.records), static_cast<unsigned long long>(r.checksum), pgdbfArgs.c_str(), pg);
+                  static_cast<long long>(r.records), static_cast<unsigned long long>(r.checksum), pgdbfArgs.c_str(),
+                  pg);
       if (round == 0 || r.seconds < best.seconds) best = r;
       if (round == 0 || pg < bestPg) bestPg = pg;
     }
     const double records = static_cast<double>(best.records);
-    std::printf("ours : %10.0f records/s %8.1f MB/s (best of %d)\n", records / best.seconds, megabytes / best.seconds, rounds);
+    std::printf("ours : %10.0f records/s %8.1f MB/s (best of %d)\n", records / best.seconds, megabytes / best.seconds,
+                rounds);
     std::printf("pgdbf: %10.0f records/s %8.1f MB/s (best of %d, to SQL into /dev/null)\n", records / bestPg,
                 megabytes / bestPg, rounds);
     std::printf("ratio ours / pgdbf (throughput): %.2f\n", bestPg / best.seconds);

@@ -22,8 +22,10 @@ int main(int argc, char** argv) {
     const char* name;
     const std::vector<std::string>* columns;
   };
-  const Table tables[] = {{"CLIENTES", &valdrim::kColunasClientes}, {"PRODUTOS", &valdrim::kColunasProdutos},
-                          {"SECAO", &valdrim::kColunasSecao},       {"SUBSECAO", &valdrim::kColunasSubSecao},
+  const Table tables[] = {{"CLIENTES", &valdrim::kColunasClientes},
+                          {"PRODUTOS", &valdrim::kColunasProdutos},
+                          {"SECAO", &valdrim::kColunasSecao},
+                          {"SUBSECAO", &valdrim::kColunasSubSecao},
                           {"FORNECEDORES", &valdrim::kColunasFornecedores}};
   for (const Table& t : tables) {
     for (int rows : {1, 7, 19, 32, 64, 128, 256, 512, 1024, 4096}) {
@@ -43,7 +45,8 @@ int main(int argc, char** argv) {
                       goOn ? "catching" : "plain   ", b.RowsPerBlock(), b.RowsPerBlock() * t.columns->size());
         } catch (const std::exception& e) {
           std::string m = e.what();
-          for (char& ch : m) if (ch == '\n') ch = ' ';
+          for (char& ch : m)
+            if (ch == '\n') ch = ' ';
           std::printf("%-13s asked %5d  %s  rows %4d  refused: %s\n", t.name, rows, goOn ? "catching" : "plain   ",
                       b.RowsPerBlock(), m.c_str());
         }

@@ -25,7 +25,8 @@ namespace {
 // Streams records into a dBase III file, so a table of a million records needs no memory.
 class DbfStream {
  public:
-  DbfStream(const std::filesystem::path& file, DbfLayout layout) : layout_(std::move(layout)), out_(file, std::ios::binary) {
+  DbfStream(const std::filesystem::path& file, DbfLayout layout)
+      : layout_(std::move(layout)), out_(file, std::ios::binary) {
     if (!out_) throw std::runtime_error("cannot write " + file.string());
     std::vector<std::uint8_t> header = tarvo::test::BuildDbf(layout_, {});
     header.pop_back();  // the end-of-file mark comes after the last record
@@ -75,7 +76,8 @@ class DbfStream {
     char* op = out.data();
     std::size_t il = in.size(), ol = out.size();
     iconv(toCp850_, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(toCp850_, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1)) throw std::runtime_error("not in cp850: " + text);
+    if (iconv(toCp850_, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1))
+      throw std::runtime_error("not in cp850: " + text);
     out.resize(out.size() - ol);
     return out;
   }
@@ -87,20 +89,21 @@ class DbfStream {
   iconv_t toCp850_;
 };
 
-const char* const kNomes[] = {"João", "Maria", "José", "Ana", "Antônio", "Francisca", "Luís", "Adriana",
-                              "Sebastião", "Conceição", "Márcio", "Lúcia", "Cássio", "Inês", "Joaquim", "Fátima"};
-const char* const kSobrenomes[] = {"da Silva", "Gonçalves", "Araújo", "Simões", "Magalhães", "Conceição",
-                                   "Brandão", "Guimarães", "Assunção", "Falcão", "Pereira", "Ribeiro"};
-const char* const kRuas[] = {"Rua São João", "Av. Presidente Tancredo Neves", "Rua Quinze de Novembro",
-                             "Praça da Matriz", "Rua Coronel Antônio Simões", "Travessa Três Corações"};
+const char* const kNomes[] = {"João",      "Maria",     "José",   "Ana",   "Antônio", "Francisca", "Luís",    "Adriana",
+                              "Sebastião", "Conceição", "Márcio", "Lúcia", "Cássio",  "Inês",      "Joaquim", "Fátima"};
+const char* const kSobrenomes[] = {"da Silva", "Gonçalves", "Araújo",   "Simões", "Magalhães", "Conceição",
+                                   "Brandão",  "Guimarães", "Assunção", "Falcão", "Pereira",   "Ribeiro"};
+const char* const kRuas[] = {"Rua São João",    "Av. Presidente Tancredo Neves", "Rua Quinze de Novembro",
+                             "Praça da Matriz", "Rua Coronel Antônio Simões",    "Travessa Três Corações"};
 const char* const kBairros[] = {"Centro", "Jardim América", "Vila Operária", "São Benedito", "Boa Vista"};
 const char* const kCidades[] = {"Varginha", "Três Corações", "Poços de Caldas", "Pouso Alegre", "Lavras"};
-const char* const kProdutos[] = {"DIPIRONA SÓDICA 500MG 10 COMP", "PARACETAMOL 750MG 20 COMP", "AMOXICILINA 500MG 21 CÁPS",
-                                 "SORO FISIOLÓGICO 0,9% 500ML", "PROTETOR SOLAR FPS 50 120ML", "ÁLCOOL EM GEL 70% 500G",
-                                 "VITAMINA C 1G EFERVESCENTE", "FRALDA INFANTIL M 30 UN", "ESCOVA DENTAL MACIA",
-                                 "LOSARTANA POTÁSSICA 50MG 30 COMP", "SHAMPOO ANTICASPA 200ML", "ALGODÃO HIDRÓFILO 50G"};
-const char* const kGrupos[] = {"MEDICAMENTOS ÉTICOS", "GENÉRICOS", "PERFUMARIA", "HIGIENE PESSOAL", "DERMOCOSMÉTICOS",
-                               "CONVENIÊNCIA", "INFANTIL", "ORTOPÉDICOS", "SIMILARES", "VITAMINAS"};
+const char* const kProdutos[] = {
+    "DIPIRONA SÓDICA 500MG 10 COMP",    "PARACETAMOL 750MG 20 COMP",   "AMOXICILINA 500MG 21 CÁPS",
+    "SORO FISIOLÓGICO 0,9% 500ML",      "PROTETOR SOLAR FPS 50 120ML", "ÁLCOOL EM GEL 70% 500G",
+    "VITAMINA C 1G EFERVESCENTE",       "FRALDA INFANTIL M 30 UN",     "ESCOVA DENTAL MACIA",
+    "LOSARTANA POTÁSSICA 50MG 30 COMP", "SHAMPOO ANTICASPA 200ML",     "ALGODÃO HIDRÓFILO 50G"};
+const char* const kGrupos[] = {"MEDICAMENTOS ÉTICOS", "GENÉRICOS", "PERFUMARIA",  "HIGIENE PESSOAL", "DERMOCOSMÉTICOS",
+                               "CONVENIÊNCIA",        "INFANTIL",  "ORTOPÉDICOS", "SIMILARES",       "VITAMINAS"};
 const char* const kUnidades[] = {"UN ", "CX ", "FR ", " UN", "KG", "TB ", "UN"};
 
 class Gerador {
@@ -108,7 +111,9 @@ class Gerador {
   explicit Gerador(std::uint64_t seed) : rng_(seed) {}
   std::uint64_t Next(std::uint64_t n) { return rng_() % n; }
   template <std::size_t N>
-  const char* Pick(const char* const (&list)[N]) { return list[Next(N)]; }
+  const char* Pick(const char* const (&list)[N]) {
+    return list[Next(N)];
+  }
   std::string Digits(int n) {
     std::string d;
     for (int i = 0; i < n; ++i) d += static_cast<char>('0' + Next(10));
@@ -119,20 +124,30 @@ class Gerador {
   std::string Cep() {
     const std::string d = "37" + Digits(6);
     switch (Next(4)) {
-      case 0: return d;
-      case 1: return d.substr(0, 5) + "-" + d.substr(5);
-      case 2: return d.substr(0, 2) + "." + d.substr(2, 3) + "-" + d.substr(5);
-      default: return Next(3) == 0 ? "" : d;
+      case 0:
+        return d;
+      case 1:
+        return d.substr(0, 5) + "-" + d.substr(5);
+      case 2:
+        return d.substr(0, 2) + "." + d.substr(2, 3) + "-" + d.substr(5);
+      default:
+        return Next(3) == 0 ? "" : d;
     }
   }
   std::string Telefone() {
     switch (Next(6)) {
-      case 0: return Digits(4) + "-" + Digits(4);
-      case 1: return "(35) " + Digits(4) + "-" + Digits(4);
-      case 2: return "35" + Digits(8);
-      case 3: return "9" + Digits(4) + "-" + Digits(4);  // 9 digits: not written
-      case 4: return "";
-      default: return "(" + Digits(2) + ")" + Digits(8);
+      case 0:
+        return Digits(4) + "-" + Digits(4);
+      case 1:
+        return "(35) " + Digits(4) + "-" + Digits(4);
+      case 2:
+        return "35" + Digits(8);
+      case 3:
+        return "9" + Digits(4) + "-" + Digits(4);  // 9 digits: not written
+      case 4:
+        return "";
+      default:
+        return "(" + Digits(2) + ")" + Digits(8);
     }
   }
   std::string Cpf() {
@@ -299,7 +314,10 @@ int main(int argc, char** argv) {
       else if (!a.empty() && a[0] == '-') throw std::runtime_error("unknown option " + a);
       else folder = a;
     }
-    if (folder.empty()) throw std::runtime_error("usage: gera_loja [--demo] [--clients N] [--products N] [--groups N] [--suppliers N] [--agreements N] [--seed S] FOLDER");
+    if (folder.empty())
+      throw std::runtime_error(
+          "usage: gera_loja [--demo] [--clients N] [--products N] [--groups N] [--suppliers N] [--agreements N] "
+          "[--seed S] FOLDER");
     if (demo) t = Tamanho{40, 60, 8, 10, 16, 2026};
     std::filesystem::create_directories(folder);
     Gerador g(t.seed);

@@ -12,10 +12,8 @@ namespace {
 std::string Duration(double seconds) {
   const long long whole = seconds < 0 ? 0 : static_cast<long long>(std::llround(seconds));
   char text[32];
-  if (whole >= 3600)
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
-  else
-    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+  if (whole >= 3600) std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+  else std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
   return text;
 }
 
@@ -23,7 +21,11 @@ std::string Duration(double seconds) {
 
 ConsoleView::ConsoleView(std::string folder, std::ostream& out, std::ostream& err, bool terminal,
                          bool passwordFromTerminal)
-    : folder_(std::move(folder)), out_(out), err_(err), terminal_(terminal), passwordFromTerminal_(passwordFromTerminal) {}
+    : folder_(std::move(folder)),
+      out_(out),
+      err_(err),
+      terminal_(terminal),
+      passwordFromTerminal_(passwordFromTerminal) {}
 
 std::string ConsoleView::ProgressLine(std::int64_t records, int maximum, double seconds, bool ended) {
   GaugeModel model;
@@ -37,7 +39,8 @@ std::string ConsoleView::ProgressLine(std::int64_t records, int maximum, double 
   if (ended) {
     std::snprintf(text + n, sizeof text - n, "  %.1f s", seconds);
   } else if (rate > 0 && records < maximum) {
-    std::snprintf(text + n, sizeof text - n, "  faltam %s", Duration(static_cast<double>(maximum - records) / rate).c_str());
+    std::snprintf(text + n, sizeof text - n, "  faltam %s",
+                  Duration(static_cast<double>(maximum - records) / rate).c_str());
   }
   return text;
 }
@@ -118,17 +121,17 @@ void ConsoleView::Draw(bool ended) {
 void ConsoleView::EndStage() {
   if (!inStage_) return;
   inStage_ = false;
-  if (gauged_)
-    Draw(true);
-  else if (!terminal_)
-    out_ << status_ << '\n' << std::flush;
+  if (gauged_) Draw(true);
+  else if (!terminal_) out_ << status_ << '\n' << std::flush;
 }
 
 void ConsoleView::ShowMessage(const std::string& text, const std::string& details) {
   boxes_.push_back({text, details, false});
 }
 
-void ConsoleView::ShowError(const std::string& text, const std::string& details) { boxes_.push_back({text, details, true}); }
+void ConsoleView::ShowError(const std::string& text, const std::string& details) {
+  boxes_.push_back({text, details, true});
+}
 
 void ConsoleView::Finish(bool succeeded) {
   EndStage();

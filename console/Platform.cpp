@@ -37,9 +37,12 @@ std::string Utf8Of(const wchar_t* text) {
 
 HANDLE HandleOf(StandardStream stream) {
   switch (stream) {
-    case StandardStream::Input: return GetStdHandle(STD_INPUT_HANDLE);
-    case StandardStream::Output: return GetStdHandle(STD_OUTPUT_HANDLE);
-    case StandardStream::Error: return GetStdHandle(STD_ERROR_HANDLE);
+    case StandardStream::Input:
+      return GetStdHandle(STD_INPUT_HANDLE);
+    case StandardStream::Output:
+      return GetStdHandle(STD_OUTPUT_HANDLE);
+    case StandardStream::Error:
+      return GetStdHandle(STD_ERROR_HANDLE);
   }
   return INVALID_HANDLE_VALUE;
 }
@@ -244,9 +247,12 @@ namespace {
 
 int NumberOf(StandardStream stream) {
   switch (stream) {
-    case StandardStream::Input: return STDIN_FILENO;
-    case StandardStream::Output: return STDOUT_FILENO;
-    case StandardStream::Error: return STDERR_FILENO;
+    case StandardStream::Input:
+      return STDIN_FILENO;
+    case StandardStream::Output:
+      return STDOUT_FILENO;
+    case StandardStream::Error:
+      return STDERR_FILENO;
   }
   return -1;
 }
@@ -359,7 +365,8 @@ std::optional<std::string> ReadHiddenLine(const std::string& prompt) {
   hidden.c_lflag |= ECHONL;
   // At the prompt nothing has been changed yet: an interrupt ends the program at once instead
   // of asking for a stop that the run would only see after the password.
-  struct sigaction oldInt {}, oldTerm {}, oldHup {};
+  struct sigaction oldInt {
+  }, oldTerm{}, oldHup{};
   Take(SIGINT, EndAtOnce, &oldInt);
   Take(SIGTERM, EndAtOnce, &oldTerm);
   Take(SIGHUP, EndAtOnce, &oldHup);

@@ -207,9 +207,9 @@ std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::str
   const bool replacing = ::stat(file->target_.c_str(), &old) == 0;
   int code = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path temporary = file->target_.parent_path() /
-                               ("." + file->target_.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                                std::to_string(attempt) + ".tmp");
+    const fs::path temporary =
+        file->target_.parent_path() / ("." + file->target_.filename().string() + "." + std::to_string(::getpid()) +
+                                       "-" + std::to_string(attempt) + ".tmp");
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       // The new report keeps the old one's permissions (the umask's when there is none).

@@ -5,9 +5,9 @@
 
 namespace tarvo::console {
 
+using ::DatabaseChanged;
 using ::ExitStatusOf;
 using ::ResultName;
 using ::RunReport;
-using ::DatabaseChanged;
 
 }  // namespace tarvo::console

@@ -63,7 +63,6 @@ Códigos de saída:
 // clients): 64 gives products and clients the most a block holds.
 constexpr int kLinhasPorLote = 64;
 
-
 struct CommandLine {
   std::string folder;
   std::string database;
@@ -105,16 +104,15 @@ int main(int argc, char** argv) {
       ->type_name("");
   app.add_option("--banco", line.database, "Banco de dados (padrão: VALDRIM.FDB na\npasta do programa)")
       ->type_name("CAMINHO");
-  app.add_flag("--simular", line.dryRun,
-               "Simula: importa tudo e desfaz no fim, sem alterar o banco");
+  app.add_flag("--simular", line.dryRun, "Simula: importa tudo e desfaz no fim, sem alterar o banco");
   app.add_option("--lote", line.rowsPerBlock,
                  "Linhas por bloco enviado ao servidor, uma\nconfirmação por bloco (padrão: " +
                      std::to_string(kLinhasPorLote) + "); 1 grava\ne confirma linha a linha, como a janela")
       ->type_name("N");
-  app.add_option("--resumo", line.report, "Grava o resumo em JSON (também se falhar)")
-      ->type_name("ARQUIVO.json");
+  app.add_option("--resumo", line.report, "Grava o resumo em JSON (também se falhar)")->type_name("ARQUIVO.json");
   app.add_option("--copia-de-seguranca", line.backup,
-                 "Antes de esvaziar as tabelas, faz a cópia de\nsegurança do banco neste arquivo (gbak); se\nfalhar, nada é alterado")
+                 "Antes de esvaziar as tabelas, faz a cópia de\nsegurança do banco neste arquivo (gbak); se\nfalhar, "
+                 "nada é alterado")
       ->type_name("ARQUIVO.fbk");
   app.add_option("--pagina-de-codigo", line.codePage,
                  "Página de código das tabelas (CP850, CP1252,\nUTF-8...), no lugar da que cada tabela indica")
@@ -132,7 +130,8 @@ int main(int argc, char** argv) {
   }
 
   if (line.rowsPerBlock < 1) {
-    std::cerr << kProgram << ": --lote: o bloco tem ao menos 1 linha\nUse " << kProgram << " --help para ver as opções.\n";
+    std::cerr << kProgram << ": --lote: o bloco tem ao menos 1 linha\nUse " << kProgram
+              << " --help para ver as opções.\n";
     return 2;
   }
 

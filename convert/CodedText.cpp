@@ -88,8 +88,7 @@ CodedText CodedText::TrimmedRight() const {
     t.bytes_ = b;
     return t;
   }
-  while (!b.empty() && tarvo::IsBlank(characters_->latin1[static_cast<unsigned char>(b.back())]))
-    b.remove_suffix(1);
+  while (!b.empty() && tarvo::IsBlank(characters_->latin1[static_cast<unsigned char>(b.back())])) b.remove_suffix(1);
   CodedText t = *this;
   t.bytes_ = b;
   return t;

@@ -8,8 +8,8 @@
 
 class Extended64 {
  public:
-  static Extended64 FromDouble(double value);        // exact
-  static Extended64 FromInteger(__int128 value);     // rounded to 64 significant bits
+  static Extended64 FromDouble(double value);     // exact
+  static Extended64 FromInteger(__int128 value);  // rounded to 64 significant bits
   Extended64 MultipliedBy(std::uint32_t factor) const;
   Extended64 DividedBy(const Extended64& divisor) const;  // divisor not zero
   // Nearest integer, a half to the even neighbour; nullopt outside the signed 64-bit range
@@ -23,7 +23,7 @@ class Extended64 {
   static Extended64 Rounded(bool negative, unsigned __int128 magnitude, int exponent);
 
   bool negative_ = false;
-  bool special_ = false;       // NaN or an infinity
+  bool special_ = false;           // NaN or an infinity
   std::uint64_t significand_ = 0;  // 0, or with its top bit set
-  int exponent_ = 0;           // value = significand x 2^exponent
+  int exponent_ = 0;               // value = significand x 2^exponent
 };

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "convert/ConvertError.h"
 #include "Extended64.h"
+#include "convert/ConvertError.h"
 
 // The currency read and the margin are defined in binary floating point with a 64-bit
 // significand, each operation rounded to nearest with ties to even. long double is exactly

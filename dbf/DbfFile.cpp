@@ -41,8 +41,21 @@ std::uint32_t U32(const unsigned char* p) {
 // memo files. Anything else is not a table this reader knows.
 bool KnownVersion(std::uint8_t v) {
   switch (v) {
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x32:
-    case 0x43: case 0x63: case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xF5: case 0xFB:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x43:
+    case 0x63:
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+    case 0xCB:
+    case 0xF5:
+    case 0xFB:
       return true;
     default:
       return false;
@@ -68,34 +81,58 @@ std::uint8_t LanguageDriverOf(const SourceFile& file) {
 
 TFieldType DbfFieldType(char type, int length, int decimals) {
   switch (Upper(type)) {
-    case 'C': return TFieldType::ftString;
-    case 'L': return TFieldType::ftBoolean;
+    case 'C':
+      return TFieldType::ftString;
+    case 'L':
+      return TFieldType::ftBoolean;
     case 'N':
       if (decimals > 0 || length >= 10) return TFieldType::ftFloat;
       return length <= 4 ? TFieldType::ftSmallint : TFieldType::ftInteger;
-    case 'F': return TFieldType::ftFloat;
-    case 'D': return TFieldType::ftDate;
-    case 'M': return TFieldType::ftMemo;
-    case 'B': return TFieldType::ftBlob;
-    case 'G': return TFieldType::ftGraphic;
-    case 'P': return TFieldType::ftGraphic;
-    case '+': return TFieldType::ftAutoInc;
-    case 'I': return TFieldType::ftInteger;
-    case 'O': return TFieldType::ftFloat;
-    case 'Y': return TFieldType::ftCurrency;
-    case 'T': return TFieldType::ftDateTime;
-    case '@': return TFieldType::ftTimeStamp;
-    case 'Q': return TFieldType::ftVarBytes;
-    case 'V': return TFieldType::ftVarBytes;
-    case 'W': return TFieldType::ftBlob;
-    case '0': return TFieldType::ftBytes;  // FoxPro's hidden null flags
-    default: return TFieldType::ftUnknown;
+    case 'F':
+      return TFieldType::ftFloat;
+    case 'D':
+      return TFieldType::ftDate;
+    case 'M':
+      return TFieldType::ftMemo;
+    case 'B':
+      return TFieldType::ftBlob;
+    case 'G':
+      return TFieldType::ftGraphic;
+    case 'P':
+      return TFieldType::ftGraphic;
+    case '+':
+      return TFieldType::ftAutoInc;
+    case 'I':
+      return TFieldType::ftInteger;
+    case 'O':
+      return TFieldType::ftFloat;
+    case 'Y':
+      return TFieldType::ftCurrency;
+    case 'T':
+      return TFieldType::ftDateTime;
+    case '@':
+      return TFieldType::ftTimeStamp;
+    case 'Q':
+      return TFieldType::ftVarBytes;
+    case 'V':
+      return TFieldType::ftVarBytes;
+    case 'W':
+      return TFieldType::ftBlob;
+    case '0':
+      return TFieldType::ftBytes;  // FoxPro's hidden null flags
+    default:
+      return TFieldType::ftUnknown;
   }
 }
 
 bool IsTextStored(char type) {
   switch (Upper(type)) {
-    case 'C': case 'N': case 'F': case 'L': case 'D': case 'M':
+    case 'C':
+    case 'N':
+    case 'F':
+    case 'L':
+    case 'D':
+    case 'M':
       return true;
     default:
       return false;
@@ -129,7 +166,8 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
                   std::to_string(headerLength_) + " bytes)");
   }
   std::vector<unsigned char> header(headerLength_);
-  if (file_.ReadAt(0, header.data(), headerLength_) != headerLength_) throw damaged("the file was cut short while it was read");
+  if (file_.ReadAt(0, header.data(), headerLength_) != headerLength_)
+    throw damaged("the file was cut short while it was read");
   const unsigned char* data = header.data();
 
   // Field descriptors follow the header up to the 0x0D terminator, which must lie inside
@@ -161,8 +199,8 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
   }
   if (fields_.empty()) throw damaged("the table has no fields");
   if (offset != recordLength_) {
-    throw damaged("record length " + std::to_string(recordLength_) +
-                  " does not match its fields (1 + " + std::to_string(offset - 1) + " bytes)");
+    throw damaged("record length " + std::to_string(recordLength_) + " does not match its fields (1 + " +
+                  std::to_string(offset - 1) + " bytes)");
   }
   bufferRecords_ = std::max<std::size_t>(1, kChunkBytes / recordLength_);
   buffer_ = std::make_unique_for_overwrite<char[]>(bufferRecords_ * recordLength_);
@@ -196,10 +234,12 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
 }
 
 const char* DbfFile::Load(std::int64_t index) const {
-  const std::uint64_t count = std::min<std::uint64_t>(bufferRecords_, static_cast<std::uint64_t>(storedRecords_ - index));
+  const std::uint64_t count =
+      std::min<std::uint64_t>(bufferRecords_, static_cast<std::uint64_t>(storedRecords_ - index));
   const std::size_t bytes = static_cast<std::size_t>(count) * recordLength_;
   bufferCount_ = 0;  // nothing valid while it is being read
-  const std::size_t got = file_.ReadAt(headerLength_ + static_cast<std::uint64_t>(index) * recordLength_, buffer_.get(), bytes);
+  const std::size_t got =
+      file_.ReadAt(headerLength_ + static_cast<std::uint64_t>(index) * recordLength_, buffer_.get(), bytes);
   if (got < recordLength_) {
     throw SourceError("'" + PathText(path_) + "' was cut short while it was read: it no longer holds record " +
                       std::to_string(index + 1) + " of " + std::to_string(storedRecords_));

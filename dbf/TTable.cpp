@@ -10,40 +10,69 @@
 #include "convert/Numbers.h"
 #include "convert/Words.h"
 #include "dbf/DbfFile.h"
-#include "dbf/SourceFile.h"
 #include "dbf/SourceError.h"
+#include "dbf/SourceFile.h"
 
 const char* FieldTypeName(TFieldType t) {
   switch (t) {
-    case TFieldType::ftUnknown: return "Unknown";
-    case TFieldType::ftString: return "String";
-    case TFieldType::ftSmallint: return "SmallInt";
-    case TFieldType::ftInteger: return "Integer";
-    case TFieldType::ftWord: return "Word";
-    case TFieldType::ftBoolean: return "Boolean";
-    case TFieldType::ftFloat: return "Float";
-    case TFieldType::ftCurrency: return "Currency";
-    case TFieldType::ftBCD: return "BCD";
-    case TFieldType::ftDate: return "Date";
-    case TFieldType::ftTime: return "Time";
-    case TFieldType::ftDateTime: return "DateTime";
-    case TFieldType::ftBytes: return "Bytes";
-    case TFieldType::ftVarBytes: return "VarBytes";
-    case TFieldType::ftAutoInc: return "AutoInc";
-    case TFieldType::ftBlob: return "Blob";
-    case TFieldType::ftMemo: return "Memo";
-    case TFieldType::ftGraphic: return "Graphic";
-    case TFieldType::ftFmtMemo: return "FmtMemo";
-    case TFieldType::ftParadoxOle: return "ParadoxOle";
-    case TFieldType::ftDBaseOle: return "DBaseOle";
-    case TFieldType::ftTypedBinary: return "TypedBinary";
-    case TFieldType::ftFixedChar: return "FixedChar";
-    case TFieldType::ftWideString: return "WideString";
-    case TFieldType::ftLargeint: return "Largeint";
-    case TFieldType::ftShortint: return "Shortint";
-    case TFieldType::ftByte: return "Byte";
-    case TFieldType::ftTimeStamp: return "TimeStamp";
-    case TFieldType::ftFMTBcd: return "FMTBcd";
+    case TFieldType::ftUnknown:
+      return "Unknown";
+    case TFieldType::ftString:
+      return "String";
+    case TFieldType::ftSmallint:
+      return "SmallInt";
+    case TFieldType::ftInteger:
+      return "Integer";
+    case TFieldType::ftWord:
+      return "Word";
+    case TFieldType::ftBoolean:
+      return "Boolean";
+    case TFieldType::ftFloat:
+      return "Float";
+    case TFieldType::ftCurrency:
+      return "Currency";
+    case TFieldType::ftBCD:
+      return "BCD";
+    case TFieldType::ftDate:
+      return "Date";
+    case TFieldType::ftTime:
+      return "Time";
+    case TFieldType::ftDateTime:
+      return "DateTime";
+    case TFieldType::ftBytes:
+      return "Bytes";
+    case TFieldType::ftVarBytes:
+      return "VarBytes";
+    case TFieldType::ftAutoInc:
+      return "AutoInc";
+    case TFieldType::ftBlob:
+      return "Blob";
+    case TFieldType::ftMemo:
+      return "Memo";
+    case TFieldType::ftGraphic:
+      return "Graphic";
+    case TFieldType::ftFmtMemo:
+      return "FmtMemo";
+    case TFieldType::ftParadoxOle:
+      return "ParadoxOle";
+    case TFieldType::ftDBaseOle:
+      return "DBaseOle";
+    case TFieldType::ftTypedBinary:
+      return "TypedBinary";
+    case TFieldType::ftFixedChar:
+      return "FixedChar";
+    case TFieldType::ftWideString:
+      return "WideString";
+    case TFieldType::ftLargeint:
+      return "Largeint";
+    case TFieldType::ftShortint:
+      return "Shortint";
+    case TFieldType::ftByte:
+      return "Byte";
+    case TFieldType::ftTimeStamp:
+      return "TimeStamp";
+    case TFieldType::ftFMTBcd:
+      return "FMTBcd";
   }
   return "Unknown";
 }
@@ -56,12 +85,18 @@ enum class TypeClass { kText, kInteger, kFloating, kBoolean, kOther };
 
 TypeClass ClassOf(TFieldType t) {
   switch (t) {
-    case TFieldType::ftString: case TFieldType::ftFixedChar:
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
       return TypeClass::kText;
-    case TFieldType::ftSmallint: case TFieldType::ftInteger: case TFieldType::ftWord:
-    case TFieldType::ftAutoInc: case TFieldType::ftShortint: case TFieldType::ftByte:
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftShortint:
+    case TFieldType::ftByte:
       return TypeClass::kInteger;
-    case TFieldType::ftFloat: case TFieldType::ftCurrency:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
       return TypeClass::kFloating;
     case TFieldType::ftBoolean:
       return TypeClass::kBoolean;
@@ -136,7 +171,8 @@ bool ReadPlainWhole(std::string_view raw, std::int32_t& value) {
   if (negative) ++i;
   const std::size_t first = i;
   std::int32_t v = 0;
-  for (; i < raw.size() && i - first < 9 && static_cast<unsigned char>(raw[i] - '0') <= 9; ++i) v = v * 10 + (raw[i] - '0');
+  for (; i < raw.size() && i - first < 9 && static_cast<unsigned char>(raw[i] - '0') <= 9; ++i)
+    v = v * 10 + (raw[i] - '0');
   if (i == first) return false;
   while (i < raw.size() && raw[i] == ' ') ++i;
   if (i != raw.size()) return false;
@@ -242,7 +278,8 @@ CodedText TField::Text() const {
     // padding is blanks alone, so a NUL is always in what it leaves, and the text is what
     // comes before the first NUL, or, without one, the field without its padding.
     if (const void* nul = std::memchr(stored.data(), '\0', stored.size()))
-      return file.Texts().Text(stored.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - stored.data())));
+      return file.Texts().Text(
+          stored.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - stored.data())));
     const std::string_view text = WithoutPadding(stored);
     if (text.empty()) return {};  // nothing but blanks is no value
     return file.Texts().Text(text);
@@ -287,10 +324,15 @@ Currency TField::AsCurrency() const {
   const DbfFile& file = *table_.file_;
   std::string_view raw = Stored(rec);
   switch (type_) {
-    case 'Y': return Currency::FromScaled(LittleEndian<std::int64_t>(raw));
-    case 'O': return CurrencyFromDouble(LittleEndian<double>(raw));
-    case 'I': case '+': return Currency::FromUnits(LittleEndian<std::int32_t>(raw));
-    default: break;
+    case 'Y':
+      return Currency::FromScaled(LittleEndian<std::int64_t>(raw));
+    case 'O':
+      return CurrencyFromDouble(LittleEndian<double>(raw));
+    case 'I':
+    case '+':
+      return Currency::FromUnits(LittleEndian<std::int32_t>(raw));
+    default:
+      break;
   }
   if (!IsTextStored(type_)) throw NotReadableAs("a number");
   double value = 0;
@@ -306,9 +348,8 @@ Currency TField::AsCurrency() const {
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || !std::isfinite(value)) {
     // dBase fills a number too wide for its field with asterisks; that value is lost.
-    throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of record " + std::to_string(rec + 1) +
-                      " in " + table_.tableName_ + " holds '" + file.Texts().ToUtf8(text) +
-                      "', which is not a number");
+    throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of record " + std::to_string(rec + 1) + " in " +
+                      table_.tableName_ + " holds '" + file.Texts().ToUtf8(text) + "', which is not a number");
   }
   return CurrencyFromDouble(value);
 }
@@ -350,8 +391,8 @@ void TTable::Bind(const DbfFile& file) {
     if (index < 0) throw SourceError("Field '" + field->fieldName_ + "' not found");
     TFieldType actual = file.Fields()[static_cast<std::size_t>(index)].fieldType;
     if (!Compatible(field->dataType_, actual)) {
-      throw SourceError("Type mismatch for field '" + field->fieldName_ + "', expecting: " +
-                        FieldTypeName(field->dataType_) + " actual: " + FieldTypeName(actual));
+      throw SourceError("Type mismatch for field '" + field->fieldName_ +
+                        "', expecting: " + FieldTypeName(field->dataType_) + " actual: " + FieldTypeName(actual));
     }
     const DbfField& stored = file.Fields()[static_cast<std::size_t>(index)];
     field->fileIndex_ = index;

@@ -1,6 +1,5 @@
 #include "firebird/DatabaseBackup.h"
 
-
 #include "IB_Internal.h"
 
 using tarvo::firebird::CheckStatus;

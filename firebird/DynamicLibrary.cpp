@@ -9,9 +9,7 @@
 namespace tarvo::firebird {
 
 #ifdef _WIN32
-void* OpenLibrary(const std::string& name) {
-  return reinterpret_cast<void*>(::LoadLibraryA(name.c_str()));
-}
+void* OpenLibrary(const std::string& name) { return reinterpret_cast<void*>(::LoadLibraryA(name.c_str())); }
 void* LibrarySymbol(void* library, const char* name) {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
 }

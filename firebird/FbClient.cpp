@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-#include "convert/Latin1.h"
 #include "DynamicLibrary.h"
 #include "FbClientHooks.h"
+#include "convert/Latin1.h"
 #include "firebird/TargetError.h"
 
 namespace tarvo::firebird {
@@ -25,29 +25,23 @@ std::optional<FbClient> LoadFrom(const std::vector<std::string>& names) {
     // The library stays loaded for the life of the process: statements and attachments of
     // other objects may still refer to it at exit.
     FbClient c{};
-    bool ok = Resolve(lib, "isc_attach_database", c.attach_database) &&
-              Resolve(lib, "isc_detach_database", c.detach_database) &&
-              Resolve(lib, "isc_start_transaction", c.start_transaction) &&
-              Resolve(lib, "isc_commit_retaining", c.commit_retaining) &&
-              Resolve(lib, "isc_commit_transaction", c.commit_transaction) &&
-              Resolve(lib, "isc_rollback_transaction", c.rollback_transaction) &&
-              Resolve(lib, "isc_rollback_retaining", c.rollback_retaining) &&
-              Resolve(lib, "isc_dsql_allocate_statement", c.dsql_allocate_statement) &&
-              Resolve(lib, "isc_dsql_prepare", c.dsql_prepare) &&
-              Resolve(lib, "isc_dsql_describe", c.dsql_describe) &&
-              Resolve(lib, "isc_dsql_describe_bind", c.dsql_describe_bind) &&
-              Resolve(lib, "isc_dsql_sql_info", c.dsql_sql_info) &&
-              Resolve(lib, "isc_dsql_execute", c.dsql_execute) &&
-              Resolve(lib, "isc_dsql_execute2", c.dsql_execute2) &&
-              Resolve(lib, "isc_dsql_fetch", c.dsql_fetch) &&
-              Resolve(lib, "isc_dsql_free_statement", c.dsql_free_statement) &&
-              Resolve(lib, "fb_interpret", c.interpret) &&
-              Resolve(lib, "isc_sqlcode", c.sqlcode) &&
-              Resolve(lib, "isc_vax_integer", c.vax_integer) &&
-              Resolve(lib, "isc_service_attach", c.service_attach) &&
-              Resolve(lib, "isc_service_start", c.service_start) &&
-              Resolve(lib, "isc_service_query", c.service_query) &&
-              Resolve(lib, "isc_service_detach", c.service_detach);
+    bool ok =
+        Resolve(lib, "isc_attach_database", c.attach_database) &&
+        Resolve(lib, "isc_detach_database", c.detach_database) &&
+        Resolve(lib, "isc_start_transaction", c.start_transaction) &&
+        Resolve(lib, "isc_commit_retaining", c.commit_retaining) &&
+        Resolve(lib, "isc_commit_transaction", c.commit_transaction) &&
+        Resolve(lib, "isc_rollback_transaction", c.rollback_transaction) &&
+        Resolve(lib, "isc_rollback_retaining", c.rollback_retaining) &&
+        Resolve(lib, "isc_dsql_allocate_statement", c.dsql_allocate_statement) &&
+        Resolve(lib, "isc_dsql_prepare", c.dsql_prepare) && Resolve(lib, "isc_dsql_describe", c.dsql_describe) &&
+        Resolve(lib, "isc_dsql_describe_bind", c.dsql_describe_bind) &&
+        Resolve(lib, "isc_dsql_sql_info", c.dsql_sql_info) && Resolve(lib, "isc_dsql_execute", c.dsql_execute) &&
+        Resolve(lib, "isc_dsql_execute2", c.dsql_execute2) && Resolve(lib, "isc_dsql_fetch", c.dsql_fetch) &&
+        Resolve(lib, "isc_dsql_free_statement", c.dsql_free_statement) && Resolve(lib, "fb_interpret", c.interpret) &&
+        Resolve(lib, "isc_sqlcode", c.sqlcode) && Resolve(lib, "isc_vax_integer", c.vax_integer) &&
+        Resolve(lib, "isc_service_attach", c.service_attach) && Resolve(lib, "isc_service_start", c.service_start) &&
+        Resolve(lib, "isc_service_query", c.service_query) && Resolve(lib, "isc_service_detach", c.service_detach);
     if (ok) return c;
   }
   return std::nullopt;
@@ -163,8 +157,8 @@ void CheckStatus(const ISC_STATUS* status) {
       if (*p == isc_arg_gds) codes.push_back(static_cast<long>(p[1]));
       if (*p == isc_arg_cstring) ++p;  // a length before the text
     }
-    throw DatabaseError(StatusMessage(status), static_cast<long>(status[1]),
-                        static_cast<long>(c.sqlcode(status)), std::move(codes));
+    throw DatabaseError(StatusMessage(status), static_cast<long>(status[1]), static_cast<long>(c.sqlcode(status)),
+                        std::move(codes));
   }
 }
 

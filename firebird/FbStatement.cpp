@@ -4,8 +4,8 @@
 #include <cstring>
 #include <optional>
 
-#include "convert/Latin1.h"
 #include "IB_Internal.h"
+#include "convert/Latin1.h"
 
 namespace tarvo::firebird {
 
@@ -23,9 +23,7 @@ std::size_t BufferSize(const XSQLVAR& v) {
   }
 }
 
-bool IsIdentStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
+bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$'; }
 
 }  // namespace
@@ -65,9 +63,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string FieldNotFound(std::string_view name) {
-  return "FieldName: " + std::string(name) + " not found";
-}
+std::string FieldNotFound(std::string_view name) { return "FieldName: " + std::string(name) + " not found"; }
 
 MappedText MapParameterNames(std::string_view t) {
   MappedText m;
@@ -180,8 +176,7 @@ void FbStatement::Prepare(isc_db_handle* db, isc_tr_handle* tr, const std::strin
     CheckStatus(status);
   }
   if (sql.size() > 65535) throw TargetError("The statement text is too long");
-  c.dsql_prepare(status, tr, &handle_, static_cast<unsigned short>(sql.size()), sql.c_str(),
-                 kDialect, nullptr);
+  c.dsql_prepare(status, tr, &handle_, static_cast<unsigned short>(sql.size()), sql.c_str(), kDialect, nullptr);
   CheckStatus(status);
 
   // A descriptor first of one variable, then, when the statement has more, of all of them.

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "FbClient.h"
 #include "convert/Latin1.h"
 #include "convert/Names.h"
-#include "FbClient.h"
 #include "firebird/IB_Components.h"
 #include "firebird/TargetError.h"
 
@@ -82,9 +82,9 @@ class SqlDescriptor {
   int Count() const { return Get()->sqld; }
   XSQLVAR& Var(int i) const { return Get()->sqlvar[i]; }
   bool Fits() const { return Get()->sqld <= Get()->sqln; }
-  void Reserve(int n);        // room for n variables; the descriptor is emptied
-  void AllocateBuffers();     // a data buffer and an indicator per variable, as described
-  void SetAllNull() const;    // -1 in every indicator (after AllocateBuffers)
+  void Reserve(int n);      // room for n variables; the descriptor is emptied
+  void AllocateBuffers();   // a data buffer and an indicator per variable, as described
+  void SetAllNull() const;  // -1 in every indicator (after AllocateBuffers)
 
  private:
   std::unique_ptr<std::max_align_t[]> area_;
@@ -134,7 +134,7 @@ class FbStatement {
   // Runs a statement that answers with one row (a block with RETURNS and one SUSPEND) and
   // reads that row into Out() in the same request.
   void ExecuteReturning(isc_tr_handle* tr);
-  long InsertedCount();  // isc_info_sql_records
+  long InsertedCount();       // isc_info_sql_records
   void Unprepare() noexcept;  // keeps the handle for the next text
   void Free() noexcept;       // drops the handle
   void Forget() noexcept;     // the attachment is gone: the handle is dead already
@@ -153,9 +153,9 @@ enum class ColumnKind { Text, Integer, Fixed, Floating, Other };
 
 struct ColumnSlot {
   ColumnKind kind = ColumnKind::Other;
-  short type = 0;      // SQL_xxx without the NULL flag
-  short scale = 0;     // decimals as a negative number (sqlscale)
-  short length = 0;    // declared length: characters for ISO8859_1 texts, bytes otherwise
+  short type = 0;    // SQL_xxx without the NULL flag
+  short scale = 0;   // decimals as a negative number (sqlscale)
+  short length = 0;  // declared length: characters for ISO8859_1 texts, bytes otherwise
   bool nullable = true;
   char* data = nullptr;  // the insert parameter's buffer
   short* indicator = nullptr;
@@ -228,9 +228,8 @@ struct RowWriterState final : StatementUser {
   // While a block writer is attached, Post keeps each checked row there instead of inserting it.
   BlockWriterState* block = nullptr;
 
-  RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::string table,
-                 std::vector<std::string> columns, std::vector<std::string> blankIsNull,
-                 const TIB_RowWriter* writer);
+  RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::string table, std::vector<std::string> columns,
+                 std::vector<std::string> blankIsNull, const TIB_RowWriter* writer);
   ~RowWriterState();
   void ReleaseHandles() noexcept override;
   void ConnectionGone() noexcept override;

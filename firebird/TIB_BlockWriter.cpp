@@ -21,16 +21,26 @@ constexpr std::size_t kMaxBlockParameters = 1680;
 // The refusals a row of the block is caught for, by their names in procedural SQL: the ones
 // DatabaseError::RowRefused names. A fault of the database or the connection is not caught:
 // it fails the whole block, as it would fail the row written alone.
-const char* const kRowRefusals[] = {
-    "unique_key_violation", "no_dup",         "foreign_key",         "check_constraint",
-    "not_valid",            "not_valid_for_var", "arith_except",      "convert_error",
-    "string_truncation",    "numeric_out_of_range", "exception_integer_overflow",
-    "exception_float_overflow", "malformed_string", "transliteration_failed", "except",
-    "except2",              "integ_fail",     "read_only_field"};
+const char* const kRowRefusals[] = {"unique_key_violation",
+                                    "no_dup",
+                                    "foreign_key",
+                                    "check_constraint",
+                                    "not_valid",
+                                    "not_valid_for_var",
+                                    "arith_except",
+                                    "convert_error",
+                                    "string_truncation",
+                                    "numeric_out_of_range",
+                                    "exception_integer_overflow",
+                                    "exception_float_overflow",
+                                    "malformed_string",
+                                    "transliteration_failed",
+                                    "except",
+                                    "except2",
+                                    "integ_fail",
+                                    "read_only_field"};
 
-std::string ParamName(int row, std::size_t column) {
-  return "P" + std::to_string(row) + "_" + std::to_string(column);
-}
+std::string ParamName(int row, std::size_t column) { return "P" + std::to_string(row) + "_" + std::to_string(column); }
 
 // The bytes of a value of the slot's type held at `data`: a varying text's length and its
 // characters, or the whole buffer.
@@ -184,9 +194,10 @@ struct BlockWriterState final : StatementUser {
     headerTypes.assign(c.size(), {});
     FbStatement q;
     isc_tr_handle* tr = rows->transaction->State().Ensure();
-    q.Prepare(rows->connection->State().Handle(), tr,
-              "SELECT TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" +
-                  rows->table + "'");
+    q.Prepare(
+        rows->connection->State().Handle(), tr,
+        "SELECT TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" +
+            rows->table + "'");
     q.Execute(tr, false);
     auto text = [&](int i) {
       const XSQLVAR& v = q.Out().Var(i);
@@ -288,10 +299,8 @@ const std::vector<char>& TIB_BlockWriter::Flush() {
   }
   TransactionState& transaction = b.rows->transaction->State();
   isc_tr_handle* tr = transaction.Ensure();
-  if (b.refusedRowsGoOn)
-    st->ExecuteReturning(tr);
-  else
-    st->Execute(tr, true);
+  if (b.refusedRowsGoOn) st->ExecuteReturning(tr);
+  else st->Execute(tr, true);
   try {
     if (b.refusedRowsGoOn) {
       const XSQLVAR& answer = st->Out().Var(0);

@@ -9,8 +9,8 @@
 
 #include "IB_Internal.h"
 
-using tarvo::firebird::Client;
 using tarvo::firebird::CheckStatus;
+using tarvo::firebird::Client;
 using tarvo::firebird::ConnectionState;
 using tarvo::firebird::TransactionState;
 
@@ -77,8 +77,8 @@ isc_tr_handle* TransactionState::Ensure() {
   isc_db_handle* db = connection->Handle();
   if (tr == 0) {
     // Read-write, read committed with record versions, no waiting on locks.
-    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
-                               isc_tpb_rec_version, isc_tpb_nowait};
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_nowait};
     ISC_STATUS_ARRAY status{};
     Client().start_transaction(status, &tr, 1, db, static_cast<int>(sizeof tpb), tpb);
     CheckStatus(status);
@@ -87,7 +87,8 @@ isc_tr_handle* TransactionState::Ensure() {
 }
 
 void TransactionState::CommitRetaining() {
-  if (broken) throw TransactionError("The transaction holds a change that could not be undone; nothing more is committed");
+  if (broken)
+    throw TransactionError("The transaction holds a change that could not be undone; nothing more is committed");
   if (tr == 0 || rollbackOnly) return;
   ISC_STATUS_ARRAY status{};
   Client().commit_retaining(status, &tr);
@@ -95,7 +96,8 @@ void TransactionState::CommitRetaining() {
 }
 
 void TransactionState::Commit() {
-  if (broken) throw TransactionError("The transaction holds a change that could not be undone; nothing more is committed");
+  if (broken)
+    throw TransactionError("The transaction holds a change that could not be undone; nothing more is committed");
   if (tr == 0 || rollbackOnly) return;
   ISC_STATUS_ARRAY status{};
   Client().commit_transaction(status, &tr);
@@ -204,8 +206,8 @@ void TIB_Connection::Connect() {
   if (name.size() > 32767) throw TargetError("The database name is too long");
   ISC_STATUS_ARRAY status{};
   isc_db_handle db = 0;
-  client.attach_database(status, static_cast<short>(name.size()), name.c_str(), &db,
-                         static_cast<short>(dpb.size()), dpb.data());
+  client.attach_database(status, static_cast<short>(name.size()), name.c_str(), &db, static_cast<short>(dpb.size()),
+                         dpb.data());
   tarvo::firebird::Wipe(dpb);  // it holds the password
   CheckStatus(status);
   state_->db = db;
@@ -221,8 +223,7 @@ void TIB_Connection::Disconnect() {
   CheckStatus(status);
 }
 
-TIB_Transaction::TIB_Transaction(TIB_Connection& connection)
-    : state_(std::make_unique<TransactionState>()) {
+TIB_Transaction::TIB_Transaction(TIB_Connection& connection) : state_(std::make_unique<TransactionState>()) {
   state_->connection = &connection.State();
   connection.State().transactions.push_back(state_.get());
 }

@@ -207,8 +207,7 @@ const std::string& TIB_Column::FieldName() const { return name_; }
 bool TIB_Column::IsNull() const { return !slot_ || !slot_->indicator || *slot_->indicator < 0; }
 
 void TIB_Column::CheckWritable() const {
-  if (!slot_ || owner_->State() != TIB_DatasetState::dssInsert)
-    throw TargetError("Dataset not in edit or insert mode");
+  if (!slot_ || owner_->State() != TIB_DatasetState::dssInsert) throw TargetError("Dataset not in edit or insert mode");
 }
 
 void TIB_Column::Clear() {
@@ -237,25 +236,18 @@ void TIB_Column::AsCurrency(Currency v) {
   tarvo::firebird::AssignCurrency(*slot_, v);
 }
 
-TIB_RowWriter::TIB_RowWriter(TIB_Connection& connection, TIB_Transaction& transaction,
-                             std::string table, std::vector<std::string> columns,
-                             std::vector<std::string> blankIsNull)
-    : state_(std::make_unique<RowWriterState>(connection, transaction, std::move(table),
-                                              std::move(columns), std::move(blankIsNull), this)) {}
+TIB_RowWriter::TIB_RowWriter(TIB_Connection& connection, TIB_Transaction& transaction, std::string table,
+                             std::vector<std::string> columns, std::vector<std::string> blankIsNull)
+    : state_(std::make_unique<RowWriterState>(connection, transaction, std::move(table), std::move(columns),
+                                              std::move(blankIsNull), this)) {}
 
 TIB_RowWriter::~TIB_RowWriter() = default;
 
 const std::string& TIB_RowWriter::Table() const { return state_->table; }
 
-std::vector<std::string> TIB_RowWriter::SelectSQL() const {
-  return SelectLines(state_->table, state_->columnNames);
-}
-std::vector<std::string> TIB_RowWriter::InsertSQL() const {
-  return InsertLines(state_->table, state_->columnNames);
-}
-std::vector<std::string> TIB_RowWriter::EditSQL() const {
-  return EditLines(state_->table, state_->columnNames);
-}
+std::vector<std::string> TIB_RowWriter::SelectSQL() const { return SelectLines(state_->table, state_->columnNames); }
+std::vector<std::string> TIB_RowWriter::InsertSQL() const { return InsertLines(state_->table, state_->columnNames); }
+std::vector<std::string> TIB_RowWriter::EditSQL() const { return EditLines(state_->table, state_->columnNames); }
 std::vector<std::string> TIB_RowWriter::DeleteSQL() const { return DeleteLines(state_->table); }
 
 void TIB_RowWriter::Open() {

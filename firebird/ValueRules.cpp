@@ -9,10 +9,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "IB_Internal.h"
 #include "convert/Blanks.h"
 #include "convert/Currency.h"
 #include "convert/Numbers.h"
-#include "IB_Internal.h"
 
 namespace tarvo::firebird {
 namespace {
@@ -227,8 +227,7 @@ void StoreFloatingText(ColumnSlot& slot, std::string_view t, char separator) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     char c = t[i];
     if (c == separator) c = '.';
-    else if (c == '.' || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E'))
-      NotAFloat(t);
+    else if (c == '.' || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == 'e' || c == 'E')) NotAFloat(t);
     buffer[i] = c;
   }
   const char* first = buffer;

@@ -16,15 +16,13 @@ int ClampTo(std::int64_t value, int low, int high) {
 
 }  // namespace
 
-void GaugeModel::SetProgress(int progress) {
-  progress_ = ClampTo(progress, minValue_, maxValue_);
-}
+void GaugeModel::SetProgress(int progress) { progress_ = ClampTo(progress, minValue_, maxValue_); }
 
 void GaugeModel::SetMaxValue(int maxValue) {
   if (maxValue < minValue_) {
     char message[80];
-    std::snprintf(message, sizeof message, "Value must be between %lld and %d",
-                  static_cast<long long>(minValue_) + 1, std::numeric_limits<int>::max());
+    std::snprintf(message, sizeof message, "Value must be between %lld and %d", static_cast<long long>(minValue_) + 1,
+                  std::numeric_limits<int>::max());
     throw GaugeError(message);
   }
   maxValue_ = maxValue;

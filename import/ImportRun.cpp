@@ -8,13 +8,12 @@
 
 #include "RecordRules.h"
 #include "dbf/CodePage.h"
-#include "import/OrigTabelas.h"
-#include "firebird/DatabaseBackup.h"
 #include "dbf/TTable.h"
+#include "firebird/DatabaseBackup.h"
 #include "firebird/IB_Components.h"
 #include "firebird/TIB_BlockWriter.h"
 #include "firebird/TargetError.h"
-#include "dbf/TTable.h"
+#include "import/OrigTabelas.h"
 #include "import/ValdrimSchema.h"
 
 namespace {
@@ -32,10 +31,8 @@ struct GeneratorOfTable {
   const char* campo;
 };
 const GeneratorOfTable kGeradores[] = {
-    {"CLIENTES", "GEN_CLIENTES_ID", "CODIGO"},
-    {"SECAO", "GEN_SECAO_ID", "CODIGO"},
-    {"SUBSECAO", "GEN_SUBSECAO_ID", "CODIGO"},
-    {"FORNECEDORES", "GEN_FORNECEDORES_ID", "CODIGO"},
+    {"CLIENTES", "GEN_CLIENTES_ID", "CODIGO"},   {"SECAO", "GEN_SECAO_ID", "CODIGO"},
+    {"SUBSECAO", "GEN_SUBSECAO_ID", "CODIGO"},   {"FORNECEDORES", "GEN_FORNECEDORES_ID", "CODIGO"},
     {"CONVENIOS", "GEN_CONVENIOS_ID", "CODIGO"},
 };
 
@@ -113,7 +110,8 @@ struct ImportRun::Members {
   TIB_Connection IB_Valdrim;
   TIB_Transaction IBTValdrim{IB_Valdrim};
   TIB_RowWriter DestClientes{IB_Valdrim, IBTValdrim, "CLIENTES", valdrim::kColunasClientes};
-  TIB_RowWriter DestProdutos{IB_Valdrim, IBTValdrim, "PRODUTOS", valdrim::kColunasProdutos, valdrim::kBlankIsNullProdutos};
+  TIB_RowWriter DestProdutos{IB_Valdrim, IBTValdrim, "PRODUTOS", valdrim::kColunasProdutos,
+                             valdrim::kBlankIsNullProdutos};
   TIB_RowWriter DestSecao{IB_Valdrim, IBTValdrim, "SECAO", valdrim::kColunasSecao};
   TIB_RowWriter DestSubSecao{IB_Valdrim, IBTValdrim, "SUBSECAO", valdrim::kColunasSubSecao};
   TIB_RowWriter DestFornecedores{IB_Valdrim, IBTValdrim, "FORNECEDORES", valdrim::kColunasFornecedores};
@@ -297,8 +295,8 @@ void ImportRun::OpenSources() {
   if (!settings_.codePage.empty()) {
     codePage = CodePageNamed(settings_.codePage);
     if (codePage == nullptr)
-      throw UnchangedFailure{"A página de código " + settings_.codePage + " não é conhecida!!!\nUse uma destas: " +
-                                 KnownCodePageNames() + ".\n" + kNadaAlterado,
+      throw UnchangedFailure{"A página de código " + settings_.codePage +
+                                 " não é conhecida!!!\nUse uma destas: " + KnownCodePageNames() + ".\n" + kNadaAlterado,
                              {}};
   }
   for (TTable* tabela : m_->orig.Tabelas()) {
@@ -326,9 +324,9 @@ void ImportRun::CheckTarget() {
     }
   }
   const std::pair<TIB_BlockWriter*, const TIB_RowWriter*> blocks[] = {{m.BlocoClientes.get(), &m.DestClientes},
-                                                                     {m.BlocoProdutos.get(), &m.DestProdutos},
-                                                                     {m.BlocoSubSecao.get(), &m.DestSubSecao},
-                                                                     {m.BlocoFornecedores.get(), &m.DestFornecedores}};
+                                                                      {m.BlocoProdutos.get(), &m.DestProdutos},
+                                                                      {m.BlocoSubSecao.get(), &m.DestSubSecao},
+                                                                      {m.BlocoFornecedores.get(), &m.DestFornecedores}};
   for (const auto& [block, dest] : blocks) {
     if (!block) continue;
     try {
@@ -371,8 +369,8 @@ void ImportRun::BackUp() {
   try {
     DatabaseBackup(m_->IB_Valdrim).Run(settings_.backupFile, [&](const std::string&) { view_.ProcessMessages(); });
   } catch (const std::exception& e) {
-    throw UnchangedFailure{"Não foi possível fazer a cópia de segurança do banco de dados em " +
-                               settings_.backupFile + "!!!\n" + kNadaAlterado,
+    throw UnchangedFailure{"Não foi possível fazer a cópia de segurança do banco de dados em " + settings_.backupFile +
+                               "!!!\n" + kNadaAlterado,
                            e.what()};
   }
   m_->summary.backupFile = settings_.backupFile;
@@ -603,41 +601,48 @@ void ImportRun::CopyStages() {
   OrigTabelas& o = m.orig;
 
   std::int32_t contadorClientes = 1;
-  Stage("Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes, [&](StepSummary&) {
-    RegraCliente(o, m.DestClientes, contadorClientes);
-    ++contadorClientes;  // a failed client ends the run: the counter counts the records read
-    return true;
-  }, m.BlocoClientes.get());
+  Stage(
+      "Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes,
+      [&](StepSummary&) {
+        RegraCliente(o, m.DestClientes, contadorClientes);
+        ++contadorClientes;  // a failed client ends the run: the counter counts the records read
+        return true;
+      },
+      m.BlocoClientes.get());
 
-  Stage("Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos, [&](StepSummary& step) {
-    // A product that the rules or the database refuse is left out and the stage goes on; the
-    // operator learns of it in the success box. A fault of the database or the connection is
-    // no fault of the product: every later one would meet it too, so the run ends there.
-    auto drop = [&](const std::string& error) {
-      if (m.DestProdutos.State() == TIB_DatasetState::dssEdit || m.DestProdutos.State() == TIB_DatasetState::dssInsert)
-        m.DestProdutos.Cancel();
-      std::string codigo;
-      try {
-        codigo = o.OrigProdutosCODMAT03.AsString();
-      } catch (const std::exception&) {
-      }
-      DropProduct(step, std::move(codigo), error);
-      return false;
-    };
-    try {
-      RegraProduto(o, m.DestProdutos);
-      return true;
-    } catch (const TransactionError&) {
-      throw;
-    } catch (const DatabaseError& e) {
-      if (!e.RowRefused()) throw;
-      return drop(e.what());
-    } catch (const std::exception& e) {
-      return drop(e.what());
-    } catch (...) {
-      return drop("Erro desconhecido");
-    }
-  }, m.BlocoProdutos.get(), &o.OrigProdutosCODMAT03);
+  Stage(
+      "Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos,
+      [&](StepSummary& step) {
+        // A product that the rules or the database refuse is left out and the stage goes on; the
+        // operator learns of it in the success box. A fault of the database or the connection is
+        // no fault of the product: every later one would meet it too, so the run ends there.
+        auto drop = [&](const std::string& error) {
+          if (m.DestProdutos.State() == TIB_DatasetState::dssEdit ||
+              m.DestProdutos.State() == TIB_DatasetState::dssInsert)
+            m.DestProdutos.Cancel();
+          std::string codigo;
+          try {
+            codigo = o.OrigProdutosCODMAT03.AsString();
+          } catch (const std::exception&) {
+          }
+          DropProduct(step, std::move(codigo), error);
+          return false;
+        };
+        try {
+          RegraProduto(o, m.DestProdutos);
+          return true;
+        } catch (const TransactionError&) {
+          throw;
+        } catch (const DatabaseError& e) {
+          if (!e.RowRefused()) throw;
+          return drop(e.what());
+        } catch (const std::exception& e) {
+          return drop(e.what());
+        } catch (...) {
+          return drop("Erro desconhecido");
+        }
+      },
+      m.BlocoProdutos.get(), &o.OrigProdutosCODMAT03);
 
   {
     StopWhenAsked();
@@ -650,15 +655,21 @@ void ImportRun::CopyStages() {
     NotePosted(step, m.DestSecao);
   }
 
-  Stage("Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao, [&](StepSummary&) {
-    RegraSubSecao(o, m.DestSubSecao);
-    return true;
-  }, m.BlocoSubSecao.get());
+  Stage(
+      "Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao,
+      [&](StepSummary&) {
+        RegraSubSecao(o, m.DestSubSecao);
+        return true;
+      },
+      m.BlocoSubSecao.get());
 
-  Stage("Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores, [&](StepSummary&) {
-    RegraFornecedor(o, m.DestFornecedores);
-    return true;
-  }, m.BlocoFornecedores.get());
+  Stage(
+      "Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores,
+      [&](StepSummary&) {
+        RegraFornecedor(o, m.DestFornecedores);
+        return true;
+      },
+      m.BlocoFornecedores.get());
 
   Stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, [&](StepSummary& step) {
     if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) {

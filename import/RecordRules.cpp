@@ -6,8 +6,8 @@
 #include "convert/Currency.h"
 #include "convert/Formatos.h"
 #include "convert/Numbers.h"
-#include "import/OrigTabelas.h"
 #include "firebird/IB_Components.h"
+#include "import/OrigTabelas.h"
 
 namespace {
 
@@ -41,10 +41,8 @@ void RegraCliente(const OrigTabelas& o, TIB_RowWriter& dest, std::int32_t contad
   if (!cep.empty()) dest.FieldByName("CEPRESIDENCIAL").AsString(FormataCep(cep));
 
   const std::string documento = ExtraiNumero(o.OrigClientesCGCCLIE1.Text().Bytes());
-  if (documento.size() == 11)
-    dest.FieldByName("CIC").AsString(FormataCpf(documento));
-  else if (documento.size() == 14)
-    dest.FieldByName("CIC").AsString(FormataCnpj(documento));
+  if (documento.size() == 11) dest.FieldByName("CIC").AsString(FormataCpf(documento));
+  else if (documento.size() == 14) dest.FieldByName("CIC").AsString(FormataCnpj(documento));
 
   dest.FieldByName("RG").AsString(o.OrigClientesIESCLIE1.Text());
 

@@ -2,29 +2,40 @@
 
 int ExitStatusOf(const RunSummary& summary) {
   switch (summary.outcome) {
-    case RunOutcome::Succeeded: return 0;
-    case RunOutcome::FailedAfterChanges: return 1;
-    case RunOutcome::Interrupted: return summary.changed ? 1 : 2;
+    case RunOutcome::Succeeded:
+      return 0;
+    case RunOutcome::FailedAfterChanges:
+      return 1;
+    case RunOutcome::Interrupted:
+      return summary.changed ? 1 : 2;
     case RunOutcome::NotRun:
     case RunOutcome::Cancelled:
-    case RunOutcome::FailedUnchanged: return 2;
+    case RunOutcome::FailedUnchanged:
+      return 2;
   }
   return 2;
 }
 
 bool DatabaseChanged(const RunSummary& summary) {
   if (summary.dryRun) return false;
-  return summary.changed || summary.outcome == RunOutcome::Succeeded || summary.outcome == RunOutcome::FailedAfterChanges;
+  return summary.changed || summary.outcome == RunOutcome::Succeeded ||
+         summary.outcome == RunOutcome::FailedAfterChanges;
 }
 
 const char* ResultName(RunOutcome outcome) {
   switch (outcome) {
-    case RunOutcome::Succeeded: return "success";
-    case RunOutcome::Cancelled: return "cancelled";
-    case RunOutcome::FailedUnchanged: return "failed_unchanged";
-    case RunOutcome::FailedAfterChanges: return "failed_after_changes";
-    case RunOutcome::Interrupted: return "interrupted";
-    case RunOutcome::NotRun: return "not_run";
+    case RunOutcome::Succeeded:
+      return "success";
+    case RunOutcome::Cancelled:
+      return "cancelled";
+    case RunOutcome::FailedUnchanged:
+      return "failed_unchanged";
+    case RunOutcome::FailedAfterChanges:
+      return "failed_after_changes";
+    case RunOutcome::Interrupted:
+      return "interrupted";
+    case RunOutcome::NotRun:
+      return "not_run";
   }
   return "not_run";
 }
@@ -61,7 +72,8 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
   report["cut_texts_total"] = CutTextCount(summary);
   json cut = json::array();
   for (const CutText& c : summary.cutTexts)
-    cut.push_back({{"table", c.table}, {"codigo", c.key}, {"column", c.column}, {"length", c.length}, {"kept", c.kept}});
+    cut.push_back(
+        {{"table", c.table}, {"codigo", c.key}, {"column", c.column}, {"length", c.length}, {"kept", c.kept}});
   report["cut_texts"] = std::move(cut);
   report["odd_texts_total"] = OddTextCount(summary);
   json odd = json::array();

@@ -49,9 +49,10 @@ std::int64_t OddTextCount(const RunSummary& summary) {
 }
 
 std::string CodePageHint() {
-  return std::string("Se os acentos estão trocados, as tabelas não estão na página de código CP850: indique a certa "
-                     "(CP1252 para tabelas gravadas por programas do Windows, UTF-8 para as de programas novos) "
-                     "com a opção --pagina-de-codigo do importacao-tarvo ou com a variável de ambiente ") +
+  return std::string(
+             "Se os acentos estão trocados, as tabelas não estão na página de código CP850: indique a certa "
+             "(CP1252 para tabelas gravadas por programas do Windows, UTF-8 para as de programas novos) "
+             "com a opção --pagina-de-codigo do importacao-tarvo ou com a variável de ambiente ") +
          kCodePageVariable + " (também para a janela), e importe de novo.";
 }
 
@@ -83,7 +84,8 @@ std::string SummaryDetails(const RunSummary& summary) {
     if (step.dropped != 0)
       text += ", " + std::to_string(step.dropped) + (dry ? " não seria(m) importado(s)" : " não importado(s)");
     if (step.skipped != 0) text += ", " + std::to_string(step.skipped) + " ignorado(s)";
-    if (step.cut != 0) text += ", " + std::to_string(step.cut) + (dry ? " texto(s) seria(m) cortado(s)" : " texto(s) cortado(s)");
+    if (step.cut != 0)
+      text += ", " + std::to_string(step.cut) + (dry ? " texto(s) seria(m) cortado(s)" : " texto(s) cortado(s)");
     if (step.odd != 0) text += ", " + std::to_string(step.odd) + " texto(s) com caracteres estranhos";
     text += ", " + FormatSeconds(step.seconds) + " s\n";
   }
@@ -99,7 +101,8 @@ std::string SummaryDetails(const RunSummary& summary) {
     text += dry ? "\nTextos que seriam cortados (tabela, código, coluna: caracteres do texto -> gravados):\n"
                 : "\nTextos cortados (tabela, código, coluna: caracteres do texto -> gravados):\n";
     for (const CutText& c : summary.cutTexts)
-      text += c.table + " " + c.key + " " + c.column + ": " + std::to_string(c.length) + " -> " + std::to_string(c.kept) + "\n";
+      text += c.table + " " + c.key + " " + c.column + ": " + std::to_string(c.length) + " -> " +
+              std::to_string(c.kept) + "\n";
     if (cut > static_cast<std::int64_t>(summary.cutTexts.size()))
       text += "... e mais " + std::to_string(cut - static_cast<std::int64_t>(summary.cutTexts.size())) + "\n";
   }

@@ -44,8 +44,8 @@
 #include <system_error>
 #include <vector>
 
-#include "FirebirdServer.h"
 #include "DelayProxy.h"
+#include "FirebirdServer.h"
 #include "FloorChild.h"
 #include "ImportChild.h"
 #include "Measuring.h"
@@ -71,8 +71,8 @@ double Rate(long long rows, double seconds) { return seconds > 0 ? static_cast<d
 void Report(const std::string& access, const OursResult& ours, const std::vector<FloorStep>* floor) {
   std::printf("\n== %s ==\n", access.c_str());
   std::printf("%-14s %7s | %-24s | %-20s | %-31s\n", "", "", "whole stage", "set-up ms", "records, rows/s");
-  std::printf("%-14s %7s | %8s %8s %6s | %6s %6s %6s | %11s %11s %6s\n", "stage", "rows", "ours s", "floor s",
-              "ratio", "ours", "floor", "diff", "ours", "floor", "ratio");
+  std::printf("%-14s %7s | %8s %8s %6s | %6s %6s %6s | %11s %11s %6s\n", "stage", "rows", "ours s", "floor s", "ratio",
+              "ours", "floor", "diff", "ours", "floor", "ratio");
   for (const auto& s : ours.steps) {
     const FloorStep* f = nullptr;
     if (floor)
@@ -84,25 +84,27 @@ void Report(const std::string& access, const OursResult& ours, const std::vector
       const double frecordRate = Rate(f->rows, s.setupSeconds < 0 ? f->seconds : f->recordSeconds);
       const double stageRatio = Rate(s.written, s.seconds) / Rate(f->rows, f->seconds);
       if (s.setupSeconds < 0)
-        std::printf("%s %7lld | %8.3f %8.3f %6.3f | %6s %6s %6s | %11.0f %11.0f %6.3f%s\n", Padded(s.name).c_str(), s.written,
-                    s.seconds, f->seconds, stageRatio, "-", "-", "-", recordRate, frecordRate, recordRate / frecordRate,
-                    f->rows != s.written ? "  (row counts differ)" : "");
+        std::printf("%s %7lld | %8.3f %8.3f %6.3f | %6s %6s %6s | %11.0f %11.0f %6.3f%s\n", Padded(s.name).c_str(),
+                    s.written, s.seconds, f->seconds, stageRatio, "-", "-", "-", recordRate, frecordRate,
+                    recordRate / frecordRate, f->rows != s.written ? "  (row counts differ)" : "");
       else
-        std::printf("%s %7lld | %8.3f %8.3f %6.3f | %6.2f %6.2f %6.2f | %11.0f %11.0f %6.3f%s\n", Padded(s.name).c_str(),
-                    s.written, s.seconds, f->seconds, stageRatio, s.setupSeconds * 1e3, f->setupSeconds * 1e3,
-                    (s.setupSeconds - f->setupSeconds) * 1e3, recordRate, frecordRate, recordRate / frecordRate,
-                    f->rows != s.written ? "  (row counts differ)" : "");
+        std::printf("%s %7lld | %8.3f %8.3f %6.3f | %6.2f %6.2f %6.2f | %11.0f %11.0f %6.3f%s\n",
+                    Padded(s.name).c_str(), s.written, s.seconds, f->seconds, stageRatio, s.setupSeconds * 1e3,
+                    f->setupSeconds * 1e3, (s.setupSeconds - f->setupSeconds) * 1e3, recordRate, frecordRate,
+                    recordRate / frecordRate, f->rows != s.written ? "  (row counts differ)" : "");
     } else {
-      std::printf("%s %7lld | %8.3f %8s %6s | %6.2f %6s %6s | %11.0f\n", Padded(s.name).c_str(), s.written, s.seconds, "-",
-                  "-", s.setupSeconds < 0 ? 0.0 : s.setupSeconds * 1e3, "-", "-", recordRate);
+      std::printf("%s %7lld | %8.3f %8s %6s | %6.2f %6s %6s | %11.0f\n", Padded(s.name).c_str(), s.written, s.seconds,
+                  "-", "-", s.setupSeconds < 0 ? 0.0 : s.setupSeconds * 1e3, "-", "-", recordRate);
     }
     if (s.dropped || s.skipped)
       std::printf("%-14s   read %lld, dropped %lld, skipped %lld\n", "", s.read, s.dropped, s.skipped);
   }
   std::printf("total import (Button1Click, connect to close): %.3f s\n", ours.total);
-  std::printf("peak RSS of the import process: %.1f MiB (getrusage ru_maxrss in the process; %.1f MiB by wait4; VmHWM %.1f MiB)\n",
-              static_cast<double>(ours.rssKiB) / 1024.0, static_cast<double>(ours.rssKiBWait) / 1024.0,
-              static_cast<double>(ours.hwmKiB) / 1024.0);
+  std::printf(
+      "peak RSS of the import process: %.1f MiB (getrusage ru_maxrss in the process; %.1f MiB by wait4; VmHWM %.1f "
+      "MiB)\n",
+      static_cast<double>(ours.rssKiB) / 1024.0, static_cast<double>(ours.rssKiBWait) / 1024.0,
+      static_cast<double>(ours.hwmKiB) / 1024.0);
   for (const auto& b : ours.boxes) std::printf("box: %.160s\n", b.c_str());
 }
 
@@ -156,7 +158,8 @@ void ReportOwnTime(const std::vector<OursResult>& ours, const std::vector<std::v
 // time 150 000 rows would take at that rate.
 void NetworkMain(const std::string& self, const std::string& store, const std::string& forcedWrites,
                  const std::vector<double>& delays, const std::vector<int>& lotes, int repeat, bool floor,
-                 tarvo::test::FirebirdServer& server, const std::function<std::string(const std::string&)>& newDatabase) {
+                 tarvo::test::FirebirdServer& server,
+                 const std::function<std::string(const std::string&)>& newDatabase) {
   struct Figures {
     std::vector<double> rates;  // rows a second, one per repetition
     double roundTripsPerRow = 0;
@@ -177,7 +180,8 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
       std::vector<std::function<void()>> runs;
       for (int lote : lotes) {
         runs.push_back([&, lote] {
-          const std::string db = newDatabase("net-" + std::to_string(delay) + "-ours-" + std::to_string(lote) + "-" + std::to_string(rep));
+          const std::string db =
+              newDatabase("net-" + std::to_string(delay) + "-ours-" + std::to_string(lote) + "-" + std::to_string(rep));
           setenv("BENCH_LOTE", std::to_string(lote).c_str(), 1);
           proxy.ResetCounts();
           const OursResult o = RunChild(self, "", via, fs::path(db).parent_path().string() + "/", store);
@@ -230,7 +234,8 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
       for (auto& run : runs) run();
     }
     std::printf("forced writes %s, rows/s over the stages that copy records:\n", forcedWrites.c_str());
-    std::printf("%-16s | %9s %9s | %9s | %8s | %s\n", "", "best", "median", "trips/row", "x row", "150 000 rows (best)");
+    std::printf("%-16s | %9s %9s | %9s | %8s | %s\n", "", "best", "median", "trips/row", "x row",
+                "150 000 rows (best)");
     const double rowByRow = figures.count("row by row") ? *std::max_element(figures["row by row"].rates.begin(),
                                                                             figures["row by row"].rates.end())
                                                         : 0;
@@ -275,12 +280,12 @@ int Main(int argc, char** argv) {
       lotes.clear();
       std::istringstream in(value());
       for (std::string x; std::getline(in, x, ',');) lotes.push_back(std::max(1, std::stoi(x)));
-    }
-    else throw std::runtime_error("unknown argument " + a);
+    } else throw std::runtime_error("unknown argument " + a);
   }
   if (store.empty())
     throw std::runtime_error(
-        "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR] [--wrap CMD] [--wrap-floor CMD] "
+        "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR] [--wrap "
+        "CMD] [--wrap-floor CMD] "
         "[--view full|no-repaint|quiet|console|console-terminal] [--repeat N] [--no-floor] [--keep] "
         "[--lote N[,N...]] [--delays MS[,MS...]]");
   store = fs::absolute(store).string();
@@ -318,8 +323,8 @@ int Main(int argc, char** argv) {
     const std::string path = (dir / "VALDRIM.FDB").string();
     server.CreateDatabase(path);
     if (forcedWrites == "on") {
-      const std::string cmd = "gfix -user SYSDBA -password '" + server.Password() + "' -write sync " +
-                              server.ServerString() + ":" + path;
+      const std::string cmd =
+          "gfix -user SYSDBA -password '" + server.Password() + "' -write sync " + server.ServerString() + ":" + path;
       if (std::system(cmd.c_str()) != 0) throw std::runtime_error("gfix -write sync failed");
     }
     return path;
@@ -363,7 +368,8 @@ int Main(int argc, char** argv) {
         std::fflush(stdout);
         r.ours.push_back(RunChild(self, wrap, r.server, fs::path(oursDb).parent_path().string() + "/", store));
         // Databases done with go at once: a dozen of them would fill the memory of a tmpfs.
-        if (!floorSource.emplace(r.access, server.ServerString() + ":" + oursDb).second && !keep) fs::remove_all(fs::path(oursDb).parent_path());
+        if (!floorSource.emplace(r.access, server.ServerString() + ":" + oursDb).second && !keep)
+          fs::remove_all(fs::path(oursDb).parent_path());
       };
       auto runFloor = [&] {
         const std::string floorDb = newDatabase("floor-" + tag);
@@ -422,8 +428,9 @@ int Main(int argc, char** argv) {
         for (std::size_t i = 0; i < r.ours[k].steps.size() && i < r.floor[k].size(); ++i) {
           const auto& o = r.ours[k].steps[i];
           const auto& f = r.floor[k][i];
-          std::printf(" %s %.3f/%.3f", o.name.c_str(), Rate(o.written, o.seconds) / Rate(f.rows, f.seconds),
-                      Rate(o.written, o.recordSeconds) / Rate(f.rows, o.setupSeconds < 0 ? f.seconds : f.recordSeconds));
+          std::printf(
+              " %s %.3f/%.3f", o.name.c_str(), Rate(o.written, o.seconds) / Rate(f.rows, f.seconds),
+              Rate(o.written, o.recordSeconds) / Rate(f.rows, o.setupSeconds < 0 ? f.seconds : f.recordSeconds));
         }
       }
       // The middle of the repetitions' ratios: less at the mercy of one lucky or unlucky run
@@ -435,7 +442,8 @@ int Main(int argc, char** argv) {
           if (i >= r.ours[k].steps.size() || i >= r.floor[k].size()) continue;
           const auto& o = r.ours[k].steps[i];
           const auto& f = r.floor[k][i];
-          ratios.push_back(Rate(o.written, o.recordSeconds) / Rate(f.rows, o.setupSeconds < 0 ? f.seconds : f.recordSeconds));
+          ratios.push_back(Rate(o.written, o.recordSeconds) /
+                           Rate(f.rows, o.setupSeconds < 0 ? f.seconds : f.recordSeconds));
         }
         if (ratios.empty()) continue;
         std::printf(" %s %.3f", r.ours.front().steps[i].name.c_str(), Median(ratios));
@@ -458,7 +466,8 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
-    if (argc == 5 && std::string(argv[1]) == "--ours") return tarvo::bench::RunOurs(argc, argv, argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::string(argv[1]) == "--ours")
+      return tarvo::bench::RunOurs(argc, argv, argv[2], argv[3], argv[4]);
     if (argc == 4 && std::string(argv[1]) == "--floor") return tarvo::bench::RunFloorChild(argv[2], argv[3]);
     return tarvo::bench::Main(argc, argv);
   } catch (const std::exception& e) {

@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "FbClient.h"
 #include "Measuring.h"
 #include "Processes.h"
-#include "FbClient.h"
 #include "import/ValdrimSchema.h"
 
 namespace tarvo::bench {
@@ -97,7 +97,8 @@ struct Attachment {
     dpb += static_cast<char>(1);
     dpb += static_cast<char>(3);
     ISC_STATUS_ARRAY st{};
-    c.attach_database(st, static_cast<short>(name.size()), name.c_str(), &db, static_cast<short>(dpb.size()), dpb.data());
+    c.attach_database(st, static_cast<short>(name.size()), name.c_str(), &db, static_cast<short>(dpb.size()),
+                      dpb.data());
     Check(st, "attach " + name);
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                isc_tpb_nowait};
@@ -146,8 +147,14 @@ struct Statement {
 
 bool OwnRule(short sqltype) {
   switch (sqltype & ~1) {
-    case SQL_TEXT: case SQL_VARYING: case SQL_SHORT: case SQL_LONG: case SQL_INT64: case SQL_FLOAT:
-    case SQL_DOUBLE: case SQL_D_FLOAT:
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
       return true;
     default:
       return false;
@@ -230,7 +237,7 @@ struct FloorTable {
 struct FloorInput {
   std::vector<FloorTable> tables;
   std::vector<std::string> discountParamTypes;
-  RowValues discounts;                      // CONVENIO, DESCONTO per agreement that has a discount
+  RowValues discounts;                          // CONVENIO, DESCONTO per agreement that has a discount
   std::map<long long, std::size_t> discountOf;  // agreement code -> row in discounts
 };
 
@@ -266,11 +273,13 @@ FloorInput LoadFloorInput(const std::string& sourceName, const std::string& pass
     ft.rows = ReadRows(a, *insert.in, SelectText(a, ft.table, ft.columns));
     in.tables.push_back(std::move(ft));
   }
-  Statement discount(a, "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO)\n"
-                        "SELECT ?, CODIGO, 0.00, ? FROM SUBSECAO");
+  Statement discount(a,
+                     "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO)\n"
+                     "SELECT ?, CODIGO, 0.00, ? FROM SUBSECAO");
   TypeLikeOurs(*discount.in);
-  in.discounts = ReadRows(a, *discount.in,
-                          "SELECT CONVENIO, MAX(DESCONTOPRAZO) FROM descontoconveniosubsecao GROUP BY CONVENIO ORDER BY CONVENIO");
+  in.discounts =
+      ReadRows(a, *discount.in,
+               "SELECT CONVENIO, MAX(DESCONTOPRAZO) FROM descontoconveniosubsecao GROUP BY CONVENIO ORDER BY CONVENIO");
   // The agreement code of each discount row, to interleave them as the agreement stage does.
   Statement codes(a, "SELECT CONVENIO FROM descontoconveniosubsecao GROUP BY CONVENIO ORDER BY CONVENIO");
   codes.out->Var(0).sqltype = SQL_INT64 | 1;
@@ -308,8 +317,10 @@ std::vector<FloorStep> RunFloor(const std::string& name, const std::string& pass
     Statement insert(a, InsertText(t.table, t.columns));
     TypeLikeOurs(*insert.in);
     if (agreements && !discount) {
-      discount = std::make_unique<Statement>(a, "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO)\n"
-                                                "SELECT ?, CODIGO, 0.00, ? FROM SUBSECAO");
+      discount = std::make_unique<Statement>(
+          a,
+          "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO)\n"
+          "SELECT ?, CODIGO, 0.00, ? FROM SUBSECAO");
       TypeLikeOurs(*discount->in);
     }
     step.setupSeconds = Seconds(t0, Clock::now());
@@ -362,8 +373,8 @@ int RunFloorChild(const std::string& source, const std::string& target) {
   for (const auto& t : input.tables) bytes += t.rows.bytes.size();
   std::printf("INPUT %.1f %.1f\n", static_cast<double>(bytes) / 1048576.0, Seconds(t0, Clock::now()));
   for (const FloorStep& f : RunFloor(target, password, input))
-    std::printf("FLOOR %s|%lld|%.6f|%.6f|%.6f|%.6f\n", f.stage.c_str(), f.rows, f.seconds, f.setupSeconds, f.recordSeconds,
-                f.recordLibrarySeconds);
+    std::printf("FLOOR %s|%lld|%.6f|%.6f|%.6f|%.6f\n", f.stage.c_str(), f.rows, f.seconds, f.setupSeconds,
+                f.recordSeconds, f.recordLibrarySeconds);
   return 0;
 }
 

@@ -10,9 +10,9 @@ namespace tarvo::bench {
 struct FloorStep {
   std::string stage;
   long long rows = 0;
-  double seconds = 0;       // preparing the statements and writing the rows
-  double setupSeconds = 0;  // preparing the statements
-  double recordSeconds = 0; // writing the rows
+  double seconds = 0;               // preparing the statements and writing the rows
+  double setupSeconds = 0;          // preparing the statements
+  double recordSeconds = 0;         // writing the rows
   double recordLibrarySeconds = 0;  // of recordSeconds, inside the client library
 };
 

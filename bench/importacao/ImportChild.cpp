@@ -1,9 +1,9 @@
 #include "ImportChild.h"
 
-#include <algorithm>
 #include <QApplication>
 #include <QLineEdit>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/UImportacaoTarvo.h"
-#include "console/ConsoleView.h"
 #include "Measuring.h"
 #include "Processes.h"
+#include "app/UImportacaoTarvo.h"
+#include "console/ConsoleView.h"
 #include "import/GaugeModel.h"
 #include "import/ImportRun.h"
 #include "import/ImportView.h"
@@ -169,7 +169,7 @@ class ReducedWindow final : public BenchWindow {
 
 // The status text of each stage that has a source table, by the stage's name in the summary.
 const std::map<std::string, std::string> kStatusOfStage = {
-    {"Clientes", "Importando clientes..."},   {"Produtos", "Importando Produtos..."},
+    {"Clientes", "Importando clientes..."},    {"Produtos", "Importando Produtos..."},
     {"Subseções", "Importando Subclasses..."}, {"Fornecedores", "Importando Fornecedores..."},
     {"Convênios", "Importando Convênios..."},
 };
@@ -199,7 +199,8 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
   std::unique_ptr<ImportRun> consoleRun;
   std::ofstream sink("/dev/null");
   if (m == "full") window = std::make_unique<BenchWindow>(std::move(settings), store);
-  else if (m == "quiet" || m == "no-repaint") window = std::make_unique<ReducedWindow>(std::move(settings), store, m == "quiet");
+  else if (m == "quiet" || m == "no-repaint")
+    window = std::make_unique<ReducedWindow>(std::move(settings), store, m == "quiet");
   else if (m == "console" || m == "console-terminal") {
     console = std::make_unique<BenchConsole>(store, sink, m == "console-terminal");
     consoleRun = std::make_unique<ImportRun>(*console, std::move(settings));
@@ -215,12 +216,13 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
   const RunSummary& summary = window ? window->Run().Summary() : consoleRun->Summary();
   for (const StepSummary& s : summary.steps) {
     const auto status = kStatusOfStage.find(s.name);
-    const auto setup = status == kStatusOfStage.end() ? book.setupSeconds.end() : book.setupSeconds.find(status->second);
-    const auto library =
-        status == kStatusOfStage.end() ? book.recordLibrarySeconds.end() : book.recordLibrarySeconds.find(status->second);
+    const auto setup =
+        status == kStatusOfStage.end() ? book.setupSeconds.end() : book.setupSeconds.find(status->second);
+    const auto library = status == kStatusOfStage.end() ? book.recordLibrarySeconds.end()
+                                                        : book.recordLibrarySeconds.find(status->second);
     std::printf("STEP %s|%lld|%lld|%lld|%lld|%.6f|%.6f|%.6f\n", s.name.c_str(), static_cast<long long>(s.read),
-                static_cast<long long>(s.written), static_cast<long long>(s.dropped),
-                static_cast<long long>(s.skipped), s.seconds, setup == book.setupSeconds.end() ? -1.0 : setup->second,
+                static_cast<long long>(s.written), static_cast<long long>(s.dropped), static_cast<long long>(s.skipped),
+                s.seconds, setup == book.setupSeconds.end() ? -1.0 : setup->second,
                 library == book.recordLibrarySeconds.end() ? -1.0 : library->second);
   }
   std::printf("TOTAL %.6f\n", Seconds(t0, t1));

@@ -11,8 +11,8 @@ struct OursResult {
     std::string name;
     long long read = 0, written = 0, dropped = 0, skipped = 0;
     double seconds = 0;
-    double setupSeconds = -1;  // -1: a step without a source table
-    double recordSeconds = 0;  // after the set-up (a step without a source table: all of it)
+    double setupSeconds = -1;          // -1: a step without a source table
+    double recordSeconds = 0;          // after the set-up (a step without a source table: all of it)
     double recordLibrarySeconds = -1;  // of recordSeconds, inside the client library
   };
   std::vector<Step> steps;

@@ -43,7 +43,8 @@ namespace {
 
 Clock::duration libraryTime{};
 
-template <auto Member, typename Fn = std::remove_reference_t<decltype(std::declval<tarvo::firebird::FbClient&>().*Member)>>
+template <auto Member,
+          typename Fn = std::remove_reference_t<decltype(std::declval<tarvo::firebird::FbClient&>().*Member)>>
 struct TimedCall;
 
 template <auto Member, typename R, typename... A>

@@ -69,8 +69,7 @@ struct Launcher {
           const auto eq = f.find('=');
           if (f.rfind("ENV:", 0) == 0 && eq != std::string::npos)
             setenv(f.substr(4, eq - 4).c_str(), f.substr(eq + 1).c_str(), 1);
-          else
-            args.push_back(f);
+          else args.push_back(f);
         }
         const std::string answer = StartImport(args) + "END\n";
         for (std::size_t done = 0; done < answer.size();) {
@@ -89,8 +88,8 @@ struct Launcher {
 
   std::string Run(const std::vector<std::string>& args) {
     std::string request;
-    for (const char* name : {"FIREBIRD", "FIREBIRD_LOCK", "FIREBIRD_MSG", "FIREBIRD_TMP", "ISC_PASSWORD", "BENCH_VIEW", "BENCH_LOTE",
-                             "QT_QPA_PLATFORM"})
+    for (const char* name : {"FIREBIRD", "FIREBIRD_LOCK", "FIREBIRD_MSG", "FIREBIRD_TMP", "ISC_PASSWORD", "BENCH_VIEW",
+                             "BENCH_LOTE", "QT_QPA_PLATFORM"})
       if (const char* v = std::getenv(name)) request += std::string("ENV:") + name + "=" + v + "\t";
     for (std::size_t i = 0; i < args.size(); ++i) request += (i ? "\t" : "") + args[i];
     request += "\n";

@@ -102,7 +102,8 @@ int main(int argc, char* argv[]) {
   const QString store = QString::fromLocal8Bit(argv[2]);
   QApplication::setApplicationName(QStringLiteral("ImportacaoTarvo"));
   InstallQtTranslation(application);
-  const ImportSettings settings = ImportSettings::FromEnvironment((QCoreApplication::applicationDirPath() + u'/').toStdString());
+  const ImportSettings settings =
+      ImportSettings::FromEnvironment((QCoreApplication::applicationDirPath() + u'/').toStdString());
 
   // An error box first: a folder that does not exist; the window stays open after it.
   {

@@ -26,9 +26,15 @@ Step Add(int v) { return {Step::kAdd, v}; }
 void Apply(GaugeModel& gauge, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
     switch (step.kind) {
-      case Step::kSet: gauge.SetProgress(step.value); break;
-      case Step::kMax: gauge.SetMaxValue(step.value); break;
-      case Step::kAdd: gauge.AddProgress(step.value); break;
+      case Step::kSet:
+        gauge.SetProgress(step.value);
+        break;
+      case Step::kMax:
+        gauge.SetMaxValue(step.value);
+        break;
+      case Step::kAdd:
+        gauge.AddProgress(step.value);
+        break;
     }
   }
 }
@@ -104,9 +110,8 @@ TEST(GaugeModel, FillWidthFollowsTheExactFraction) {
     int max, progress, width, fill;
   };
   const Case cases[] = {
-      {100, 0, 479, 0},     {100, 50, 479, 239},  {100, 100, 479, 479},
-      {3, 1, 479, 159},     {3, 2, 479, 319},     {0, 0, 479, 0},
-      {kIntMax, kIntMax, 479, 479}, {kIntMax, kIntMax - 1, 479, 478},
+      {100, 0, 479, 0}, {100, 50, 479, 239}, {100, 100, 479, 479},         {3, 1, 479, 159},
+      {3, 2, 479, 319}, {0, 0, 479, 0},      {kIntMax, kIntMax, 479, 479}, {kIntMax, kIntMax - 1, 479, 478},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.progress << "/" << c.max << " of " << c.width);
@@ -136,7 +141,8 @@ TEST(GaugeModel, StepsToChangeEndAtTheFirstStepThatChangesThePicture) {
     }
     if (start == g.MaxValue()) return;  // no step moves it any more
     g.SetProgress(start + k);
-    ASSERT_TRUE(picture(g, width) != before || g.Progress() == g.MaxValue()) << "progress " << start << ", " << k << " steps on";
+    ASSERT_TRUE(picture(g, width) != before || g.Progress() == g.MaxValue())
+        << "progress " << start << ", " << k << " steps on";
   };
   for (int max : {0, 1, 2, 3, 7, 99, 100, 101, 300, 479, 1000, 2000}) {
     for (int width : {0, 1, 2, 3, 99, 100, 101, 317, 478, 5000}) {

@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QTest>
 
-#include "import/GaugeError.h"
 #include "PaintCounter.h"
+#include "import/GaugeError.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ class TGaugeTest : public testing::Test {
 
   QImage Picture() { return gauge.grab().toImage().convertToFormat(QImage::Format_RGB32); }
   // What the screen shows of the gauge: its last drawing, not a fresh one as Picture's.
-  QImage OnScreen() { return gauge.screen()->grabWindow(gauge.winId()).toImage().convertToFormat(QImage::Format_RGB32); }
+  QImage OnScreen() {
+    return gauge.screen()->grabWindow(gauge.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+  }
 
   // The pixels of `picture` in `area` whose colour is neither `ground` nor close to it.
   static int CountUnlike(const QImage& picture, const QRect& area, QRgb ground) {
@@ -38,7 +40,8 @@ class TGaugeTest : public testing::Test {
       for (int x = area.left(); x <= area.right(); ++x) {
         const QRgb p = picture.pixel(x, y);
         if (std::abs(qRed(p) - qRed(ground)) + std::abs(qGreen(p) - qGreen(ground)) +
-                std::abs(qBlue(p) - qBlue(ground)) > 120)
+                std::abs(qBlue(p) - qBlue(ground)) >
+            120)
           ++count;
       }
     return count;
@@ -102,7 +105,8 @@ TEST_F(TGaugeTest, TheFrameIsTheOutermostPixelsAllRound) {
   gauge.SetMaxValue(4);
   for (const QSize size : {QSize(481, 25), QSize(2, 2), QSize(3, 9), QSize(40, 2), QSize(2, 30)}) {
     for (int progress : {0, 2, 4}) {
-      SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " + std::to_string(progress));
+      SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at " +
+                   std::to_string(progress));
       gauge.resize(size);
       gauge.SetProgress(progress);
       const QImage picture = Picture();

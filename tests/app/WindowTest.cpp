@@ -22,15 +22,15 @@
 #include <climits>
 #include <fstream>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "app/ApplicationTitle.h"
-#include "import/GaugeError.h"
-#include "app/TGauge.h"
 #include "PaintCounter.h"
+#include "app/ApplicationTitle.h"
+#include "app/TGauge.h"
+#include "import/GaugeError.h"
 
 namespace {
 
@@ -93,7 +93,9 @@ class ImportWindowTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   }
 
-  bool ProgramFolderUntouched() const { return QDir(programFolder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+  bool ProgramFolderUntouched() const {
+    return QDir(programFolder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  }
 
   QTemporaryDir programFolder;
   TFrmImportacaoTarvo window;
@@ -119,8 +121,7 @@ TEST_F(ImportWindowTest, OpensWithItsCaptionFixedSizeAndCloseButtonOnly) {
 
   const QPoint screenCentre = window.screen()->availableGeometry().center();
   const QPoint windowCentre = window.frameGeometry().center();
-  EXPECT_LE((screenCentre - windowCentre).manhattanLength(), 2)
-      << windowCentre.x() << "," << windowCentre.y();
+  EXPECT_LE((screenCentre - windowCentre).manhattanLength(), 2) << windowCentre.x() << "," << windowCentre.y();
 
   // The button face shows between the controls.
   const QImage picture = window.grab().toImage();
@@ -145,13 +146,12 @@ TEST_F(ImportWindowTest, ControlsSitAtTheirPlacesWithTheirTextsAndFonts) {
   const Row rows[] = {
       {"Label1", window.Label1, QRect(8, 0, 481, 24), QStringLiteral("Importação de Dados"), 19, true,
        QPalette::WindowText, kNavy},
-      {"Gauge1", window.Gauge1, QRect(8, 24, 481, 25), QString(), 11, false, QPalette::WindowText,
-       windowText},
-      {"Label2", window.Label2, QRect(QPoint(8, 60), window.Label2->sizeHint()),
-       QStringLiteral("Banco de Dados"), 11, true, QPalette::WindowText, kNavy},
+      {"Gauge1", window.Gauge1, QRect(8, 24, 481, 25), QString(), 11, false, QPalette::WindowText, windowText},
+      {"Label2", window.Label2, QRect(QPoint(8, 60), window.Label2->sizeHint()), QStringLiteral("Banco de Dados"), 11,
+       true, QPalette::WindowText, kNavy},
       {"Edit1", window.Edit1, QRect(107, 57, 265, 21),
-       QStringLiteral("C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS"), 11, false,
-       QPalette::Text, window.Edit1->palette().color(QPalette::Text)},
+       QStringLiteral("C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS"), 11, false, QPalette::Text,
+       window.Edit1->palette().color(QPalette::Text)},
       {"Button1", window.Button1, QRect(376, 56, 113, 25), QStringLiteral("Importar Dados"), 11, true,
        QPalette::ButtonText, windowText},
   };
@@ -188,9 +188,10 @@ TEST_F(ImportWindowTest, ControlsSitAtTheirPlacesWithTheirTextsAndFonts) {
 TEST_F(ImportWindowTest, FocusStartsInTheFolderBoxAndTabAlternatesWithTheButton) {
   ShowAndActivate(window);
   EXPECT_EQ(QApplication::focusWidget(), window.Edit1);
-  const std::pair<Qt::Key, QWidget*> presses[] = {
-      {Qt::Key_Tab, window.Button1}, {Qt::Key_Tab, window.Edit1},
-      {Qt::Key_Backtab, window.Button1}, {Qt::Key_Backtab, window.Edit1}};
+  const std::pair<Qt::Key, QWidget*> presses[] = {{Qt::Key_Tab, window.Button1},
+                                                  {Qt::Key_Tab, window.Edit1},
+                                                  {Qt::Key_Backtab, window.Button1},
+                                                  {Qt::Key_Backtab, window.Edit1}};
   for (const auto& [key, expected] : presses) {
     QTest::keyClick(QApplication::focusWidget(), key);
     EXPECT_EQ(QApplication::focusWidget(), expected) << expected->objectName().toStdString();
@@ -296,13 +297,11 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
       {"message", false, "Importação realizada com sucesso!!!", "", QMessageBox::NoIcon},
       {"message with details", false, "Importação realizada com sucesso!!!\n2 produto(s) não importado(s).",
        "Resumo da importação\nClientes: 3", QMessageBox::NoIcon},
-      {"connection failure", false, "Falha ao conectar no banco de dados!!!\r\n<erro> & 'x'", "",
-       QMessageBox::NoIcon},
+      {"connection failure", false, "Falha ao conectar no banco de dados!!!\r\n<erro> & 'x'", "", QMessageBox::NoIcon},
       {"error report", true, "MATER03I.DBF: Field 'CODMAT03' not found.", "", QMessageBox::Critical},
       {"error with the server's text", true,
        "A tabela PRODUTOS está sendo usada por outra conexão!!!\nNada foi alterado no banco de dados.",
-       "ISC ERROR CODE:335544345\n\nISC ERROR MESSAGE:\nlock conflict on no wait transaction\n",
-       QMessageBox::Critical},
+       "ISC ERROR CODE:335544345\n\nISC ERROR MESSAGE:\nlock conflict on no wait transaction\n", QMessageBox::Critical},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,10 +318,8 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
       EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
       box->button(QMessageBox::Ok)->click();
     });
-    if (c.error)
-      window.ShowError(c.text, c.details);
-    else
-      window.ShowMessage(c.text, c.details);
+    if (c.error) window.ShowError(c.text, c.details);
+    else window.ShowMessage(c.text, c.details);
     EXPECT_TRUE(answered);
   }
 }
@@ -354,10 +351,8 @@ TEST_F(ImportWindowTest, PasswordBoxMasksWhatIsTyped) {
       if (!c.typed.isEmpty()) {
         EXPECT_FALSE(box->displayText().contains(c.typed.left(3)));
       }
-      if (c.ok)
-        dialog->accept();
-      else
-        dialog->reject();
+      if (c.ok) dialog->accept();
+      else dialog->reject();
     });
     EXPECT_EQ(window.AskPassword(), c.expected);
   }
@@ -386,7 +381,12 @@ TEST_F(ImportWindowTest, CloseRequestDuringAHandlerWaitsUntilItHasReturned) {
       {"close event waiting in the queue",
        [](TFrmImportacaoTarvo& w) { QCoreApplication::postEvent(&w, new QCloseEvent); }, true},
       {"the run's own CloseWindow", [](TFrmImportacaoTarvo& w) { w.CloseWindow(); }, true},
-      {"two requests", [](TFrmImportacaoTarvo& w) { w.close(); w.close(); }, true},
+      {"two requests",
+       [](TFrmImportacaoTarvo& w) {
+         w.close();
+         w.close();
+       },
+       true},
       {"no request", [](TFrmImportacaoTarvo&) {}, false},
   };
   for (const Case& c : cases) {
@@ -454,8 +454,7 @@ TEST_F(ImportWindowTest, ProcessMessagesShowsChangesAtOnceAndHandlesWaitingMessa
 TEST_F(ImportWindowTest, ProgramEndsOnceTheHandlerHasReturned) {
   ShowAndActivate(window);
   std::vector<std::string> events;
-  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &window,
-                   [&] { events.push_back("window closed"); });
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &window, [&] { events.push_back("window closed"); });
   QTimer::singleShot(0, &window, [&] {
     window.RunDeferringClose([&] {
       window.windowHandle()->close();
@@ -539,7 +538,8 @@ TEST_F(ImportWindowTest, EveryRunLeavesItsReportInTheApplicationDataFolder) {
     auto answer = WhenModalShows([&](QWidget* modal) {
       auto* box = qobject_cast<QMessageBox*>(modal);
       ASSERT_NE(box, nullptr);
-      EXPECT_TRUE(box->text().startsWith(QStringLiteral("Falha ao conectar no banco de dados!!!"))) << box->text().toStdString();
+      EXPECT_TRUE(box->text().startsWith(QStringLiteral("Falha ao conectar no banco de dados!!!")))
+          << box->text().toStdString();
       details = box->detailedText().toStdString();
       box->button(QMessageBox::Ok)->click();
     });
@@ -572,7 +572,8 @@ TEST_F(ImportWindowTest, EveryRunLeavesItsReportInTheApplicationDataFolder) {
 
   qputenv("XDG_DATA_HOME", blocked.toUtf8());
   const std::string details = press();
-  EXPECT_EQ(details.rfind("O relatório desta execução não pôde ser gravado em " + blocked.toStdString(), 0), 0u) << details;
+  EXPECT_EQ(details.rfind("O relatório desta execução não pôde ser gravado em " + blocked.toStdString(), 0), 0u)
+      << details;
   EXPECT_TRUE(w.Button1->isEnabled());
 }
 

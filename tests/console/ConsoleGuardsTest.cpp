@@ -135,8 +135,9 @@ TEST_F(ConsoleGuardsTest, AFullDiskEndsTheRunWithStatusOne) {
 // first, where a technician should learn it, then in the import's output and report.
 TEST_F(ConsoleGuardsTest, CutTextsAreReportedByTheDryRunAndTheImport) {
   TableSetRows rows;
-  rows.clientes = {{{"NOMCLIE1", "Nome curto"}},
-                   {{"NOMCLIE1", "Maria Aparecida dos Santos Magalhães Ribeiro Filha"}, {"ENDCLIE1", std::string(50, 'R')}}};
+  rows.clientes = {
+      {{"NOMCLIE1", "Nome curto"}},
+      {{"NOMCLIE1", "Maria Aparecida dos Santos Magalhães Ribeiro Filha"}, {"ENDCLIE1", std::string(50, 'R')}}};
   rows.produtos = Produtos(2);
   rows.produtos[1]["DESMAT03"] = "Protetor solar FPS 50 loção hidratante 200 ml";
   WriteSource(rows);

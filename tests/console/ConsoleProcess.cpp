@@ -27,10 +27,8 @@ std::vector<std::string> EnvironmentFor(const ConsoleCall& call) {
   }
   for (const char* name : {"ISC_PASSWORD", "ISC_USER", "VALDRIM_SERVIDOR"}) variables.erase(name);
   for (const auto& [name, value] : call.environment) {
-    if (value)
-      variables[name] = *value;
-    else
-      variables.erase(name);
+    if (value) variables[name] = *value;
+    else variables.erase(name);
   }
   std::vector<std::string> list;
   for (const auto& [name, value] : variables) list.push_back(name + "=" + value);
@@ -123,7 +121,8 @@ ConsoleResult RunConsole(const ConsoleCall& call) {
   };
 
   while (outRead >= 0 || errRead >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.timedOut = true;
       ::kill(pid, SIGKILL);

@@ -14,19 +14,19 @@
 namespace tarvo::test {
 
 struct ConsoleResult {
-  int exitCode = -1;         // the exit status, or 128 + the signal that ended it
-  bool timedOut = false;     // killed after the time limit
-  std::string out;           // standard output (on a terminal: everything the terminal showed)
-  std::string err;           // standard error (empty on a terminal)
+  int exitCode = -1;      // the exit status, or 128 + the signal that ended it
+  bool timedOut = false;  // killed after the time limit
+  std::string out;        // standard output (on a terminal: everything the terminal showed)
+  std::string err;        // standard error (empty on a terminal)
   std::chrono::duration<double> elapsed{};
   // On a terminal: whether its echo was on once the program had ended.
   std::optional<bool> terminalEcho;
 };
 
 enum class ConsoleInput {
-  Nothing,    // /dev/null
-  OpenPipe,   // a pipe that is never written to nor closed while the program runs
-  Terminal,   // a pseudo-terminal for input and both outputs
+  Nothing,   // /dev/null
+  OpenPipe,  // a pipe that is never written to nor closed while the program runs
+  Terminal,  // a pseudo-terminal for input and both outputs
 };
 
 // A signal sent to the program once its output or its error output holds `when` (and the
@@ -38,8 +38,8 @@ struct ConsoleSignal {
 };
 
 struct ConsoleCall {
-  std::string program;                  // the executable
-  std::vector<std::string> arguments;   // after the program's name
+  std::string program;                 // the executable
+  std::vector<std::string> arguments;  // after the program's name
   // Variables set for the program (over the test's own environment, from which ISC_PASSWORD,
   // ISC_USER and VALDRIM_SERVIDOR are removed first); nullopt removes a variable.
   std::map<std::string, std::optional<std::string>> environment;

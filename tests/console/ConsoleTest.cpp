@@ -39,14 +39,19 @@ const char* const kSucesso = "Importação realizada com sucesso!!!";
 TableSetRows Store() {
   TableSetRows rows;
   rows.clientes = {
-      {{"NOMCLIE1", "José da Conceição"}, {"CEPCLIE1", "37500000"}, {"CGCCLIE1", "123.456.789-01"},
-       {"TELCLIE1", "3821-1234"}, {"CELCLIE1", "35998877665"}, {"CIDCLIE1", "Três Corações"}},
+      {{"NOMCLIE1", "José da Conceição"},
+       {"CEPCLIE1", "37500000"},
+       {"CGCCLIE1", "123.456.789-01"},
+       {"TELCLIE1", "3821-1234"},
+       {"CELCLIE1", "35998877665"},
+       {"CIDCLIE1", "Três Corações"}},
       {{"NOMCLIE1", "Maria"}, {"CGCCLIE1", "12345678000190"}, {"TELCLIE1", "3538211234"}},
       {},
   };
   auto produto = [](std::string codigo, std::string grupo) {
-    return DbfRow{{"CODMAT03", codigo}, {"DESMAT03", "Produto " + codigo}, {"CUSMAT03", "1.28"},
-                  {"VENMAT03", "1.99"}, {"UNISAI03", "UN"}, {"GRUMAT03", grupo}};
+    return DbfRow{{"CODMAT03", codigo}, {"DESMAT03", "Produto " + codigo},
+                  {"CUSMAT03", "1.28"}, {"VENMAT03", "1.99"},
+                  {"UNISAI03", "UN"},   {"GRUMAT03", grupo}};
   };
   rows.produtos = {produto("0001", "7"), produto("0002", "12"), produto("0001", "7"), produto("0004", "A"),
                    produto("0005", "0")};
@@ -68,8 +73,12 @@ TableSetRows BigStore() {
   rows.produtos.clear();
   for (int i = 1; i <= kBigProducts; ++i) {
     const std::string codigo = std::to_string(7890000000000LL + i);
-    rows.produtos.push_back({{"CODMAT03", codigo}, {"DESMAT03", "Produto " + codigo}, {"CUSMAT03", "1.28"},
-                             {"VENMAT03", "1.99"}, {"UNISAI03", "UN"}, {"GRUMAT03", "7"}});
+    rows.produtos.push_back({{"CODMAT03", codigo},
+                             {"DESMAT03", "Produto " + codigo},
+                             {"CUSMAT03", "1.28"},
+                             {"VENMAT03", "1.99"},
+                             {"UNISAI03", "UN"},
+                             {"GRUMAT03", "7"}});
   }
   return rows;
 }
@@ -149,7 +158,8 @@ class ConsoleTest : public RunTest {
     }
     for (const char* g : {"GEN_CLIENTES_ID", "GEN_PRODUTOS_ID", "GEN_SECAO_ID", "GEN_SUBSECAO_ID",
                           "GEN_FORNECEDORES_ID", "GEN_CONVENIOS_ID"})
-      dump += std::string(g) + " = " + *Server().QueryValue(db, std::string("SELECT GEN_ID(") + g + ", 0) FROM RDB$DATABASE") + "\n";
+      dump += std::string(g) + " = " +
+              *Server().QueryValue(db, std::string("SELECT GEN_ID(") + g + ", 0) FROM RDB$DATABASE") + "\n";
     return dump;
   }
 
@@ -203,8 +213,9 @@ TEST_F(ConsoleTest, FullImportGivesTheDatabaseTheWindowsImportGives) {
   fs::create_directories(windowFolder);
   ::chmod(windowFolder.c_str(), 0777);
   const std::string windowDatabase = Server().CreateDatabase((windowFolder / "VALDRIM.FDB").string());
-  Server().Isql(windowDatabase, kSeedRows + std::string("SET GENERATOR GEN_CLIENTES_ID TO 901; SET GENERATOR "
-                                                         "GEN_SUBSECAO_ID TO 33; SET GENERATOR GEN_PRODUTOS_ID TO 55; COMMIT;"));
+  Server().Isql(windowDatabase,
+                kSeedRows + std::string("SET GENERATOR GEN_CLIENTES_ID TO 901; SET GENERATOR "
+                                        "GEN_SUBSECAO_ID TO 33; SET GENERATOR GEN_PRODUTOS_ID TO 55; COMMIT;"));
   ImportSettings settings = Settings();
   settings.programFolder = windowFolder.string() + "/";
   Press(settings);
@@ -307,7 +318,8 @@ TableSetRows BlockStore() {
   TableSetRows rows = Store();
   rows.clientes.clear();
   for (int i = 0; i < 14; ++i)
-    rows.clientes.push_back({{"NOMCLIE1", "Cliente " + std::to_string(i)}, {"CEPCLIE1", "3750000" + std::to_string(i % 10)},
+    rows.clientes.push_back({{"NOMCLIE1", "Cliente " + std::to_string(i)},
+                             {"CEPCLIE1", "3750000" + std::to_string(i % 10)},
                              {"TELCLIE1", "3538211" + std::to_string(100 + i)}});
   rows.produtos.clear();
   for (int i = 0; i < 16; ++i) {
@@ -356,13 +368,19 @@ TEST_F(ConsoleTest, InBlocksTheDatabaseAndTheReportAreTheWindows) {
   ASSERT_EQ(expected.droppedProducts.size(), 3u);
   ASSERT_EQ(CutTextCount(expected), 1);
   json dropped = json::array(), cut = json::array();
-  for (const DroppedProduct& p : expected.droppedProducts) dropped.push_back({{"codigo", p.codigo}, {"error", p.error}});
+  for (const DroppedProduct& p : expected.droppedProducts)
+    dropped.push_back({{"codigo", p.codigo}, {"error", p.error}});
   for (const CutText& c : expected.cutTexts)
-    cut.push_back({{"table", c.table}, {"codigo", c.key}, {"column", c.column}, {"length", c.length}, {"kept", c.kept}});
+    cut.push_back(
+        {{"table", c.table}, {"codigo", c.key}, {"column", c.column}, {"length", c.length}, {"kept", c.kept}});
   json written = json::array();
   for (const StepSummary& step : expected.steps)
-    written.push_back({{"name", step.name}, {"read", step.read}, {"written", step.written}, {"dropped", step.dropped},
-                       {"skipped", step.skipped}, {"cut", step.cut}});
+    written.push_back({{"name", step.name},
+                       {"read", step.read},
+                       {"written", step.written},
+                       {"dropped", step.dropped},
+                       {"skipped", step.skipped},
+                       {"cut", step.cut}});
   const std::string windowDump = Dump(windowDatabase);
 
   for (const char* lote : {"1", "7", ""}) {
@@ -393,7 +411,8 @@ TEST_F(ConsoleTest, InBlocksTheDatabaseAndTheReportAreTheWindows) {
 // changes nothing.
 TEST_F(ConsoleTest, ARefusedClientInABlockEndsTheRunAsRowByRow) {
   WriteSource(BlockStore());
-  const char* const kRecusado = "ALTER TABLE CLIENTES ADD CONSTRAINT SEM_CLIENTE_10 CHECK (NOME <> 'Cliente 10'); COMMIT;";
+  const char* const kRecusado =
+      "ALTER TABLE CLIENTES ADD CONSTRAINT SEM_CLIENTE_10 CHECK (NOME <> 'Cliente 10'); COMMIT;";
 
   const fs::path windowFolder = programFolder_ / "janela";
   fs::create_directories(windowFolder);
@@ -473,8 +492,13 @@ TEST_F(ConsoleTest, ExitStatusTellsWhetherTheDatabaseWasChanged) {
       {"success", {"{pasta}"}, {}, false, 0, "", true},
       {"no folder", {}, {}, false, 2, "PASTA", false},
       {"unknown option", {"--depressa", "{pasta}"}, {}, false, 2, "--depressa", false},
-      {"wrong password", {"{pasta}"}, {{"ISC_PASSWORD", "senha-errada-4711"}}, false, 2,
-       "Falha ao conectar no banco de dados!!!\nISC ERROR CODE:", false},
+      {"wrong password",
+       {"{pasta}"},
+       {{"ISC_PASSWORD", "senha-errada-4711"}},
+       false,
+       2,
+       "Falha ao conectar no banco de dados!!!\nISC ERROR CODE:",
+       false},
       {"no server", {"{pasta}"}, {{"VALDRIM_SERVIDOR", "127.0.0.1/1"}}, false, 2, "Falha ao conectar", false},
       {"wrong folder", {"/nao/existe"}, {}, false, 2, "OrigClientes: ", false},
       {"stopped after emptying", {"{pasta}"}, {}, true, 1, "'' is not a valid integer value.", true},
@@ -535,7 +559,8 @@ TEST_F(ConsoleTest, JsonReportOfASuccessfulAndOfAFailedRun) {
   ASSERT_EQ(report["dropped_products"].size(), 2u);
   EXPECT_EQ(report["dropped_products"][0]["codigo"], "0001");
   EXPECT_EQ(report["dropped_products"][0]["error"].get<std::string>().rfind("ISC ERROR CODE:", 0), 0u);
-  EXPECT_EQ(report["dropped_products"][1], json::parse(R"({"codigo": "0004", "error": "'A' is not a valid integer value"})"));
+  EXPECT_EQ(report["dropped_products"][1],
+            json::parse(R"({"codigo": "0004", "error": "'A' is not a valid integer value"})"));
 
   // A run that stops in the subsection stage: the report still comes, with the error and the
   // steps done so far.
@@ -558,7 +583,8 @@ TEST_F(ConsoleTest, JsonReportOfASuccessfulAndOfAFailedRun) {
   ASSERT_EQ(RunConsole(call).exitCode, 2);
   report = Report();
   EXPECT_EQ(report["result"], "failed_unchanged");
-  EXPECT_EQ(report["error"].get<std::string>().rfind("Falha ao conectar no banco de dados!!!\r\nISC ERROR CODE:", 0), 0u);
+  EXPECT_EQ(report["error"].get<std::string>().rfind("Falha ao conectar no banco de dados!!!\r\nISC ERROR CODE:", 0),
+            0u);
   EXPECT_EQ(report["steps"], json::array());
 }
 
@@ -629,8 +655,8 @@ TEST_F(ConsoleTest, AReportOverWhatIsNoReportIsRefusedBeforeAnythingIsTouched) {
       {"the database through a symbolic link", link.string(), true, "é o banco de dados"},
       {"the program's own database, no --banco, a relative path", "VALDRIM.FDB", false, "é o banco de dados"},
       {"a source table", table.string(), true, "pasta das tabelas de origem"},
-      {"a source table through another spelling of its folder", (sourceFolder_ / ".." / "DADOS" / "CLIEN01I.DBF").string(),
-       true, "pasta das tabelas de origem"},
+      {"a source table through another spelling of its folder",
+       (sourceFolder_ / ".." / "DADOS" / "CLIEN01I.DBF").string(), true, "pasta das tabelas de origem"},
       {"a new file beside the source tables", besideTables.string(), true, "pasta das tabelas de origem"},
       {"a folder", folder.string(), true, "é uma pasta"},
   };
@@ -878,8 +904,7 @@ TEST_F(ConsoleTest, AProgramEndedAtOnceLeavesTheOldReportWhole) {
     PausedServer server;
     if (c.secondInterrupt)
       call.signals = {{kClientsDone, SIGINT, [&server] { server.Pause(); }}, {"interrupção pedida", SIGINT}};
-    else
-      call.signals = {{kClientsDone, SIGKILL}};
+    else call.signals = {{kClientsDone, SIGKILL}};
     call.limit = std::chrono::seconds(60);
     const ConsoleResult r = RunConsole(call);
     ASSERT_FALSE(r.timedOut) << "the second interrupt did not end the program: " << r.err;
@@ -943,8 +968,8 @@ TEST_F(ConsoleTest, BackupAndCodePageOptionsReachTheRunAndTheReport) {
   Prefill();
   WriteSource(Store());
   const std::string backup = (programFolder_ / "antes da importação.fbk").string();
-  ConsoleResult r = Run({"--resumo", ReportPath(), "--copia-de-seguranca", backup, "--pagina-de-codigo", "1252",
-                         sourceFolder_.string()});
+  ConsoleResult r = Run(
+      {"--resumo", ReportPath(), "--copia-de-seguranca", backup, "--pagina-de-codigo", "1252", sourceFolder_.string()});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Cópia de segurança do banco de dados, feita antes da importação: " + backup), std::string::npos)
       << r.out;

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "Extended64.h"
 #include "convert/ConvertError.h"
 #include "convert/Currency.h"
-#include "Extended64.h"
 #include "convert/Formatos.h"
 #include "convert/Latin1.h"
 #include "convert/Numbers.h"
@@ -29,9 +29,13 @@ TEST(ExtraiNumero, KeepsOnlyAsciiDigitsInOrder) {
       {"12.345.678/0001-90", "12345678000190"},
       {"no digits here", ""},
       {"", ""},
-      {"7\xC2\xB2", "7"},                          // superscript two
-      {"\xEF\xBC\x91\xEF\xBC\x92" "3", "3"},       // full-width one and two
-      {"\xD9\xA1" "4", "4"},                       // Arabic-Indic one
+      {"7\xC2\xB2", "7"},  // superscript two
+      {"\xEF\xBC\x91\xEF\xBC\x92"
+       "3",
+       "3"},  // full-width one and two
+      {"\xD9\xA1"
+       "4",
+       "4"},  // Arabic-Indic one
       {" 0 0 1 ", "001"},
       // Texts as long as a field can be, digits and other bytes in their long runs.
       {std::string(64, '9'), std::string(64, '9')},
@@ -74,19 +78,33 @@ TEST(StrToInt, AcceptsDecimalAndHexadecimal) {
     std::int32_t expected;
   };
   const Case cases[] = {
-      {"42", 42},          {"   42", 42},          {"0042", 42},      {"-7", -7},
-      {"+7", 7},           {"$1F", 31},            {"x1f", 31},       {"X1F", 31},
-      {"0x1F", 31},        {"0X1f", 31},           {"$FFFFFFFF", -1}, {"$80000000", -2147483648},
-      {"-$1F", -31},       {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-      {"0", 0},            {"000", 0},             {"$0000000000FF", 255}, {"007", 7},
+      {"42", 42},
+      {"   42", 42},
+      {"0042", 42},
+      {"-7", -7},
+      {"+7", 7},
+      {"$1F", 31},
+      {"x1f", 31},
+      {"X1F", 31},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"$FFFFFFFF", -1},
+      {"$80000000", -2147483648},
+      {"-$1F", -31},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"0", 0},
+      {"000", 0},
+      {"$0000000000FF", 255},
+      {"007", 7},
   };
   for (const auto& c : cases) EXPECT_EQ(StrToInt(c.text), c.expected) << c.text;
 }
 
 TEST(StrToInt, RefusesWhatIsNotAnInteger) {
   const std::string cases[] = {
-      "42 ", "4 2", "", "   ", "-", "+", "$", "0x", "x", "2147483648", "-2147483649",
-      "$100000000", "12a", "1.5", "\t42", "--1", "$G", "99999999999999999999",
+      "42 ",        "4 2",         "",           "   ", "-",   "+",    "$",   "0x", "x",
+      "2147483648", "-2147483649", "$100000000", "12a", "1.5", "\t42", "--1", "$G", "99999999999999999999",
   };
   for (const auto& text : cases) {
     try {
@@ -104,10 +122,10 @@ TEST(CurrencyFromDouble, RoundsOnceInExtendedPrecision) {
     std::int64_t scaled;
   };
   const Case cases[] = {
-      {0.0, 0},           {1.5, 15000},          {0.03125, 312},   {0.09375, 938},
-      {0.00005, 1},       {123.45675, 1234567},  {-0.03125, -312}, {-1.5, -15000},
-      {0.00999, 100},     {0.00994, 99},         {0.01, 100},      {0.0099, 99},
-      {1.28, 12800},      {1.29, 12900},         {12.5, 125000},   {922337203685477.5, 9223372036854775000},
+      {0.0, 0},       {1.5, 15000},         {0.03125, 312},   {0.09375, 938},
+      {0.00005, 1},   {123.45675, 1234567}, {-0.03125, -312}, {-1.5, -15000},
+      {0.00999, 100}, {0.00994, 99},        {0.01, 100},      {0.0099, 99},
+      {1.28, 12800},  {1.29, 12900},        {12.5, 125000},   {922337203685477.5, 9223372036854775000},
   };
   for (const auto& c : cases) EXPECT_EQ(CurrencyFromDouble(c.value).scaled, c.scaled) << c.value;
 }
@@ -128,9 +146,8 @@ TEST(MargemSobreCusto, WorkedValues) {
     std::int64_t custo, venda, lucro;
   };
   const Case cases[] = {
-      {30000, 40000, 333333},    {300, 500, 666667},       {12800, 12900, 7812},
-      {100000, 50000, -500000},  {20000, 0, -1000000},     {100, 10000, 99000000},
-      {10000, 10000, 0},
+      {30000, 40000, 333333}, {300, 500, 666667},     {12800, 12900, 7812}, {100000, 50000, -500000},
+      {20000, 0, -1000000},   {100, 10000, 99000000}, {10000, 10000, 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MargemSobreCusto(Currency{c.venda}, Currency{c.custo}).scaled, c.lucro) << c.custo << " " << c.venda;
@@ -148,10 +165,16 @@ TEST(CurrencyText, ShortestDecimalTextWithAtMostFourDecimals) {
     std::string expected;
   };
   const Case cases[] = {
-      {0, '.', "0"},           {15000, '.', "1.5"},      {12350, '.', "1.235"},
-      {1, '.', "0.0001"},      {-312, '.', "-0.0312"},   {20000, '.', "2"},
-      {12345, ',', "1,2345"},  {-10000, ',', "-1"},
-      {INT64_MIN, '.', "-922337203685477.5808"},  {INT64_MAX, '.', "922337203685477.5807"},
+      {0, '.', "0"},
+      {15000, '.', "1.5"},
+      {12350, '.', "1.235"},
+      {1, '.', "0.0001"},
+      {-312, '.', "-0.0312"},
+      {20000, '.', "2"},
+      {12345, ',', "1,2345"},
+      {-10000, ',', "-1"},
+      {INT64_MIN, '.', "-922337203685477.5808"},
+      {INT64_MAX, '.', "922337203685477.5807"},
   };
   for (const auto& c : cases) EXPECT_EQ(CurrencyText(Currency{c.scaled}, c.separator), c.expected);
 }
@@ -166,20 +189,24 @@ TEST(Utf8, TheCheckAndTheConversionAgreeOnEveryCharacter) {
   } cases[] = {
       {"", true, ""},
       {"abc", true, "abc"},
-      {"a\xC3\xA7\xC3\xA3o", true, "a\xE7\xE3o"},             // ação
-      {"\xC2\x80\xC3\xBF", true, "\x80\xFF"},                 // the ends of ISO8859_1's upper half
-      {"a\xE2\x82\xAC" "b", true, "a?b"},                    // €, outside the set
-      {"\xF0\x9F\x98\x80", true, "?"},                         // four bytes, one character
-      {"\xC0\x80", false, "??"},                               // an overlong NUL
-      {"\xC1\xBF", false, "??"},                               // an overlong ASCII letter
-      {"\xE0\x80\xAF", false, "???"},                          // an overlong three-byte form
-      {"\xED\xA0\x80", false, "???"},                          // a surrogate
-      {"\xF4\x90\x80\x80", false, "????"},                     // above U+10FFFF
+      {"a\xC3\xA7\xC3\xA3o", true, "a\xE7\xE3o"},  // ação
+      {"\xC2\x80\xC3\xBF", true, "\x80\xFF"},      // the ends of ISO8859_1's upper half
+      {"a\xE2\x82\xAC"
+       "b",
+       true, "a?b"},                        // €, outside the set
+      {"\xF0\x9F\x98\x80", true, "?"},      // four bytes, one character
+      {"\xC0\x80", false, "??"},            // an overlong NUL
+      {"\xC1\xBF", false, "??"},            // an overlong ASCII letter
+      {"\xE0\x80\xAF", false, "???"},       // an overlong three-byte form
+      {"\xED\xA0\x80", false, "???"},       // a surrogate
+      {"\xF4\x90\x80\x80", false, "????"},  // above U+10FFFF
       {"\xF5\x80\x80\x80", false, "????"},
-      {"\xC3", false, "?"},                                    // cut at the end
+      {"\xC3", false, "?"},  // cut at the end
       {"\xE2\x82", false, "??"},
-      {"\xC3" "A", false, "?A"},                              // a missing continuation byte
-      {"\x80", false, "?"},                                    // a stray continuation byte
+      {"\xC3"
+       "A",
+       false, "?A"},         // a missing continuation byte
+      {"\x80", false, "?"},  // a stray continuation byte
       {"\xFF\xFE", false, "??"},
       {"abcdefgh\xC3\xA9ijklmnop\xC3", false, "abcdefgh\xE9ijklmnop?"},  // across whole words of ASCII
   };
@@ -214,8 +241,8 @@ struct XorShift {
 // The software arithmetic against the hardware's extended precision: the worked values, the
 // halves, and a few hundred thousand values drawn at random, for both operations.
 TEST(Extended64, AgreesWithTheHardwareExtendedPrecision) {
-  for (double v : {0.0, -0.0, 1.5, 0.03125, 0.09375, 0.00005, 123.45675, 0.00999, 0.00994, -0.03125, 5e-324,
-                   1e-300, 922337203685477.5, 922337203685477.6, -922337203685477.5808, 1e15, 1e300}) {
+  for (double v : {0.0, -0.0, 1.5, 0.03125, 0.09375, 0.00005, 123.45675, 0.00999, 0.00994, -0.03125, 5e-324, 1e-300,
+                   922337203685477.5, 922337203685477.6, -922337203685477.5808, 1e15, 1e300}) {
     bool hardwareThrew = false, softwareThrew = false;
     std::int64_t hardware = 0, software = 0;
     try {
@@ -274,7 +301,8 @@ TEST(Extended64, EachOperationRoundsAsTheHardwareDoes) {
     const Extended64 x = Extended64::FromInteger(wide);
     ASSERT_EQ(x.ToLongDouble(), static_cast<long double>(wide)) << a;
     const Extended64 y = Extended64::FromInteger(b);
-    ASSERT_EQ(x.DividedBy(y).ToLongDouble(), static_cast<long double>(wide) / static_cast<long double>(b)) << a << "/" << b;
+    ASSERT_EQ(x.DividedBy(y).ToLongDouble(), static_cast<long double>(wide) / static_cast<long double>(b))
+        << a << "/" << b;
     const std::uint32_t factor = static_cast<std::uint32_t>(next() % 20000) + 1;
     ASSERT_EQ(x.MultipliedBy(factor).ToLongDouble(), static_cast<long double>(wide) * factor) << a << "*" << factor;
     double d;

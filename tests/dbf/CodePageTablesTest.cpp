@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
+#include "CodePageTables.h"
 #include "IconvCodePages.h"
 #include "dbf/CodePage.h"
-#include "CodePageTables.h"
 
 TEST(CodePageTables, HoldIconvsCharacterForEveryByte) {
   for (const CodePageTable& table : CodePageTables()) {
@@ -22,7 +22,8 @@ TEST(CodePageTables, HoldIconvsCharacterForEveryByte) {
 
 TEST(CodePageTables, AreThoseOfTheLanguageDriversNoMoreNoLess) {
   std::set<std::string> named;
-  for (int driver = 0; driver < 256; ++driver) named.insert(CodePageForLanguageDriver(static_cast<std::uint8_t>(driver)));
+  for (int driver = 0; driver < 256; ++driver)
+    named.insert(CodePageForLanguageDriver(static_cast<std::uint8_t>(driver)));
   std::set<std::string> tabled;
   for (const CodePageTable& table : CodePageTables()) EXPECT_TRUE(tabled.insert(table.name).second) << table.name;
   EXPECT_EQ(tabled, named);

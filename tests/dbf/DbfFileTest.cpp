@@ -12,12 +12,12 @@
 #include <random>
 #include <set>
 
+#include "TempFolder.h"
 #include "convert/Latin1.h"
 #include "dbf/CodePage.h"
 #include "dbf/DbfFile.h"
 #include "dbf/SourceError.h"
 #include "support/dbf/DbfWriter.h"
-#include "TempFolder.h"
 
 using tarvo::test::BuildDbf;
 using tarvo::test::DbfFieldSpec;
@@ -77,13 +77,13 @@ TEST(DbfFile, ReportsTheFieldTypeOfEachDbaseType) {
 
 TEST(DbfFile, FieldTypeNamesAreTheOnesTheMismatchMessageShows) {
   const std::vector<std::pair<TFieldType, const char*>> names = {
-      {TFieldType::ftString, "String"},     {TFieldType::ftSmallint, "SmallInt"},
-      {TFieldType::ftInteger, "Integer"},   {TFieldType::ftWord, "Word"},
-      {TFieldType::ftBoolean, "Boolean"},   {TFieldType::ftFloat, "Float"},
-      {TFieldType::ftCurrency, "Currency"}, {TFieldType::ftBCD, "BCD"},
-      {TFieldType::ftDate, "Date"},         {TFieldType::ftMemo, "Memo"},
-      {TFieldType::ftAutoInc, "AutoInc"},   {TFieldType::ftDateTime, "DateTime"},
-      {TFieldType::ftBlob, "Blob"},         {TFieldType::ftGraphic, "Graphic"},
+      {TFieldType::ftString, "String"},       {TFieldType::ftSmallint, "SmallInt"},
+      {TFieldType::ftInteger, "Integer"},     {TFieldType::ftWord, "Word"},
+      {TFieldType::ftBoolean, "Boolean"},     {TFieldType::ftFloat, "Float"},
+      {TFieldType::ftCurrency, "Currency"},   {TFieldType::ftBCD, "BCD"},
+      {TFieldType::ftDate, "Date"},           {TFieldType::ftMemo, "Memo"},
+      {TFieldType::ftAutoInc, "AutoInc"},     {TFieldType::ftDateTime, "DateTime"},
+      {TFieldType::ftBlob, "Blob"},           {TFieldType::ftGraphic, "Graphic"},
       {TFieldType::ftFixedChar, "FixedChar"}, {TFieldType::ftShortint, "Shortint"},
       {TFieldType::ftByte, "Byte"},
   };
@@ -197,7 +197,7 @@ TEST(DbfFile, ReadingRecordsCutAwaySinceTheOpenIsASourceError) {
   WriteDbf(dir / "CUT.DBF", layout, records);  // 2.4 MB
   DbfFile file(dir / "CUT.DBF");
   const std::uintmax_t size = std::filesystem::file_size(dir / "CUT.DBF");
-  const std::uintmax_t headerLength = size - 12000u * 201u - 1u;  // the end-of-file mark
+  const std::uintmax_t headerLength = size - 12000u * 201u - 1u;                     // the end-of-file mark
   std::filesystem::resize_file(dir / "CUT.DBF", headerLength + 7000u * 201u + 50u);  // record 7001 begun
   EXPECT_EQ(file.Trimmed(6999, 0), "6999");
   EXPECT_EQ(file.Trimmed(0, 0), "0");
@@ -269,10 +269,9 @@ TEST(DbfFile, BlankAndTrimmedAtEveryPositionOfAWideField) {
 
 TEST(CodePage, LanguageDriverNamesTheCodePage) {
   const std::vector<std::pair<std::uint8_t, std::string>> cases = {
-      {0x00, "CP850"},  {0x01, "CP437"},  {0x02, "CP850"},  {0x03, "CP1252"}, {0x08, "CP865"},
-      {0x1B, "CP437"},  {0x24, "CP860"},  {0x25, "CP850"},  {0x26, "CP866"},  {0x37, "CP850"},
-      {0x57, "CP1252"}, {0x64, "CP852"},  {0x65, "CP866"},  {0x66, "CP865"},  {0xC8, "CP1250"},
-      {0xC9, "CP1251"}, {0x13, "CP850"},  {0xFF, "CP850"},
+      {0x00, "CP850"}, {0x01, "CP437"}, {0x02, "CP850"},  {0x03, "CP1252"}, {0x08, "CP865"},  {0x1B, "CP437"},
+      {0x24, "CP860"}, {0x25, "CP850"}, {0x26, "CP866"},  {0x37, "CP850"},  {0x57, "CP1252"}, {0x64, "CP852"},
+      {0x65, "CP866"}, {0x66, "CP865"}, {0xC8, "CP1250"}, {0xC9, "CP1251"}, {0x13, "CP850"},  {0xFF, "CP850"},
   };
   for (const auto& [driver, name] : cases) EXPECT_EQ(CodePageForLanguageDriver(driver), name) << int(driver);
 }
@@ -295,8 +294,9 @@ std::vector<char32_t> CodePoints(const std::string& s) {
   return out;
 }
 
-const char* const kCodePages[] = {"CP437", "CP850", "CP852",  "CP860",  "CP865",  "CP866",  "CP1250", "CP1251", "CP1252",
-                                  "CP737", "CP857", "CP861",  "CP863",  "CP1253", "CP1254", "CP1257", "CP874",  "MACINTOSH"};
+const char* const kCodePages[] = {"CP437",  "CP850",  "CP852",  "CP860",  "CP865", "CP866",
+                                  "CP1250", "CP1251", "CP1252", "CP737",  "CP857", "CP861",
+                                  "CP863",  "CP1253", "CP1254", "CP1257", "CP874", "MACINTOSH"};
 
 TEST(CodePage, EveryByteOfEveryCodePageBecomesItsOwnCharacter) {
   for (const char* name : kCodePages) {
@@ -305,7 +305,7 @@ TEST(CodePage, EveryByteOfEveryCodePageBecomesItsOwnCharacter) {
     std::string all;
     for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
     std::vector<char32_t> points = CodePoints(cp.ToUtf8(all));
-    ASSERT_EQ(points.size(), 255u);  // one character per byte, none dropped
+    ASSERT_EQ(points.size(), 255u);                                            // one character per byte, none dropped
     EXPECT_EQ(std::set<char32_t>(points.begin(), points.end()).size(), 255u);  // no two alike
     for (int b = 1; b < 0x80; ++b) EXPECT_EQ(points[b - 1], static_cast<char32_t>(b));
   }
@@ -362,7 +362,7 @@ TEST(CodePage, ATextGoesToLatin1AsItsUtf8Does) {
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   std::vector<std::string> texts = {"", "   ", "abc", all, all + "   ", std::string(300, 'z') + all};
   for (int b = 0; b < 256; ++b) {
-    texts.push_back("abc" + std::string(1, static_cast<char>(b)));             // at the end, where trimming looks
+    texts.push_back("abc" + std::string(1, static_cast<char>(b)));               // at the end, where trimming looks
     texts.push_back(std::string(1, static_cast<char>(b)) + "abcdefghijklmnop");  // before a run of ASCII
   }
   for (std::size_t length = 1; length <= 17; ++length)
@@ -399,18 +399,36 @@ TEST(CodePage, ReadsTheCharactersOfEachCodePage) {
   };
   const std::vector<Case> cases = {
       {"CP437", "\x80\x82\x81\x9C\xE1\xE3\xFB\xF1", "Çéü£ßπ√±"},
-      {"CP850", "Importa\x87\xE4" "es S\xC6o Jo\xC6o \xF8\xD5\xFF", "Importações São João °ı\u00A0"},
-      {"CP860", "Importa\x87\x94" "es \x8E\x99\x8F", "Importações ÃÕÂ"},
-      {"CP1252", "Importa\xE7\xF5" "es \x80\x93\x94", "Importações €“”"},
-      {"CP852", "\x9D\xA2" "d\xAB \xBD\xA2\x88\x86 \xE7\x9F\xFD", "Łódź Żółć ščř"},
+      {"CP850",
+       "Importa\x87\xE4"
+       "es S\xC6o Jo\xC6o \xF8\xD5\xFF",
+       "Importações São João °ı\u00A0"},
+      {"CP860",
+       "Importa\x87\x94"
+       "es \x8E\x99\x8F",
+       "Importações ÃÕÂ"},
+      {"CP1252",
+       "Importa\xE7\xF5"
+       "es \x80\x93\x94",
+       "Importações €“”"},
+      {"CP852",
+       "\x9D\xA2"
+       "d\xAB \xBD\xA2\x88\x86 \xE7\x9F\xFD",
+       "Łódź Żółć ščř"},
       {"CP865", "\x9D\x9B\xAF\x92\x86", "Øø¤Æå"},
       {"CP866", "\x8F\xE0\xA8\xA2\xA5\xE2 \xF0\xF1 \xFC", "Привет Ёё №"},
       {"CP1251", "\xCF\xF0\xE8\xE2\xE5\xF2 \xA8\xB8 \xB9", "Привет Ёё №"},
-      {"CP1250", "\xA3\xF3" "d\x9F \x8Elu\x9Dou\xE8k\xFD", "Łódź Žluťoučký"},
+      {"CP1250",
+       "\xA3\xF3"
+       "d\x9F \x8Elu\x9Dou\xE8k\xFD",
+       "Łódź Žluťoučký"},
       {"CP737", "\x80\x9F\xE3\xA4\x98 \x97\x96", "Αθήνα ΩΨ"},
       {"CP857", "\x98stanbul \xA7\x81\x9F\x8D", "İstanbul ğüşı"},
       {"CP861", "\xA5slenska \x8D\x8C \x97", "Íslenska Þð Ý"},
-      {"CP863", "Qu\x82" "bec \x8E\x91\x86", "Québec ÀÈ¶"},
+      {"CP863",
+       "Qu\x82"
+       "bec \x8E\x91\x86",
+       "Québec ÀÈ¶"},
       {"CP1253", "\xC1\xE8\xDE\xED\xE1 \xA2\xB8", "Αθήνα ΆΈ"},
       {"CP1254", "\xDDstanbul \xF0\xFE\xFD", "İstanbul ğşı"},
       {"CP1257", "Lietuva \xE0\xE8\xE6\xEB\xE1\xF0\xF8\xFB\xFE", "Lietuva ąčęėįšųūž"},
@@ -435,9 +453,7 @@ TEST(CodePage, EveryDriverOfTheTableIsAvailable) {
   }
 }
 
-TEST(CodePage, AnUnknownCodePageIsASourceError) {
-  EXPECT_THROW(CodePage("NO-SUCH-CODEPAGE"), SourceError);
-}
+TEST(CodePage, AnUnknownCodePageIsASourceError) { EXPECT_THROW(CodePage("NO-SUCH-CODEPAGE"), SourceError); }
 
 // ---------------------------------------------------------------------------------------
 // Damaged files: each must fail to open with a message naming the file, never crash or
@@ -462,7 +478,11 @@ TEST(DbfFile, DamagedFilesFailToOpenWithAClearMessage) {
   const std::vector<DamageCase> cases = {
       {"empty file", [](auto& b) { b.clear(); }, "too short for a header (0 bytes)"},
       {"shorter than a header", [](auto& b) { b.resize(20); }, "too short for a header (20 bytes)"},
-      {"not a table", [](auto& b) { std::string t = "Lista de clientes, nada de dBase aqui."; b.assign(t.begin(), t.end()); },
+      {"not a table",
+       [](auto& b) {
+         std::string t = "Lista de clientes, nada de dBase aqui.";
+         b.assign(t.begin(), t.end());
+       },
        "unknown version byte 0x4C"},
       {"version byte zero", [](auto& b) { b[0] = 0; }, "unknown version byte 0x00"},
       {"header length too small", [](auto& b) { PutU16(b, tarvo::test::kDbfHeaderLengthAt, 40); },
@@ -473,7 +493,11 @@ TEST(DbfFile, DamagedFilesFailToOpenWithAClearMessage) {
       {"descriptor past the header", [](auto& b) { PutU16(b, tarvo::test::kDbfHeaderLengthAt, 80); },
        "field descriptor 2 runs past the header"},
       {"no end mark", [header](auto& b) { b[header - 1] = 'X'; }, "field descriptor 3 runs past the header"},
-      {"end mark missing at the very end", [header](auto& b) { b[header - 1] = 'X'; PutU16(b, tarvo::test::kDbfHeaderLengthAt, 96); },
+      {"end mark missing at the very end",
+       [header](auto& b) {
+         b[header - 1] = 'X';
+         PutU16(b, tarvo::test::kDbfHeaderLengthAt, 96);
+       },
        "no end mark inside the header"},
       {"zero fields", [](auto& b) { b[32] = 0x0D; }, "the table has no fields"},
       {"field without a name", [](auto& b) { b[32] = 0; }, "field 1 has no name"},
@@ -488,8 +512,13 @@ TEST(DbfFile, DamagedFilesFailToOpenWithAClearMessage) {
        "the header counts 1000 records but the data ends after 3 (end-of-file mark)"},
       {"largest record count", [](auto& b) { PutU32(b, tarvo::test::kDbfRecordCountAt, 0xFFFFFFFF); },
        "the header counts 4294967295 records but the data ends after 3"},
-      {"last record cut short", [](auto& b) { b.resize(b.size() - 6); }, "the header counts 3 records but the file holds 2"},
-      {"more records counted, no end mark", [](auto& b) { b.pop_back(); PutU32(b, tarvo::test::kDbfRecordCountAt, 4); },
+      {"last record cut short", [](auto& b) { b.resize(b.size() - 6); },
+       "the header counts 3 records but the file holds 2"},
+      {"more records counted, no end mark",
+       [](auto& b) {
+         b.pop_back();
+         PutU32(b, tarvo::test::kDbfRecordCountAt, 4);
+       },
        "the header counts 4 records but the file holds 3"},
   };
   TempFolder dir;
@@ -576,9 +605,12 @@ namespace {
 TEST(DbfWriter, RefusesRowsThatDoNotFitTheLayout) {
   TempFolder dir;
   using tarvo::test::DbfRow;
-  EXPECT_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"NOMEX", "A"}}}), std::invalid_argument);
-  EXPECT_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"NOME", "LONGEST"}}}), std::invalid_argument);
-  EXPECT_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"NOME", "€"}}}), std::invalid_argument);  // not in 850
+  EXPECT_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"NOMEX", "A"}}}),
+               std::invalid_argument);
+  EXPECT_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"NOME", "LONGEST"}}}),
+               std::invalid_argument);
+  EXPECT_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"NOME", "€"}}}),
+               std::invalid_argument);  // not in 850
   EXPECT_NO_THROW(tarvo::test::WriteTable(dir.Path(), "T.DBF", OneText(), {DbfRow{{"nome", "ÇÃO"}}}));
 }
 

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::set<std::string> names;
-  for (int driver = 0; driver < 256; ++driver) names.insert(CodePageForLanguageDriver(static_cast<std::uint8_t>(driver)));
+  for (int driver = 0; driver < 256; ++driver)
+    names.insert(CodePageForLanguageDriver(static_cast<std::uint8_t>(driver)));
 
   std::string text =
       "// Made from glibc's iconv by tests/dbf/MakeCodePageTables.cpp; not edited by hand. To make\n"

@@ -12,13 +12,13 @@
 #include <functional>
 #include <random>
 
+#include "TempFolder.h"
 #include "convert/ConvertError.h"
 #include "dbf/CodePage.h"
-#include "import/OrigTabelas.h"
 #include "dbf/SourceError.h"
 #include "dbf/TTable.h"
+#include "import/OrigTabelas.h"
 #include "support/dbf/DbfWriter.h"
-#include "TempFolder.h"
 
 namespace t = tarvo::test;
 using testing::HasSubstr;
@@ -74,13 +74,20 @@ TEST(OrigTabelas, DeclareEveryFieldInOrderWithItsTypeAndSize) {
       EXPECT_EQ(f.FieldName(), spec.name);
       EXPECT_EQ(f.Name(), d.table->Name() + spec.name);
       switch (spec.type) {
-        case 'C': EXPECT_EQ(f.DataType(), TFieldType::ftString); EXPECT_EQ(f.Size(), spec.length); break;
-        case 'L': EXPECT_EQ(f.DataType(), TFieldType::ftBoolean); EXPECT_EQ(f.Size(), 0); break;
+        case 'C':
+          EXPECT_EQ(f.DataType(), TFieldType::ftString);
+          EXPECT_EQ(f.Size(), spec.length);
+          break;
+        case 'L':
+          EXPECT_EQ(f.DataType(), TFieldType::ftBoolean);
+          EXPECT_EQ(f.Size(), 0);
+          break;
         case 'N':
           EXPECT_EQ(f.DataType(), spec.decimals > 0 ? TFieldType::ftFloat : TFieldType::ftSmallint);
           EXPECT_EQ(f.Size(), 0);
           break;
-        default: ADD_FAILURE() << "unexpected layout type " << spec.type;
+        default:
+          ADD_FAILURE() << "unexpected layout type " << spec.type;
       }
     }
   }
@@ -97,8 +104,7 @@ TEST(OrigTabelas, AFullTableSetOpensAndReads) {
   TempFolder dir;
   t::TableSetRows rows;
   rows.clientes = {{{"NOMCLIE1", "JOSÉ DA CONCEIÇÃO"}, {"CEPCLIE1", "01310100"}}};
-  rows.produtos = {{{"CODMAT03", "7891234567890"}, {"GRUMAT03", "12"}, {"VENMAT03", "12.50"}},
-                   {{"CODMAT03", "2"}}};
+  rows.produtos = {{{"CODMAT03", "7891234567890"}, {"GRUMAT03", "12"}, {"VENMAT03", "12.50"}}, {{"CODMAT03", "2"}}};
   rows.subSecao = {{{"CODGRU21", "12"}, {"DESGRU21", "GENÉRICOS"}, {"DESMAX21", "10.00"}}};
   t::WriteTableSet(dir.Path(), rows);
 
@@ -167,7 +173,8 @@ TEST(TTableOpen, BindsDeclaredFieldsByNameAndTypeClass) {
       {"string widths are not compared", subSecao,
        t::WithField(t::WithField(t::OrigSubSecaoLayout(), {"CODGRU21", 'C', 1, 0}), {"DESGRU21", 'C', 200, 0}), ""},
       {"float as F", subSecao, t::WithField(t::OrigSubSecaoLayout(), {"DESMAX21", 'F', 10, 3}), ""},
-      {"float as wide N without decimals", subSecao, t::WithField(t::OrigSubSecaoLayout(), {"DESMAX21", 'N', 12, 0}), ""},
+      {"float as wide N without decimals", subSecao, t::WithField(t::OrigSubSecaoLayout(), {"DESMAX21", 'N', 12, 0}),
+       ""},
       {"float as currency", subSecao, t::WithField(t::OrigSubSecaoLayout(), {"DESMAX21", 'Y', 8, 0}), ""},
       {"float as double", subSecao, t::WithField(t::OrigSubSecaoLayout(), {"DESMAX21", 'O', 8, 0}), ""},
       {"small integer as N(9,0)", clientes, t::WithField(t::OrigClientesLayout(), {"NFICLIE1", 'N', 9, 0}), ""},
@@ -175,7 +182,9 @@ TEST(TTableOpen, BindsDeclaredFieldsByNameAndTypeClass) {
       {"small integer as autoincrement", clientes, t::WithField(t::OrigClientesLayout(), {"NFICLIE1", '+', 4, 0}), ""},
       {"extra fields are not seen", subSecao, t::WithField(t::OrigSubSecaoLayout(), {"EXTRA", 'M', 10, 0}), ""},
       {"fields in another order", subSecao,
-       t::DbfLayout{{"PERCOM21", 'N', 15, 2}, {"DESMAX21", 'N', 15, 2}, {"DESGRU21", 'C', 40, 0}, {"CODGRU21", 'C', 3, 0}}, ""},
+       t::DbfLayout{
+           {"PERCOM21", 'N', 15, 2}, {"DESMAX21", 'N', 15, 2}, {"DESGRU21", 'C', 40, 0}, {"CODGRU21", 'C', 3, 0}},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -322,7 +331,8 @@ TEST(TTableOpen, AMissingFolderOrFileOrADamagedFileIsAClearError) {
       {missing, {"OrigSubSecao: The folder '" + missing + "' does not exist"}},
       {(dir / "vazia").string(),
        {"OrigSubSecao: The file 'GRUPO21I.DBF' is not in the folder '" + (dir / "vazia").string() + "'"}},
-      {(dir / "ruim").string(), {"OrigSubSecao: '", "GRUPO21I.DBF' is not a readable dBase table: the file is too short"}},
+      {(dir / "ruim").string(),
+       {"OrigSubSecao: '", "GRUPO21I.DBF' is not a readable dBase table: the file is too short"}},
       {(dir / "pasta").string(), {"OrigSubSecao: The file 'GRUPO21I.DBF' is not in the folder"}},
       {"", {"OrigSubSecao: No source folder was given"}},
   };
@@ -486,7 +496,7 @@ TEST(TFieldAsString, GivesTheStoredTextWithoutPaddingUpToTheFirstNul) {
       {std::string("AB\0CD", 5), "AB", false},
       {std::string("\0XYZ", 4), "", false},
       {std::string("AB \0", 4), "AB ", false},  // padding goes, blanks before the NUL stay
-      {"A\x80\xC7O", "AÇÃO", false},              // DOS 850
+      {"A\x80\xC7O", "AÇÃO", false},            // DOS 850
       {"\x87\x82\xA0\xA2", "çéáó", false},
   };
   SmallTable s({"NOME", 'C', 10, 0});
@@ -533,18 +543,18 @@ TEST(TFieldAsString, ConvertsFromTheCodePageTheLanguageDriverNames) {
     std::string text;
   };
   const std::vector<Case> cases = {
-      {0x02, "A\x80\xC7O", "AÇÃO"},  // DOS 850
-      {0x00, "A\x80\xC7O", "AÇÃO"},  // none named: DOS 850
-      {0x7F, "A\x80\xC7O", "AÇÃO"},  // unknown: DOS 850
+      {0x02, "A\x80\xC7O", "AÇÃO"},   // DOS 850
+      {0x00, "A\x80\xC7O", "AÇÃO"},   // none named: DOS 850
+      {0x7F, "A\x80\xC7O", "AÇÃO"},   // unknown: DOS 850
       {0x01, "\x80\x87\x9B", "Çç¢"},  // DOS 437
-      {0x24, "\x84\x94", "ãõ"},      // DOS 860
-      {0x64, "\xA5\xE7", "ąš"},      // DOS 852
-      {0x08, "\x9B\x9D", "øØ"},      // DOS 865
-      {0x26, "\x80\xAF", "Ап"},      // DOS 866
-      {0x03, "\xC7\xC3\x80", "ÇÃ€"}, // Windows 1252
-      {0x03, "\x81", "\u0081"},      // a byte 1252 leaves undefined is kept
-      {0xC8, "\x8A\xB9", "Šą"},      // Windows 1250
-      {0xC9, "\xC0\xFF", "Ая"},      // Windows 1251
+      {0x24, "\x84\x94", "ãõ"},       // DOS 860
+      {0x64, "\xA5\xE7", "ąš"},       // DOS 852
+      {0x08, "\x9B\x9D", "øØ"},       // DOS 865
+      {0x26, "\x80\xAF", "Ап"},       // DOS 866
+      {0x03, "\xC7\xC3\x80", "ÇÃ€"},  // Windows 1252
+      {0x03, "\x81", "\u0081"},       // a byte 1252 leaves undefined is kept
+      {0xC8, "\x8A\xB9", "Šą"},       // Windows 1250
+      {0xC9, "\xC0\xFF", "Ая"},       // Windows 1251
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -570,10 +580,13 @@ TEST(TFieldAsString, TheCodePageSettingOverridesTheLanguageDriver) {
       {0x00, "CP1252", "S\xE3o Br\xE1s do Sua\xE7u\xED", "São Brás do Suaçuí"},
       {0x00, "1252", "S\xE3o Br\xE1s", "São Brás"},
       {0x02, "windows-1252", "S\xE3o Br\xE1s", "São Brás"},  // the setting wins over the byte
-      {0x00, "", "ACEGU\xC3\x81", "ACEGU├ü"},                   // UTF-8 read as 850
+      {0x00, "", "ACEGU\xC3\x81", "ACEGU├ü"},                // UTF-8 read as 850
       {0x00, "UTF-8", "ACEGU\xC3\x81", "ACEGUÁ"},
-      {0x03, "utf8", "Tr\xC3\xAAs Cora\xC3\xA7\xC3\xB5" "es", "Três Corações"},
-      {0x00, "UTF-8", "A\xC3", "A\uFFFD"},                      // a cut sequence
+      {0x03, "utf8",
+       "Tr\xC3\xAAs Cora\xC3\xA7\xC3\xB5"
+       "es",
+       "Três Corações"},
+      {0x00, "UTF-8", "A\xC3", "A\uFFFD"},  // a cut sequence
       {0x03, "cp850", "A\x80\xC7O", "AÇÃO"},
   };
   for (const auto& c : cases) {
@@ -589,10 +602,10 @@ TEST(TFieldAsString, TheCodePageSettingOverridesTheLanguageDriver) {
 
 TEST(CodePageNamed, TakesTheNamesATechnicianTypes) {
   const std::vector<std::pair<std::string, const char*>> cases = {
-      {"CP1252", "CP1252"}, {"cp1252", "CP1252"}, {"1252", "CP1252"},   {"windows-1252", "CP1252"},
-      {"Windows 1252", "CP1252"}, {"850", "CP850"}, {"ibm850", "CP850"}, {"CP 437", "CP437"},
-      {"utf8", "UTF-8"},    {"UTF-8", "UTF-8"},   {"mac", "MACINTOSH"}, {"latin9", nullptr},
-      {"1253x", nullptr},   {"", nullptr},       {"CP", nullptr},
+      {"CP1252", "CP1252"},       {"cp1252", "CP1252"}, {"1252", "CP1252"},   {"windows-1252", "CP1252"},
+      {"Windows 1252", "CP1252"}, {"850", "CP850"},     {"ibm850", "CP850"},  {"CP 437", "CP437"},
+      {"utf8", "UTF-8"},          {"UTF-8", "UTF-8"},   {"mac", "MACINTOSH"}, {"latin9", nullptr},
+      {"1253x", nullptr},         {"", nullptr},        {"CP", nullptr},
   };
   for (const auto& [name, expected] : cases) {
     SCOPED_TRACE(name);
@@ -615,15 +628,18 @@ TEST(TFieldHasOddCharacters, MarksTextsReadInTheWrongCodePage) {
   const std::vector<Case> cases = {
       {"", "S\xE3o Br\xE1s do Sua\xE7u\xED", true},  // 1252 read as 850: Ò ß þ Ý
       {"CP1252", "S\xE3o Br\xE1s do Sua\xE7u\xED", false},
-      {"", "ACEGU\xC3\x81", true},                    // UTF-8 read as 850: box drawing
+      {"", "ACEGU\xC3\x81", true},  // UTF-8 read as 850: box drawing
       {"UTF-8", "ACEGU\xC3\x81", false},
       {"", "Jos\x82 da Concei\x87\xC6o Ara\xA3jo", false},  // clean 850
-      {"", "Rua 7, n\xA7 12 - 1\xA6 andar \xF8", false},     // º ª ° in 850
+      {"", "Rua 7, n\xA7 12 - 1\xA6 andar \xF8", false},    // º ª ° in 850
       {"", "ABC 123", false},
-      {"", "Lingui\x87" "a \x81", false},                 // ü
-      {"", "\xB0\xB1\xB2 \xDB", true},                // shades and a block
-      {"UTF-8", "\xC3", true},                         // malformed
-      {"CP1252", "A\x81", true},                       // undefined in 1252
+      {"",
+       "Lingui\x87"
+       "a \x81",
+       false},                          // ü
+      {"", "\xB0\xB1\xB2 \xDB", true},  // shades and a block
+      {"UTF-8", "\xC3", true},          // malformed
+      {"CP1252", "A\x81", true},        // undefined in 1252
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting + " " + c.stored);
@@ -711,7 +727,7 @@ TEST(TFieldAsCurrency, ReadsTheStoredNumberRoundedOnceToFourDecimals) {
       {"1.5", 15000},
       {"0.03125", 312},  // halves go to the even neighbour
       {"0.09375", 938},
-      {"0.00005", 1},          // formed in extended precision before the one rounding
+      {"0.00005", 1},  // formed in extended precision before the one rounding
       {"123.45675", 1234567},
       {"-2.5", -25000},
       {"+3", 30000},
@@ -733,14 +749,11 @@ TEST(TFieldAsCurrency, ReadsTheStoredNumberRoundedOnceToFourDecimals) {
 // parser. Both give the same double, to the last bit.
 TEST(TFieldAsCurrency, ReadsNumbersOfEveryLengthAlike) {
   const std::vector<std::pair<std::string, std::int64_t>> cases = {
-      {"123456789.012345", 1234567890123},     // 15 digits
-      {"1234567890.123456", 12345678901235},   // 16
-      {"999999999.999995", 10000000000000},
-      {"99999999999.99995", 1000000000000000},
-      {"12345678.9012345", 123456789012},
-      {"-12345678.9012345", -123456789012},
-      {"0.123456789012345", 1235},
-      {"0.000000000000001", 0},
+      {"123456789.012345", 1234567890123},    // 15 digits
+      {"1234567890.123456", 12345678901235},  // 16
+      {"999999999.999995", 10000000000000},  {"99999999999.99995", 1000000000000000},
+      {"12345678.9012345", 123456789012},    {"-12345678.9012345", -123456789012},
+      {"0.123456789012345", 1235},           {"0.000000000000001", 0},
       {"00000000000000001", 10000},
   };
   ExpectCurrencyReads({"VALOR", 'N', 20, 5}, cases);
@@ -769,17 +782,17 @@ TEST(TFieldNumbers, AnAsteriskFilledNumberNamesTheFieldAndRecordInBothReads) {
 }
 
 TEST(TFieldAsCurrency, ATextThatIsNoNumberNamesTableFieldRecordAndText) {
-  const std::vector<std::string> texts = {"********", "1,50", "abc", "nan", "inf", "-", "1.5.1", "1 5",
-                                          "- 5",      ".",    "-.",  "1.5-", "--1"};
+  const std::vector<std::string> texts = {"********", "1,50", "abc", "nan", "inf",  "-",  "1.5.1",
+                                          "1 5",      "- 5",  ".",   "-.",  "1.5-", "--1"};
   SmallTable s({"DESMAX21", 'N', 8, 2}, TFieldType::ftFloat);
   std::vector<t::DbfRecord> records = {{{"9"}, true}};  // record numbers are the file's, deleted ones included
   for (const auto& text : texts) records.push_back({{text}, false});
   s.Write(records);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     SCOPED_TRACE(texts[i]);
-    EXPECT_EQ(ErrorOf([&] { (void)s.field.AsCurrency(); }),
-              "OrigTeste: field 'DESMAX21' of record " + std::to_string(i + 2) + " in TESTE.DBF holds '" + texts[i] +
-                  "', which is not a number");
+    EXPECT_EQ(ErrorOf([&] { (void)s.field.AsCurrency(); }), "OrigTeste: field 'DESMAX21' of record " +
+                                                                std::to_string(i + 2) + " in TESTE.DBF holds '" +
+                                                                texts[i] + "', which is not a number");
     s.table.Next();
   }
 }

@@ -57,7 +57,7 @@ TEST(InfoBuffers, LengthsAreBoundedByTheBuffer) {
 
 TEST(InfoBuffers, InsertCountInsideTheRecordsCluster) {
   const char records = isc_info_sql_records;
-  const std::string buffer = Bytes({records, 15, 0,                              //
+  const std::string buffer = Bytes({records, 15, 0,                               //
                                     isc_info_req_update_count, 4, 0, 0, 0, 0, 0,  //
                                     isc_info_req_insert_count, 4, 0, 1, 0, 0, 0,  //
                                     isc_info_end, isc_info_end});
@@ -107,10 +107,19 @@ TEST(IntegerReads, ATextValueIsReadAsDecimalDigits) {
     const char* text;
     std::optional<std::int32_t> read;  // nullopt: "'<text without trailing blanks>' is not..."
   } cases[] = {
-      {"42", 42},          {"  -7  ", -7},        {"+5", 5},           {"2147483647", INT32_MAX},
-      {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt}, {"99999999999999999999", std::nullopt},
-      {"", std::nullopt}, {"   ", std::nullopt},  {"1.5", std::nullopt}, {"12a", std::nullopt},
-      {"+-5", std::nullopt}, {"+", std::nullopt},
+      {"42", 42},
+      {"  -7  ", -7},
+      {"+5", 5},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"1.5", std::nullopt},
+      {"12a", std::nullopt},
+      {"+-5", std::nullopt},
+      {"+", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

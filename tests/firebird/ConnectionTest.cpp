@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "TargetTestSupport.h"
 #include "FbClientHooks.h"
+#include "TargetTestSupport.h"
 
 namespace {
 
@@ -56,14 +56,11 @@ TEST_F(ConnectionTest, MissingDatabaseFileNamesTheFileOnceEachLine) {
       // The file's name comes back as it was given, in UTF-8.
       const std::string m = e.what();
       EXPECT_EQ(m.rfind("ISC ERROR CODE:335544344\n\nISC ERROR MESSAGE:\n", 0), 0u) << m;
-      EXPECT_NE(m.find("I/O error during \"open\" operation for file \"" + missing + "\"\n"),
-                std::string::npos)
-          << m;
+      EXPECT_NE(m.find("I/O error during \"open\" operation for file \"" + missing + "\"\n"), std::string::npos) << m;
       EXPECT_EQ(m.back(), '\n');
       // No line repeats the one before it.
       std::vector<std::string> lines;
-      for (size_t p = 0, q; (q = m.find('\n', p)) != std::string::npos; p = q + 1)
-        lines.push_back(m.substr(p, q - p));
+      for (size_t p = 0, q; (q = m.find('\n', p)) != std::string::npos; p = q + 1) lines.push_back(m.substr(p, q - p));
       for (size_t i = 4; i < lines.size(); ++i) EXPECT_NE(lines[i], lines[i - 1]) << m;
     }
   }
@@ -187,9 +184,11 @@ TEST_F(ConnectionTest, EndingATransactionWithWorkPendingRollsItBack) {
 // and ends with nothing of it in the database: rows, DELETEs and a SET GENERATOR alike.
 TEST_F(ConnectionTest, RollbackOnlyTransactionLeavesRowsAndGeneratorsAsTheyWere) {
   const std::string db = Server().CreateDatabaseNamed("rollback-only");
-  tarvo::test::Sql(db, "INSERT INTO SECAO (CODIGO, SECAO) VALUES (7, 'Antiga'); SET GENERATOR GEN_SECAO_ID TO 7; COMMIT;");
+  tarvo::test::Sql(db,
+                   "INSERT INTO SECAO (CODIGO, SECAO) VALUES (7, 'Antiga'); SET GENERATOR GEN_SECAO_ID TO 7; COMMIT;");
   const auto seen = [&] {
-    return tarvo::test::Value(db, "SELECT CAST(LIST(CODIGO) AS VARCHAR(50)) || '/' || GEN_ID(GEN_SECAO_ID, 0) FROM SECAO");
+    return tarvo::test::Value(db,
+                              "SELECT CAST(LIST(CODIGO) AS VARCHAR(50)) || '/' || GEN_ID(GEN_SECAO_ID, 0) FROM SECAO");
   };
   for (const bool disconnectInstead : {false, true}) {
     SCOPED_TRACE(disconnectInstead ? "ended by Disconnect" : "ended by Rollback");

@@ -41,8 +41,9 @@ TEST_F(QueryTest, MaximumReadsAsIntegerAndNullAsZero) {
   } catch (const TargetError& e) {
     EXPECT_STREQ(e.what(), "FieldName: MINIMO not found");
   }
-  Sql(t_->database, "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1250, 'A');"
-                    "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (-3, 'B'); COMMIT;");
+  Sql(t_->database,
+      "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1250, 'A');"
+      "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (-3, 'B'); COMMIT;");
   q.SQLClear();
   EXPECT_FALSE(q.Active());
   EXPECT_FALSE(q.Prepared());
@@ -60,8 +61,9 @@ TEST_F(QueryTest, MaximumReadsAsIntegerAndNullAsZero) {
   EXPECT_EQ(q.FieldByName("MAXIMO").AsInteger(), 1250);
   // A floating or text value is read as its whole part, within the 32-bit range.
   q.SQLClear();
-  q.SQLAdd("SELECT CAST(2.75 AS DOUBLE PRECISION) D, CAST(1e300 AS DOUBLE PRECISION) GRANDE,"
-           " CAST(' 12 ' AS VARCHAR(8)) T FROM RDB$DATABASE");
+  q.SQLAdd(
+      "SELECT CAST(2.75 AS DOUBLE PRECISION) D, CAST(1e300 AS DOUBLE PRECISION) GRANDE,"
+      " CAST(' 12 ' AS VARCHAR(8)) T FROM RDB$DATABASE");
   q.Open();
   EXPECT_EQ(q.FieldByName("D").AsInteger(), 2);
   EXPECT_EQ(q.FieldByName("T").AsInteger(), 12);
@@ -115,8 +117,9 @@ TEST_F(QueryTest, DiscountStatementInsertsOneRowPerSubsection) {
   run(5, Currency::FromScaled(100000));  // no subsection yet: no row, no failure
   EXPECT_EQ(Value(t_->database, "SELECT COUNT(*) FROM descontoconveniosubsecao"), "0");
 
-  Sql(t_->database, "INSERT INTO SUBSECAO (CODIGO, NOME) VALUES (3, 'X');"
-                    "INSERT INTO SUBSECAO (CODIGO, NOME) VALUES (8, 'Y'); COMMIT;");
+  Sql(t_->database,
+      "INSERT INTO SUBSECAO (CODIGO, NOME) VALUES (3, 'X');"
+      "INSERT INTO SUBSECAO (CODIGO, NOME) VALUES (8, 'Y'); COMMIT;");
   run(7, Currency::FromScaled(123456));  // 12.3456
   run(9, Currency::FromScaled(-25));     // -0.0025
   auto rows = Server().Query(t_->database,

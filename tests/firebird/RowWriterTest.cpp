@@ -5,9 +5,9 @@
 #include <cstring>
 #include <variant>
 
+#include "IB_Internal.h"
 #include "TargetTestSupport.h"
 #include "dbf/CodePage.h"
-#include "IB_Internal.h"
 #include "import/ValdrimSchema.h"
 
 namespace {
@@ -26,8 +26,8 @@ const char* const kTiposDdl =
     " INN INTEGER DEFAULT 5 NOT NULL, N2NN NUMERIC(15,2) DEFAULT 5 NOT NULL,"
     " DNN DOUBLE PRECISION DEFAULT 5 NOT NULL, TX VARCHAR(5) DEFAULT 'pad');"
     "COMMIT;";
-const std::vector<std::string> kTiposColumns = {"CODIGO", "TV", "TC", "TS", "TI", "TB", "N2", "N4",
-                                                "N1", "N9", "D", "DT", "INN", "N2NN", "DNN", "TX"};
+const std::vector<std::string> kTiposColumns = {"CODIGO", "TV", "TC", "TS", "TI",  "TB",   "N2",  "N4",
+                                                "N1",     "N9", "D",  "DT", "INN", "N2NN", "DNN", "TX"};
 
 Currency C(std::int64_t scaled) { return Currency::FromScaled(scaled); }
 
@@ -192,8 +192,7 @@ TEST_F(RowWriterTest, AssignmentRulesPerColumnKind) {
     }
   }
   std::string select = "SELECT CODIGO";
-  for (size_t i = 1; i < kTiposColumns.size(); ++i)
-    select += ", '[' || " + kTiposColumns[i] + " || ']'";
+  for (size_t i = 1; i < kTiposColumns.size(); ++i) select += ", '[' || " + kTiposColumns[i] + " || ']'";
   auto rows = Server().Query(db_, select + " FROM TIPOS ORDER BY CODIGO");
   ASSERT_EQ(rows.size(), stored.size());
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -264,20 +263,21 @@ TEST(AssignmentRules, ACodedTextIsStoredAsItsUtf8) {
     short type, scale, length;
   };
   const Column columns[] = {
-      {"CHAR(6)", ColumnKind::Text, SQL_TEXT, 0, 6},        {"VARCHAR(6)", ColumnKind::Text, SQL_VARYING, 0, 6},
-      {"VARCHAR(0)", ColumnKind::Text, SQL_VARYING, 0, 0},  {"INTEGER", ColumnKind::Integer, SQL_LONG, 0, 4},
+      {"CHAR(6)", ColumnKind::Text, SQL_TEXT, 0, 6},          {"VARCHAR(6)", ColumnKind::Text, SQL_VARYING, 0, 6},
+      {"VARCHAR(0)", ColumnKind::Text, SQL_VARYING, 0, 0},    {"INTEGER", ColumnKind::Integer, SQL_LONG, 0, 4},
       {"NUMERIC(15,2)", ColumnKind::Fixed, SQL_INT64, -2, 8}, {"DOUBLE", ColumnKind::Floating, SQL_DOUBLE, 0, 8},
       {"DATE", ColumnKind::Other, SQL_VARYING, 0, 256},
   };
   // CP850 bytes: 0x90 is 'É', 0xFF a no-break space, 0xD5 the dotless i that ISO8859_1 lacks.
-  const char* const texts[] = {"",          "   ",         "ABC",      "ABC   ",    "  12 ", "\x90XYZ",
-                               "ABCDEFGHIJ", "ABCDE\x90GH", "AB\x01\x01", "AB\xFF",   "AB\xD5", "12.34",
-                               "-7",        "1e3",         "2026-12-16"};
+  const char* const texts[] = {"",        "   ",        "ABC",         "ABC   ",     "  12 ",
+                               "\x90XYZ", "ABCDEFGHIJ", "ABCDE\x90GH", "AB\x01\x01", "AB\xFF",
+                               "AB\xD5",  "12.34",      "-7",          "1e3",        "2026-12-16"};
   const CodePage cp("CP850");
   for (const Column& c : columns) {
     for (const char* text : texts) {
       for (bool blankIsNull : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + " " + testing::PrintToString(std::string(text)) + (blankIsNull ? " blank is NULL" : ""));
+        SCOPED_TRACE(std::string(c.name) + " " + testing::PrintToString(std::string(text)) +
+                     (blankIsNull ? " blank is NULL" : ""));
         struct Side {
           std::vector<char> data = std::vector<char>(300, '#');
           short indicator = 7;
@@ -313,9 +313,20 @@ TEST(AssignmentRules, ACodedTextIsStoredAsItsUtf8) {
 
 // A currency value into a floating column is the value its decimal text reads as, to the last bit.
 TEST(AssignmentRules, ACurrencyIntoADoubleIsTheValueOfItsText) {
-  const std::int64_t values[] = {0,          1,          -1,         15000,         -312,      12345,
-                                 123456789,  1LL << 53,  (1LL << 53) + 1, -(1LL << 53) - 1, 3333333333333333,
-                                 INT64_MAX,  INT64_MIN,  -987654321987654321};
+  const std::int64_t values[] = {0,
+                                 1,
+                                 -1,
+                                 15000,
+                                 -312,
+                                 12345,
+                                 123456789,
+                                 1LL << 53,
+                                 (1LL << 53) + 1,
+                                 -(1LL << 53) - 1,
+                                 3333333333333333,
+                                 INT64_MAX,
+                                 INT64_MIN,
+                                 -987654321987654321};
   for (std::int64_t scaled : values) {
     SCOPED_TRACE(scaled);
     double stored = -1;
@@ -384,7 +395,8 @@ TEST_F(RowWriterTest, RefusedInsertKeepsTheRowAndEarlierRows) {
     EXPECT_EQ(e.IscCode(), 335544665) << e.what();  // unique key violation
   }
   EXPECT_EQ(w.State(), TIB_DatasetState::dssInsert);
-  EXPECT_EQ(Value(db_, "SELECT CAST(LIST(CODIGO) AS VARCHAR(50)) FROM (SELECT CODIGO FROM SUBSECAO ORDER BY CODIGO)"), "1,2");
+  EXPECT_EQ(Value(db_, "SELECT CAST(LIST(CODIGO) AS VARCHAR(50)) FROM (SELECT CODIGO FROM SUBSECAO ORDER BY CODIGO)"),
+            "1,2");
   w.Cancel();
   EXPECT_EQ(w.State(), TIB_DatasetState::dssBrowse);
   add(3);
@@ -486,8 +498,9 @@ TEST_F(RowWriterTest, UnknownColumnAndBlankIsNull) {
   w.FieldByName("TRIBUTACAO").AsString("Substituição Tributária");
   w.FieldByName("ESTOQUEATUAL").AsCurrency(Currency{});
   w.Post();
-  auto rows = Server().Query(db_, "SELECT CODIGOAUXILIAR, '[' || APRESENTACAO || ']', TRIBUTACAO, "
-                                  "ESTOQUEATUAL, IMPRIMIR FROM PRODUTOS");
+  auto rows = Server().Query(db_,
+                             "SELECT CODIGOAUXILIAR, '[' || APRESENTACAO || ']', TRIBUTACAO, "
+                             "ESTOQUEATUAL, IMPRIMIR FROM PRODUTOS");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0], std::nullopt);
   EXPECT_EQ(rows[0][1], "[]");

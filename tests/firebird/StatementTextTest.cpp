@@ -18,8 +18,8 @@ TEST(StatementTexts, SecaoInFull) {
   Unconnected u;
   TIB_RowWriter w(u.connection, u.transaction, "SECAO", valdrim::kColunasSecao);
   EXPECT_EQ(w.SelectSQL(), (Lines{"SELECT CODIGO", "     , SECAO", "FROM SECAO"}));
-  EXPECT_EQ(w.InsertSQL(), (Lines{"INSERT INTO SECAO(", "   CODIGO, /*PK*/", "   SECAO)", "VALUES (",
-                                  "   :CODIGO,", "   :SECAO)"}));
+  EXPECT_EQ(w.InsertSQL(),
+            (Lines{"INSERT INTO SECAO(", "   CODIGO, /*PK*/", "   SECAO)", "VALUES (", "   :CODIGO,", "   :SECAO)"}));
   EXPECT_EQ(w.EditSQL(), (Lines{"UPDATE SECAO SECAO SET", "   SECAO.CODIGO = :CODIGO, /*PK*/",
                                 "   SECAO.SECAO = :SECAO", "WHERE", "   CODIGO = :OLD_CODIGO"}));
   EXPECT_EQ(w.DeleteSQL(), (Lines{"DELETE FROM SECAO SECAO", "WHERE", "   CODIGO = :OLD_CODIGO"}));
@@ -29,11 +29,10 @@ TEST(StatementTexts, LongerColumnListPutsMiddleColumnsOnePerLine) {
   Unconnected u;
   TIB_RowWriter w(u.connection, u.transaction, "T", {"CODIGO", "A", "B", "C"});
   EXPECT_EQ(w.SelectSQL(), (Lines{"SELECT CODIGO", "     , A", "     , B", "     , C", "FROM T"}));
-  EXPECT_EQ(w.InsertSQL(), (Lines{"INSERT INTO T(", "   CODIGO, /*PK*/", "   A,", "   B,", "   C)",
-                                  "VALUES (", "   :CODIGO,", "   :A,", "   :B,", "   :C)"}));
-  EXPECT_EQ(w.EditSQL(),
-            (Lines{"UPDATE T T SET", "   T.CODIGO = :CODIGO, /*PK*/", "   T.A = :A,", "   T.B = :B,",
-                   "   T.C = :C", "WHERE", "   CODIGO = :OLD_CODIGO"}));
+  EXPECT_EQ(w.InsertSQL(), (Lines{"INSERT INTO T(", "   CODIGO, /*PK*/", "   A,", "   B,", "   C)", "VALUES (",
+                                  "   :CODIGO,", "   :A,", "   :B,", "   :C)"}));
+  EXPECT_EQ(w.EditSQL(), (Lines{"UPDATE T T SET", "   T.CODIGO = :CODIGO, /*PK*/", "   T.A = :A,", "   T.B = :B,",
+                                "   T.C = :C", "WHERE", "   CODIGO = :OLD_CODIGO"}));
   EXPECT_EQ(w.DeleteSQL(), (Lines{"DELETE FROM T T", "WHERE", "   CODIGO = :OLD_CODIGO"}));
 }
 
@@ -69,9 +68,12 @@ TEST(StatementTexts, ColumnListsOfTheSixTables) {
 TEST(StatementTexts, EveryWriterOpensAgainstTheTargetSchema) {
   tarvo::test::Target t(Server().CreateDatabaseNamed("texts"));
   const std::pair<const char*, const std::vector<std::string>*> tables[] = {
-      {"CLIENTES", &valdrim::kColunasClientes},         {"PRODUTOS", &valdrim::kColunasProdutos},
-      {"SECAO", &valdrim::kColunasSecao},               {"SUBSECAO", &valdrim::kColunasSubSecao},
-      {"FORNECEDORES", &valdrim::kColunasFornecedores}, {"CONVENIOS", &valdrim::kColunasConvenios},
+      {"CLIENTES", &valdrim::kColunasClientes},
+      {"PRODUTOS", &valdrim::kColunasProdutos},
+      {"SECAO", &valdrim::kColunasSecao},
+      {"SUBSECAO", &valdrim::kColunasSubSecao},
+      {"FORNECEDORES", &valdrim::kColunasFornecedores},
+      {"CONVENIOS", &valdrim::kColunasConvenios},
   };
   for (const auto& [table, columns] : tables) {
     TIB_RowWriter w(t.connection, t.transaction, table, *columns);

@@ -17,8 +17,8 @@
 
 #include "convert/ConvertError.h"
 #include "dbf/DbfFile.h"
-#include "import/OrigTabelas.h"
 #include "dbf/SourceError.h"
+#include "import/OrigTabelas.h"
 
 namespace {
 

@@ -59,17 +59,28 @@ int main(int argc, char** argv) {
   // padded codes, code page bytes, negative and blank numbers, a NUL inside a text.
   const DbfLayout clientes = OrigClientesLayout();
   write("clientes-rows.dbf", clientes,
-        {Record(clientes, {{"CODCLIE1", "0001"}, {"NOMCLIE1", "JO\x83O DA SILVA"}, {"CGCCLIE1", "12345678000195"},
-                           {"CEPCLIE1", "01310100"}, {"ESTCLIE1", "SP"}, {"LIMCLIE1", "1500.00"},
-                           {"NFICLIE1", "3"}, {"SPCCLIE1", "T"}}),
+        {Record(clientes, {{"CODCLIE1", "0001"},
+                           {"NOMCLIE1", "JO\x83O DA SILVA"},
+                           {"CGCCLIE1", "12345678000195"},
+                           {"CEPCLIE1", "01310100"},
+                           {"ESTCLIE1", "SP"},
+                           {"LIMCLIE1", "1500.00"},
+                           {"NFICLIE1", "3"},
+                           {"SPCCLIE1", "T"}}),
          Record(clientes, {{"CODCLIE1", "2"}, {"NOMCLIE1", std::string("ANA\0X", 5)}, {"SERCLIE1", "?"}}, true)});
 
   const DbfLayout produtos = OrigProdutosLayout();
   write("produtos-rows.dbf", produtos,
-        {Record(produtos, {{"CODMAT03", "7891234567890"}, {"DESMAT03", "DIPIRONA 500MG"}, {"UNISAI03", "CX"},
-                           {"GRUMAT03", "12"}, {"CUSMAT03", "3.45"}, {"VENMAT03", "6.90"}, {"QTDUNI03", "-1"},
+        {Record(produtos, {{"CODMAT03", "7891234567890"},
+                           {"DESMAT03", "DIPIRONA 500MG"},
+                           {"UNISAI03", "CX"},
+                           {"GRUMAT03", "12"},
+                           {"CUSMAT03", "3.45"},
+                           {"VENMAT03", "6.90"},
+                           {"QTDUNI03", "-1"},
                            {"CLAFIS03", "30049099"}}),
-         Record(produtos, {{"CODMAT03", "2"}, {"GRUMAT03", "$1F"}, {"CUSMAT03", "-0.01"}, {"VENMAT03", "***************"}})},
+         Record(produtos,
+                {{"CODMAT03", "2"}, {"GRUMAT03", "$1F"}, {"CUSMAT03", "-0.01"}, {"VENMAT03", "***************"}})},
         DbfOptions{.languageDriver = 0x03});
 
   const DbfLayout subSecao = OrigSubSecaoLayout();
@@ -92,8 +103,7 @@ int main(int argc, char** argv) {
 
   // The binary field types: a currency, a double, a 32-bit integer and an autoincrement
   // where the declared types allow them, so their readers are reached too.
-  const DbfLayout subBinario =
-      WithField(WithField(subSecao, {"DESMAX21", 'Y', 8, 4}), {"PERCOM21", 'O', 8, 0});
+  const DbfLayout subBinario = WithField(WithField(subSecao, {"DESMAX21", 'Y', 8, 4}), {"PERCOM21", 'O', 8, 0});
   write("subsecao-binary.dbf", subBinario,
         {Record(subBinario, {{"CODGRU21", "3"}, {"DESMAX21", I64(125000)}, {"PERCOM21", F64(2.5)}}),
          Record(subBinario, {{"CODGRU21", "4"}, {"DESMAX21", I64(-1)}, {"PERCOM21", F64(1e300)}})},

@@ -14,12 +14,13 @@ class RunBackupTest : public RunTest {
     Sql(kSeedRows);
     // Generators away from what the run sets them to, so a restore that lost them shows.
     Sql("SET GENERATOR GEN_CLIENTES_ID TO 901;\nSET GENERATOR GEN_PRODUTOS_ID TO 77;\nCOMMIT;");
-    WriteSource({.clientes = {{{"NOMCLIE1", "Cliente Novo"}}},
-                 .produtos = {{{"CODMAT03", "7891000000001"}, {"DESMAT03", "Produto Novo"}, {"GRUMAT03", "1"},
-                               {"VENMAT03", "2.50"}}},
-                 .subSecao = {{{"CODGRU21", "1"}, {"DESGRU21", "Subseção"}}},
-                 .fornecedores = {{{"CODFORN2", "1"}, {"NOMFORN2", "Fornecedor Novo"}}},
-                 .convenios = {{{"CODCON23", "3"}, {"NOMCON23", "Convênio Novo"}}}});
+    WriteSource(
+        {.clientes = {{{"NOMCLIE1", "Cliente Novo"}}},
+         .produtos =
+             {{{"CODMAT03", "7891000000001"}, {"DESMAT03", "Produto Novo"}, {"GRUMAT03", "1"}, {"VENMAT03", "2.50"}}},
+         .subSecao = {{{"CODGRU21", "1"}, {"DESGRU21", "Subseção"}}},
+         .fornecedores = {{{"CODFORN2", "1"}, {"NOMFORN2", "Fornecedor Novo"}}},
+         .convenios = {{{"CODCON23", "3"}, {"NOMCON23", "Convênio Novo"}}}});
   }
 
   ImportSettings WithBackup(const std::string& file) const {

@@ -16,9 +16,9 @@ class RunCodePageTest : public RunTest {
   void WriteWindowsStore() {
     WriteTableSet(sourceFolder_,
                   {.clientes = {{{"NOMCLIE1", "José Brás"}, {"CIDCLIE1", "São Brás do Suaçuí"}},
-                              {{"NOMCLIE1", "Maria"}, {"CIDCLIE1", "Itaú"}},
-                              {{"NOMCLIE1", "Ana"}, {"CIDCLIE1", "Lavras"}}},
-                 .fornecedores = {{{"CODFORN2", "1"}, {"NOMFORN2", "Distribuidora Araújo"}}}},
+                                {{"NOMCLIE1", "Maria"}, {"CIDCLIE1", "Itaú"}},
+                                {{"NOMCLIE1", "Ana"}, {"CIDCLIE1", "Lavras"}}},
+                   .fornecedores = {{{"CODFORN2", "1"}, {"NOMFORN2", "Distribuidora Araújo"}}}},
                   {.languageDriver = 0x03});
     for (const char* file : {"CLIEN01I.DBF", "MATER03I.DBF", "GRUPO21I.DBF", "FORNE02I.DBF", "CONVE23I.DBF"}) {
       std::fstream f(sourceFolder_ / file, std::ios::in | std::ios::out | std::ios::binary);
@@ -61,7 +61,8 @@ TEST_F(RunCodePageTest, TheSettingOrItsVariableReadsEveryTableInThatCodePage) {
     std::string setting;   // ImportSettings.codePage
     std::string variable;  // TARVO_PAGINA_DE_CODIGO, read by FromEnvironment
   };
-  const Case cases[] = {{"setting", "CP1252", ""}, {"setting, number only", "1252", ""}, {"variable", "", "windows-1252"}};
+  const Case cases[] = {
+      {"setting", "CP1252", ""}, {"setting, number only", "1252", ""}, {"variable", "", "windows-1252"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     view.boxes.clear();

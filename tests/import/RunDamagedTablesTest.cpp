@@ -26,10 +26,18 @@ const char* const kSuccess = "Importação realizada com sucesso!!!";
 TableSetRows Store() {
   return {
       .clientes = {{{"NOMCLIE1", "José da Conceição"}, {"CIDCLIE1", "Três Corações"}}, {{"NOMCLIE1", "Ana"}}},
-      .produtos = {{{"CODMAT03", "0001"}, {"DESMAT03", "Dipirona"}, {"CUSMAT03", "3"}, {"VENMAT03", "4"},
-                    {"UNISAI03", "CX"}, {"GRUMAT03", "7"}},
-                   {{"CODMAT03", "0002"}, {"DESMAT03", "Sabonete"}, {"CUSMAT03", "1"}, {"VENMAT03", "2"},
-                    {"UNISAI03", "UN"}, {"GRUMAT03", "12"}}},
+      .produtos = {{{"CODMAT03", "0001"},
+                    {"DESMAT03", "Dipirona"},
+                    {"CUSMAT03", "3"},
+                    {"VENMAT03", "4"},
+                    {"UNISAI03", "CX"},
+                    {"GRUMAT03", "7"}},
+                   {{"CODMAT03", "0002"},
+                    {"DESMAT03", "Sabonete"},
+                    {"CUSMAT03", "1"},
+                    {"VENMAT03", "2"},
+                    {"UNISAI03", "UN"},
+                    {"GRUMAT03", "12"}}},
       .subSecao = {{{"CODGRU21", "7"}, {"DESGRU21", "Genéricos"}, {"DESMAX21", "12.5"}},
                    {{"CODGRU21", "12"}, {"DESGRU21", "Perfumaria"}}},
       .fornecedores = {{{"CODFORN2", "3"}, {"FANFORN2", "Drogas Araújo"}}, {{"CODFORN2", "4"}, {"FANFORN2", "Sul"}}},
@@ -45,7 +53,8 @@ Bytes ReadBytes(const fs::path& file) {
 
 std::map<std::string, Bytes> FolderContents(const fs::path& folder) {
   std::map<std::string, Bytes> contents;
-  for (const auto& entry : fs::directory_iterator(folder)) contents[entry.path().filename().string()] = ReadBytes(entry.path());
+  for (const auto& entry : fs::directory_iterator(folder))
+    contents[entry.path().filename().string()] = ReadBytes(entry.path());
   return contents;
 }
 
@@ -123,24 +132,38 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
        store.subSecao, [](Bytes& b, const DbfLayout&) { PutU32(b, kDbfRecordCountAt, 1000000); },
        "the header counts 1000000 records but the data ends after 2 (end-of-file mark)"},
       {"a record length longer than the fields", "CLIEN01I.DBF", "OrigClientes", OrigClientesLayout(), store.clientes,
-       [](Bytes& b, const DbfLayout& l) { PutU16(b, kDbfRecordLengthAt, static_cast<std::uint16_t>(DbfRecordLength(l) + 1)); },
-       "record length " + std::to_string(DbfRecordLength(OrigClientesLayout()) + 1) + " does not match its fields (1 + " +
-           std::to_string(DbfRecordLength(OrigClientesLayout()) - 1) + " bytes)"},
+       [](Bytes& b, const DbfLayout& l) {
+         PutU16(b, kDbfRecordLengthAt, static_cast<std::uint16_t>(DbfRecordLength(l) + 1));
+       },
+       "record length " + std::to_string(DbfRecordLength(OrigClientesLayout()) + 1) +
+           " does not match its fields (1 + " + std::to_string(DbfRecordLength(OrigClientesLayout()) - 1) + " bytes)"},
       {"a record length shorter than the fields", "FORNE02I.DBF", "OrigFornecedores", OrigFornecedoresLayout(),
        store.fornecedores, [](Bytes& b, const DbfLayout&) { PutU16(b, kDbfRecordLengthAt, 100); },
        "record length 100 does not match its fields (1 + " +
            std::to_string(DbfRecordLength(OrigFornecedoresLayout()) - 1) + " bytes)"},
-      {"zero fields: a header of the terminator alone", "CONVE23I.DBF", "OrigConvenios", {}, {}, nullptr,
+      {"zero fields: a header of the terminator alone",
+       "CONVE23I.DBF",
+       "OrigConvenios",
+       {},
+       {},
+       nullptr,
        "header length 33 is too small to hold a field."},
-      {"zero fields: a header whose field list is empty", "CONVE23I.DBF", "OrigConvenios", {}, {},
+      {"zero fields: a header whose field list is empty",
+       "CONVE23I.DBF",
+       "OrigConvenios",
+       {},
+       {},
        [](Bytes& b, const DbfLayout&) {
-         b.pop_back();                        // the 0x1A
-         b.resize(65, 0x20);                  // room for one descriptor, left unused
-         PutU16(b, kDbfHeaderLengthAt, 65);   // byte 32 is still the 0x0D terminator
+         b.pop_back();                       // the 0x1A
+         b.resize(65, 0x20);                 // room for one descriptor, left unused
+         PutU16(b, kDbfHeaderLengthAt, 65);  // byte 32 is still the 0x0D terminator
          PutU16(b, kDbfRecordLengthAt, 1);
        },
        "the table has no fields."},
-      {"an end-of-file mark in the middle", "GRUPO21I.DBF", "OrigSubSecao", OrigSubSecaoLayout(),
+      {"an end-of-file mark in the middle",
+       "GRUPO21I.DBF",
+       "OrigSubSecao",
+       OrigSubSecaoLayout(),
        {store.subSecao[0], store.subSecao[1], subSecao3},
        [](Bytes& b, const DbfLayout& l) { b[DbfHeaderLength(l) + DbfRecordLength(l)] = 0x1A; },
        "the header counts 3 records but the data ends after 1 (end-of-file mark)"},
@@ -276,8 +299,10 @@ TEST_F(RunDamagedTablesTest, AsterisksInAFieldNoStageReadsDoNotMatter) {
 
 TEST_F(RunDamagedTablesTest, AsterisksInAProductPriceDropThatProductAndTheRunGoesOn) {
   TableSetRows store = Store();
-  store.produtos.insert(store.produtos.begin() + 1, DbfRow{{"CODMAT03", "0009"}, {"DESMAT03", "Estrelas"},
-                                                     {"CUSMAT03", "2"}, {"VENMAT03", kStars}, {"GRUMAT03", "7"}});
+  store.produtos.insert(
+      store.produtos.begin() + 1,
+      DbfRow{
+          {"CODMAT03", "0009"}, {"DESMAT03", "Estrelas"}, {"CUSMAT03", "2"}, {"VENMAT03", kStars}, {"GRUMAT03", "7"}});
   store.produtos.push_back({{"CODMAT03", "0010"}, {"CUSMAT03", kStars}, {"VENMAT03", "1"}, {"GRUMAT03", "7"}});
   WriteSource(store);
   Press();
@@ -318,17 +343,22 @@ TEST_F(RunDamagedTablesTest, AsterisksInADiscountEndTheRunAtThatRecordKeepingWha
          s.subSecao.push_back({{"CODGRU21", "21"}, {"DESGRU21", "Depois"}});
        },
        "OrigSubSecao: field 'DESMAX21' of record 3 in GRUPO21I.DBF holds '***************', which is not a number.",
-       "Importando Subclasses...", 2, 2,
+       "Importando Subclasses...",
+       2,
+       2,
        {{"SELECT CODIGO, NOME FROM SUBSECAO ORDER BY CODIGO", {{"7", "Genéricos"}, {"12", "Perfumaria"}}},
         {"SELECT CODIGO, NOME FROM FORNECEDORES", {}},
         {"SELECT CODIGO, NOME FROM CONVENIOS", {}},
         {"SELECT CONVENIO, SUBSECAO FROM descontoconveniosubsecao", {{"9", "9"}}}}},
       {"an agreement's discount",
        [](TableSetRows& s) {
-         s.convenios.insert(s.convenios.begin() + 1, DbfRow{{"CODCON23", "8"}, {"NOMCON23", "Estrelas"}, {"DESCON23", kStars}});
+         s.convenios.insert(s.convenios.begin() + 1,
+                            DbfRow{{"CODCON23", "8"}, {"NOMCON23", "Estrelas"}, {"DESCON23", kStars}});
        },
        "OrigConvenios: field 'DESCON23' of record 2 in CONVE23I.DBF holds '***************', which is not a number.",
-       "Importando Convênios...", 4, 1,
+       "Importando Convênios...",
+       4,
+       1,
        // The agreement's row is posted before its discount is read, so it stays, without
        // discount rows; the agreement after it is never reached.
        {{"SELECT CODIGO, NOME FROM SUBSECAO ORDER BY CODIGO", {{"7", "Genéricos"}, {"12", "Perfumaria"}}},

@@ -25,8 +25,8 @@ class RunFaultsTest : public RunTest {
   static std::vector<DbfRow> Produtos(int n) {
     std::vector<DbfRow> rows;
     for (int i = 1; i <= n; ++i)
-      rows.push_back({{"CODMAT03", std::to_string(100000 + i)}, {"DESMAT03", "Produto"}, {"GRUMAT03", "1"},
-                      {"VENMAT03", "1.50"}});
+      rows.push_back(
+          {{"CODMAT03", std::to_string(100000 + i)}, {"DESMAT03", "Produto"}, {"GRUMAT03", "1"}, {"VENMAT03", "1.50"}});
     return rows;
   }
 
@@ -161,8 +161,9 @@ TEST_F(RunFaultsTest, ASourceTableCutWhileItIsReadEndsTheRunWithTheReadersError)
 
   const Box& box = OnlyBox();
   EXPECT_EQ(box.kind, Box::Error);
-  EXPECT_EQ(box.text, "OrigProdutos: '" + file.string() + "' was cut short while it was read: it no longer holds record " +
-                          std::to_string(kKept + 1) + " of " + std::to_string(kProdutos) + ".");
+  EXPECT_EQ(box.text, "OrigProdutos: '" + file.string() +
+                          "' was cut short while it was read: it no longer holds record " + std::to_string(kKept + 1) +
+                          " of " + std::to_string(kProdutos) + ".");
   EXPECT_EQ(view.statuses.back(), "Importando Produtos...");
   EXPECT_FALSE(view.closed) << "the window stays";
   EXPECT_FALSE(view.buttonEnabled);
@@ -196,10 +197,11 @@ TEST_F(RunFaultsTest, HostileTextsAreStoredAsData) {
             "(veja os detalhes).");
   EXPECT_NE(OnlyBox().details.find("CLIEN01I.DBF 2 CIDCLIE1: ı═╬ ok\n"), std::string::npos) << OnlyBox().details;
 
-  EXPECT_EQ(Query("SELECT NOME, ENDERECORESIDENCIAL, CIDADERESIDENCIAL, ESTADORESIDENCIAL FROM CLIENTES ORDER BY CODIGO"),
-            (QueryRows{{sql, "Rua O'Brien \"12\"; DELETE FROM PRODUTOS", "", ""},
-                       {"Tab\there and bell\x07 end", "", "??? ok", ""},
-                       {std::string(40, 'X'), "", "", "';"}}));
+  EXPECT_EQ(
+      Query("SELECT NOME, ENDERECORESIDENCIAL, CIDADERESIDENCIAL, ESTADORESIDENCIAL FROM CLIENTES ORDER BY CODIGO"),
+      (QueryRows{{sql, "Rua O'Brien \"12\"; DELETE FROM PRODUTOS", "", ""},
+                 {"Tab\there and bell\x07 end", "", "??? ok", ""},
+                 {std::string(40, 'X'), "", "", "';"}}));
   EXPECT_EQ(Query("SELECT CODIGO, PRODUTO FROM PRODUTOS"), (QueryRows{{"1'OR'1'='1", ":CODIGO ?"}}));
   EXPECT_EQ(Value("SELECT NOME FROM FORNECEDORES"), "Robert'); DROP TABLE FORNECEDORES;--");
   EXPECT_EQ(Value("SELECT NOME FROM CONVENIOS"), "/* comentário */ SELECT");

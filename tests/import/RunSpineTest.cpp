@@ -7,8 +7,8 @@
 namespace tarvo::test {
 namespace {
 
-const char* const kTables[] = {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "FORNECEDORES", "CONVENIOS",
-                               "descontoconveniosubsecao"};
+const char* const kTables[] = {
+    "CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "FORNECEDORES", "CONVENIOS", "descontoconveniosubsecao"};
 
 class RunSpineTest : public RunTest {
  protected:
@@ -139,9 +139,9 @@ TEST_F(RunSpineTest, EmptySourceEmptiesSixTablesKeepsDiscountsAndSucceeds) {
   EXPECT_EQ(Generator("GEN_CONVENIOS_ID"), 0);
   EXPECT_EQ(Generator("GEN_PRODUTOS_ID"), 55) << "the products' generator is left alone";
 
-  const std::vector<std::string> statuses = {"Importando clientes...", "Importando Produtos...", "Importando Classes...",
-                                             "Importando Subclasses...", "Importando Fornecedores...",
-                                             "Importando Convênios..."};
+  const std::vector<std::string> statuses = {"Importando clientes...",     "Importando Produtos...",
+                                             "Importando Classes...",      "Importando Subclasses...",
+                                             "Importando Fornecedores...", "Importando Convênios..."};
   EXPECT_EQ(view.statuses, statuses);
   ASSERT_EQ(view.gaugeStages.size(), 5u);
   for (const auto& stage : view.gaugeStages) EXPECT_EQ(stage.max, 0);

@@ -26,20 +26,34 @@ class RunStagesTest : public RunTest {
 
 TEST_F(RunStagesTest, ClientsAreNumberedFormattedAndCommittedAsTheyArePosted) {
   WriteStore({.clientes = {
-                  {{"NOMCLIE1", "José da Conceição Araújo"}, {"ENDCLIE1", "Rua São João, 12"}, {"BAICLIE1", "Centro"},
-                   {"CIDCLIE1", "Três Corações"}, {"ESTCLIE1", "MG"}, {"CEPCLIE1", "37500000"},
-                   {"CGCCLIE1", "123.456.789-01"}, {"IESCLIE1", "MG-12.345.678"}, {"TELCLIE1", "3821-1234"},
-                   {"CELCLIE1", "35998877665"}, {"CODCLIE1", "0777"}},
+                  {{"NOMCLIE1", "José da Conceição Araújo"},
+                   {"ENDCLIE1", "Rua São João, 12"},
+                   {"BAICLIE1", "Centro"},
+                   {"CIDCLIE1", "Três Corações"},
+                   {"ESTCLIE1", "MG"},
+                   {"CEPCLIE1", "37500000"},
+                   {"CGCCLIE1", "123.456.789-01"},
+                   {"IESCLIE1", "MG-12.345.678"},
+                   {"TELCLIE1", "3821-1234"},
+                   {"CELCLIE1", "35998877665"},
+                   {"CODCLIE1", "0777"}},
                   {},
-                  {{"NOMCLIE1", "Maria Aparecida dos Santos Magalhães Ribeiro Filha"}, {"CEPCLIE1", "1234"},
-                   {"CGCCLIE1", "12345678000190"}, {"TELCLIE1", "3538211234"}, {"CELCLIE1", "11-98765432"},
+                  {{"NOMCLIE1", "Maria Aparecida dos Santos Magalhães Ribeiro Filha"},
+                   {"CEPCLIE1", "1234"},
+                   {"CGCCLIE1", "12345678000190"},
+                   {"TELCLIE1", "3538211234"},
+                   {"CELCLIE1", "11-98765432"},
                    {"IESCLIE1", " 12 345 "}},
-                  {{"NOMCLIE1", "Sem Formatos"}, {"CEPCLIE1", "sem cep"}, {"CGCCLIE1", "123456789012"},
-                   {"TELCLIE1", "99821-1234"}, {"CELCLIE1", "(35)3821"}},
+                  {{"NOMCLIE1", "Sem Formatos"},
+                   {"CEPCLIE1", "sem cep"},
+                   {"CGCCLIE1", "123456789012"},
+                   {"TELCLIE1", "99821-1234"},
+                   {"CELCLIE1", "(35)3821"}},
               }});
   long clientsSeenDuringProducts = -1;
   view.onProcessMessages = [&](const std::string& status) {
-    if (status == "Importando Produtos..." && clientsSeenDuringProducts < 0) clientsSeenDuringProducts = Count("CLIENTES");
+    if (status == "Importando Produtos..." && clientsSeenDuringProducts < 0)
+      clientsSeenDuringProducts = Count("CLIENTES");
   };
   Press();
   ASSERT_EQ(OnlyBox().text,
@@ -57,9 +71,10 @@ TEST_F(RunStagesTest, ClientsAreNumberedFormattedAndCommittedAsTheyArePosted) {
        "(35)3821-1234", "(11)9876-5432"},
       {"4", "Sem Formatos", "", "", "", "", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt},
   };
-  EXPECT_EQ(Query("SELECT CODIGO, NOME, ENDERECORESIDENCIAL, BAIRRORESIDENCIAL, CIDADERESIDENCIAL, "
-                  "ESTADORESIDENCIAL, CEPRESIDENCIAL, CIC, RG, TELEFONERESIDENCIAL, CELULAR FROM CLIENTES ORDER BY CODIGO"),
-            expected);
+  EXPECT_EQ(
+      Query("SELECT CODIGO, NOME, ENDERECORESIDENCIAL, BAIRRORESIDENCIAL, CIDADERESIDENCIAL, "
+            "ESTADORESIDENCIAL, CEPRESIDENCIAL, CIC, RG, TELEFONERESIDENCIAL, CELULAR FROM CLIENTES ORDER BY CODIGO"),
+      expected);
   // RG keeps its leading blank; the text rule drops only trailing ones.
   EXPECT_EQ(Value("SELECT '[' || RG || ']' FROM CLIENTES WHERE CODIGO = 3"), "[ 12 345]");
   EXPECT_EQ(Value("SELECT '[' || NOME || ']' FROM CLIENTES WHERE CODIGO = 2"), "[]") << "blank is the empty text";
@@ -74,25 +89,21 @@ TEST_F(RunStagesTest, ClientsAreNumberedFormattedAndCommittedAsTheyArePosted) {
 
 TEST_F(RunStagesTest, ProductsConvertPricesMarginUnitAndGroupAndDropWhatFails) {
   auto produto = [](std::string codigo, std::string custo, std::string venda, std::string unidade, std::string grupo) {
-    return DbfRow{{"CODMAT03", codigo}, {"DESMAT03", "Produto " + codigo}, {"CUSMAT03", custo}, {"VENMAT03", venda},
-               {"UNISAI03", unidade}, {"GRUMAT03", grupo}, {"CLAFIS03", "3004.90.99"}};
+    return DbfRow{{"CODMAT03", codigo},      {"DESMAT03", "Produto " + codigo},
+                  {"CUSMAT03", custo},       {"VENMAT03", venda},
+                  {"UNISAI03", unidade},     {"GRUMAT03", grupo},
+                  {"CLAFIS03", "3004.90.99"}};
   };
   TableSetRows rows;
   rows.produtos = {
-      produto("0001", "3", "4", "UN", "12"),
-      produto("0002", "0.03", "0.05", " UN", "7"),
-      produto("0003", "1.28", "1.29", "CX1", "12"),
-      produto("0004", "10", "5", "KG", "0"),
-      produto("0005", "2", "0", "", "00"),
-      produto("0006", "0.01", "1", "UN", "000"),
-      produto("0007", "0.00999", "2", "UN", "1"),
-      produto("0008", "0.00994", "2", "UN", "1"),
-      produto("0009", "", "1.5", "UN", "1"),
-      produto("0010", "-1", "1.5", "UN", "1"),
+      produto("0001", "3", "4", "UN", "12"),        produto("0002", "0.03", "0.05", " UN", "7"),
+      produto("0003", "1.28", "1.29", "CX1", "12"), produto("0004", "10", "5", "KG", "0"),
+      produto("0005", "2", "0", "", "00"),          produto("0006", "0.01", "1", "UN", "000"),
+      produto("0007", "0.00999", "2", "UN", "1"),   produto("0008", "0.00994", "2", "UN", "1"),
+      produto("0009", "", "1.5", "UN", "1"),        produto("0010", "-1", "1.5", "UN", "1"),
       produto("0001", "5", "6", "UN", "1"),  // the code is already in use
       produto("0012", "1", "2", "UN", ""),   // a group that is no number
-      produto("0013", "1", "2", "UN", "A"),
-      produto("0014", "1", "2", "UN", "$1F"),
+      produto("0013", "1", "2", "UN", "A"),         produto("0014", "1", "2", "UN", "$1F"),
   };
   rows.produtos.back()["DESMAT03"] = "PROTETOR SOLAR FPS 50 LOÇÃO HIDRATANTE PELE SECA";
   WriteStore(rows);
@@ -111,16 +122,11 @@ TEST_F(RunStagesTest, ProductsConvertPricesMarginUnitAndGroupAndDropWhatFails) {
       << box.details;
 
   const QueryRows expected = {
-      {"0001", "3.0000", "33.3333", "4.00", "UN", "12"},
-      {"0002", "0.0300", "66.6667", "0.05", "U", "7"},
-      {"0003", "1.2800", "0.7812", "1.29", "CX", "12"},
-      {"0004", "10.0000", "-50.0000", "5.00", "KG", "6"},
-      {"0005", "2.0000", "-100.0000", "0.00", "", "6"},
-      {"0006", "0.0100", "9900.0000", "1.00", "UN", "6"},
-      {"0007", "0.0100", "19900.0000", "2.00", "UN", "1"},
-      {"0008", std::nullopt, std::nullopt, "2.00", "UN", "1"},
-      {"0009", std::nullopt, std::nullopt, "1.50", "UN", "1"},
-      {"0010", std::nullopt, std::nullopt, "1.50", "UN", "1"},
+      {"0001", "3.0000", "33.3333", "4.00", "UN", "12"},       {"0002", "0.0300", "66.6667", "0.05", "U", "7"},
+      {"0003", "1.2800", "0.7812", "1.29", "CX", "12"},        {"0004", "10.0000", "-50.0000", "5.00", "KG", "6"},
+      {"0005", "2.0000", "-100.0000", "0.00", "", "6"},        {"0006", "0.0100", "9900.0000", "1.00", "UN", "6"},
+      {"0007", "0.0100", "19900.0000", "2.00", "UN", "1"},     {"0008", std::nullopt, std::nullopt, "2.00", "UN", "1"},
+      {"0009", std::nullopt, std::nullopt, "1.50", "UN", "1"}, {"0010", std::nullopt, std::nullopt, "1.50", "UN", "1"},
       {"0014", "1.0000", "100.0000", "2.00", "UN", "31"},
   };
   EXPECT_EQ(Query("SELECT CODIGO, PRECOCUSTO, LUCRO, PRECOVENDA, UNIDADE, SUBSECAO FROM PRODUTOS ORDER BY CODIGO"),
@@ -146,17 +152,37 @@ TEST_F(RunStagesTest, SubsectionsSuppliersAgreementsAndDiscountRows) {
       {{"CODGRU21", "5"}, {"DESGRU21", "Vitaminas"}},
   };
   rows.fornecedores = {
-      {{"CODFORN2", "0012"}, {"FANFORN2", "Drogas Araújo"}, {"NOMFORN2", "Distribuidora Araújo Ltda"},
-       {"CEPFORN2", "37500000"}, {"TELFORN2", "3821-1234"}, {"CGCFORN2", "123.456.789-01"}, {"IESFORN2", "ISENTO"},
-       {"ENDFORN2", "Rua A"}, {"BAIFORN2", "Centro"}, {"CIDFORN2", "Lavras"}, {"ESTFORN2", "MG"}},
-      {{"CODFORN2", "3"}, {"NOMFORN2", "Só Razão Social"}, {"CEPFORN2", "3750000"}, {"TELFORN2", "35-38211234"},
+      {{"CODFORN2", "0012"},
+       {"FANFORN2", "Drogas Araújo"},
+       {"NOMFORN2", "Distribuidora Araújo Ltda"},
+       {"CEPFORN2", "37500000"},
+       {"TELFORN2", "3821-1234"},
+       {"CGCFORN2", "123.456.789-01"},
+       {"IESFORN2", "ISENTO"},
+       {"ENDFORN2", "Rua A"},
+       {"BAIFORN2", "Centro"},
+       {"CIDFORN2", "Lavras"},
+       {"ESTFORN2", "MG"}},
+      {{"CODFORN2", "3"},
+       {"NOMFORN2", "Só Razão Social"},
+       {"CEPFORN2", "3750000"},
+       {"TELFORN2", "35-38211234"},
        {"IESFORN2", "001.234.567"}},
-      {{"CODFORN2", "7"}, {"FANFORN2", "Sete"}, {"TELFORN2", "99821-1234"}, {"CGCFORN2", "12345678000195"},
+      {{"CODFORN2", "7"},
+       {"FANFORN2", "Sete"},
+       {"TELFORN2", "99821-1234"},
+       {"CGCFORN2", "12345678000195"},
        {"CEPFORN2", "3750-000"}},
   };
   rows.convenios = {
-      {{"CODCON23", "5"}, {"NOMCON23", "Prefeitura"}, {"DESCON23", "2.5"}, {"CEPCON23", "37500000"},
-       {"ENDCON23", "Praça"}, {"BAICON23", "Centro"}, {"CIDCON23", "Varginha"}, {"ESTCON23", "MG"}},
+      {{"CODCON23", "5"},
+       {"NOMCON23", "Prefeitura"},
+       {"DESCON23", "2.5"},
+       {"CEPCON23", "37500000"},
+       {"ENDCON23", "Praça"},
+       {"BAICON23", "Centro"},
+       {"CIDCON23", "Varginha"},
+       {"ESTCON23", "MG"}},
       {{"CODCON23", "14"}, {"NOMCON23", "Nunca importado"}, {"DESCON23", "0.1"}},
       {{"CODCON23", "41"}, {"NOMCON23", "Sindicato"}, {"DESCON23", "0.01"}},
       {{"CODCON23", "1"}, {"NOMCON23", "Quase"}, {"DESCON23", "0.0099"}},
@@ -181,8 +207,8 @@ TEST_F(RunStagesTest, SubsectionsSuppliersAgreementsAndDiscountRows) {
                   "ORDER BY CODIGO"),
             (QueryRows{{"3", "", "Só Razão Social", std::nullopt, "(35)3821-1234", "", "001.234.567", ""},
                        {"7", "Sete", "", std::nullopt, std::nullopt, "12345678000195", "", ""},
-                       {"12", "Drogas Araújo", "Distribuidora Araújo Ltda", "37500-000", "(35)3821-1234",
-                        "12345678901", "ISENTO", "Lavras"}}));
+                       {"12", "Drogas Araújo", "Distribuidora Araújo Ltda", "37500-000", "(35)3821-1234", "12345678901",
+                        "ISENTO", "Lavras"}}));
 
   EXPECT_EQ(Query("SELECT CODIGO, CODIGOINTERNO, NOME, CEP, DESCONTO FROM CONVENIOS ORDER BY CODIGO"),
             (QueryRows{{"1", "1", "Quase", std::nullopt, std::nullopt},
@@ -229,7 +255,8 @@ TEST_F(RunStagesTest, ADiscountWithoutSubsectionsWritesNoDiscountRow) {
 
 TEST_F(RunStagesTest, AFailingSupplierEndsTheRunKeepingEverythingBeforeIt) {
   WriteStore({.clientes = {{{"NOMCLIE1", "A"}}},
-              .fornecedores = {{{"CODFORN2", "1"}, {"FANFORN2", "Um"}}, {{"CODFORN2", "1"}, {"FANFORN2", "Repetido"}},
+              .fornecedores = {{{"CODFORN2", "1"}, {"FANFORN2", "Um"}},
+                               {{"CODFORN2", "1"}, {"FANFORN2", "Repetido"}},
                                {{"CODFORN2", "2"}, {"FANFORN2", "Dois"}}},
               .convenios = {{{"CODCON23", "5"}, {"NOMCON23", "C"}}}});
   Press();

@@ -72,7 +72,8 @@ TEST_F(RunTargetGuardsTest, ATargetLackingWhatTheRunWritesIsRefusedBeforeAnythin
     EXPECT_EQ(box.details.rfind("ISC ERROR CODE:", 0), 0u) << box.details;
     EXPECT_TRUE(view.buttonEnabled);
     EXPECT_TRUE(view.statuses.empty());
-    for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS"}) EXPECT_EQ(Count(table), 1) << table;
+    for (const char* table : {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS"})
+      EXPECT_EQ(Count(table), 1) << table;
     EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 901);
   }
 }

@@ -47,7 +47,7 @@ class TGauge : public QWidget {
   };
   Picture CurrentPicture() const;
   int InnerWidth() const;  // the fill's room inside the frame
-  void RequestPaint();  // update(), unless a paint is already waiting
+  void RequestPaint();     // update(), unless a paint is already waiting
   // The line of `percent`'s text, laid out for `font` (the painter's) as drawText lays out a
   // line that does not wrap.
   QTextLine PercentLine(int percent, const QFont& font);

@@ -61,11 +61,11 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   void CloseWindow() override;
 
   // The controls, named as the import run and its operator know them.
-  QLabel* Label1;       // status line
-  TGauge* Gauge1;       // progress of the current stage
-  QLabel* Label2;       // "Banco de Dados"
-  QLineEdit* Edit1;     // source folder
-  QPushButton* Button1; // "Importar Dados"
+  QLabel* Label1;        // status line
+  TGauge* Gauge1;        // progress of the current stage
+  QLabel* Label2;        // "Banco de Dados"
+  QLineEdit* Edit1;      // source folder
+  QPushButton* Button1;  // "Importar Dados"
 
  protected:
   void showEvent(QShowEvent* event) override;

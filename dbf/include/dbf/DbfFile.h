@@ -19,9 +19,9 @@
 #include "dbf/TTable.h"
 
 struct DbfField {
-  std::string name;       // as stored, upper or lower case
-  char type = 0;          // the dBase type letter: C, N, F, L, D, M, ...
-  int length = 0;         // width in bytes
+  std::string name;  // as stored, upper or lower case
+  char type = 0;     // the dBase type letter: C, N, F, L, D, M, ...
+  int length = 0;    // width in bytes
   int decimals = 0;
   std::uint32_t offset = 0;  // from the start of the record (the deletion flag is byte 0)
   TFieldType fieldType = TFieldType::ftUnknown;
@@ -68,7 +68,8 @@ class DbfFile {
   // fails the read.
   const char* Record(std::int64_t index) const {
     const std::uint64_t inBuffer = static_cast<std::uint64_t>(index - bufferFirst_);
-    if (inBuffer >= bufferCount_) [[unlikely]] return Load(index);
+    if (inBuffer >= bufferCount_) [[unlikely]]
+      return Load(index);
     return buffer_.get() + inBuffer * recordLength_;
   }
   // Raw bytes of field `field` of record `index`, padding included. Both must be in range.

@@ -13,10 +13,35 @@
 // Field types as the table reader reports them. The names (FieldTypeName) are the ones the
 // type-mismatch message shows.
 enum class TFieldType {
-  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
-  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
-  ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftFixedChar, ftWideString, ftLargeint,
-  ftShortint, ftByte, ftTimeStamp, ftFMTBcd
+  ftUnknown,
+  ftString,
+  ftSmallint,
+  ftInteger,
+  ftWord,
+  ftBoolean,
+  ftFloat,
+  ftCurrency,
+  ftBCD,
+  ftDate,
+  ftTime,
+  ftDateTime,
+  ftBytes,
+  ftVarBytes,
+  ftAutoInc,
+  ftBlob,
+  ftMemo,
+  ftGraphic,
+  ftFmtMemo,
+  ftParadoxOle,
+  ftDBaseOle,
+  ftTypedBinary,
+  ftFixedChar,
+  ftWideString,
+  ftLargeint,
+  ftShortint,
+  ftByte,
+  ftTimeStamp,
+  ftFMTBcd
 };
 const char* FieldTypeName(TFieldType t);  // "String", "SmallInt", "Float", "Date", "Memo", ...
 
@@ -37,15 +62,15 @@ class TField {
   TFieldType DataType() const { return dataType_; }
   int Size() const { return size_; }
 
-  bool IsNull() const;                // the field holds no value (blank)
-  std::string AsString() const;       // UTF-8; "" when blank; ends before the first NUL
+  bool IsNull() const;           // the field holds no value (blank)
+  std::string AsString() const;  // UTF-8; "" when blank; ends before the first NUL
   // True when the text holds characters Portuguese text does not use (CodePage::HasOddCharacters).
   bool HasOddCharacters() const;
-  CodedText Text() const;             // the same text, still in the table's code page; it
-                                      // reads the reader's buffer, so it lasts until the
-                                      // table moves to another record
-  std::int32_t AsInteger() const;     // StrToInt of AsString()
-  Currency AsCurrency() const;        // CurrencyFromDouble of the stored number; 0 when blank
+  CodedText Text() const;          // the same text, still in the table's code page; it
+                                   // reads the reader's buffer, so it lasts until the
+                                   // table moves to another record
+  std::int32_t AsInteger() const;  // StrToInt of AsString()
+  Currency AsCurrency() const;     // CurrencyFromDouble of the stored number; 0 when blank
 
  private:
   friend class TTable;
@@ -104,7 +129,8 @@ class TTable {
   friend class TField;
   // The record a read of `field` looks at; SourceError when the table is closed or at the end.
   std::int64_t ReadableRecord(const TField& field) const {
-    if (!file_ || eof_ || recIndex_ < 0) [[unlikely]] NoReadableRecord(field);
+    if (!file_ || eof_ || recIndex_ < 0) [[unlikely]]
+      NoReadableRecord(field);
     return recIndex_;
   }
   [[noreturn]] void NoReadableRecord(const TField& field) const;

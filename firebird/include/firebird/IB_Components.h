@@ -36,7 +36,7 @@ class TIB_Connection {
   // Each throws TargetError("Cannot change while connected") while connected.
   void SetUsername(std::string v);
   void SetPassword(std::string v);
-  void SetServer(std::string v);     // "localhost", "127.0.0.1/3051"; empty: direct local access
+  void SetServer(std::string v);  // "localhost", "127.0.0.1/3051"; empty: direct local access
   void SetDatabaseName(std::string path);
   const std::string& Server() const;
   const std::string& DatabaseName() const;
@@ -99,7 +99,7 @@ class TIB_Param {
  private:
   friend struct tarvo::firebird::QueryState;
   std::string name_;
-  int position_ = 0;                  // the statement's parameter this name feeds
+  int position_ = 0;  // the statement's parameter this name feeds
   tarvo::firebird::QueryState* query_ = nullptr;
 };
 
@@ -122,14 +122,14 @@ class TIB_Query {
   TIB_Query(TIB_Connection& connection, TIB_Transaction& transaction);
   ~TIB_Query();
 
-  void SQLClear();                // closes a result set and drops the preparation
+  void SQLClear();  // closes a result set and drops the preparation
   void SQLAdd(std::string line);
   const std::vector<std::string>& SQL() const;
 
   bool Prepared() const;
   void Prepare();
-  void ExecSQL();                 // prepares when needed, runs once; commit retaining when it changed data
-  void Open();                    // runs as a result set and stands on its first row
+  void ExecSQL();  // prepares when needed, runs once; commit retaining when it changed data
+  void Open();     // runs as a result set and stands on its first row
   void Close();
   bool Active() const;
   const TIB_ResultColumn& FieldByName(std::string_view name) const;  // "FieldName: %s not found"
@@ -151,7 +151,7 @@ class TIB_Column {
  public:
   const std::string& FieldName() const;
   bool IsNull() const;
-  void Clear();                     // NULL
+  void Clear();  // NULL
   void AsString(std::string_view utf8);
   void AsString(const CodedText& text);  // the same as AsString(text.Utf8())
   void AsInteger(std::int32_t v);
@@ -190,7 +190,7 @@ class TIB_RowWriter {
   std::vector<std::string> EditSQL() const;
   std::vector<std::string> DeleteSQL() const;
 
-  void Open();                       // prepares and runs the select; nothing when open
+  void Open();  // prepares and runs the select; nothing when open
   // Prepares the select and the insert without running anything, so that a table or column
   // the database lacks shows before anything is written. Open does it when needed.
   void Prepare();

@@ -82,9 +82,9 @@ class DatabaseError : public TargetError {
 
   // Another connection holds a change to the rows (an uncommitted update or delete, a lock).
   bool LockConflict() const {
-    for (long code : {335544336L /* isc_deadlock */, 335544345L /* isc_lock_conflict */,
-                      335544451L /* isc_update_conflict */, 335544878L /* isc_concurrent_transaction */,
-                      335544510L /* isc_lock_timeout */})
+    for (long code :
+         {335544336L /* isc_deadlock */, 335544345L /* isc_lock_conflict */, 335544451L /* isc_update_conflict */,
+          335544878L /* isc_concurrent_transaction */, 335544510L /* isc_lock_timeout */})
       if (Has(code)) return true;
     return false;
   }

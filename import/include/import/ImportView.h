@@ -8,8 +8,8 @@ class ImportView {
  public:
   virtual ~ImportView() = default;
 
-  virtual void SetButtonEnabled(bool enabled) = 0;  // Button1
-  virtual std::string FolderText() = 0;             // Edit1, read anew at every call
+  virtual void SetButtonEnabled(bool enabled) = 0;      // Button1
+  virtual std::string FolderText() = 0;                 // Edit1, read anew at every call
   virtual void SetStatus(const std::string& text) = 0;  // Label1
 
   // Gauge1. SetMaxValue refuses a maximum below the minimum with GaugeError

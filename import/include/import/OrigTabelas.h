@@ -20,7 +20,9 @@ struct OrigTabelas {
   OrigTabelas& operator=(const OrigTabelas&) = delete;
 
   // The five tables in the order the run imports them.
-  std::array<TTable*, 5> Tabelas() { return {&OrigClientes, &OrigProdutos, &OrigSubSecao, &OrigFornecedores, &OrigConvenios}; }
+  std::array<TTable*, 5> Tabelas() {
+    return {&OrigClientes, &OrigProdutos, &OrigSubSecao, &OrigFornecedores, &OrigConvenios};
+  }
 
   TTable OrigClientes{"OrigClientes", "CLIEN01I.DBF", kPastaOrigemPadrao};
   TTable OrigProdutos{"OrigProdutos", "MATER03I.DBF", kPastaOrigemPadrao};

@@ -9,12 +9,12 @@
 // What one step of the run did.
 struct StepSummary {
   std::string name;
-  std::int64_t read = 0;      // source records visited
-  std::int64_t written = 0;   // target rows posted
-  std::int64_t dropped = 0;   // records that failed and were left out (products)
-  std::int64_t skipped = 0;   // records left out on purpose (agreement 14)
-  std::int64_t cut = 0;       // texts of written rows cut to their column's length
-  std::int64_t odd = 0;       // source texts holding characters Portuguese text does not use
+  std::int64_t read = 0;     // source records visited
+  std::int64_t written = 0;  // target rows posted
+  std::int64_t dropped = 0;  // records that failed and were left out (products)
+  std::int64_t skipped = 0;  // records left out on purpose (agreement 14)
+  std::int64_t cut = 0;      // texts of written rows cut to their column's length
+  std::int64_t odd = 0;      // source texts holding characters Portuguese text does not use
   double seconds = 0;
 };
 
@@ -27,7 +27,7 @@ struct DroppedProduct {
 // `kept` characters of `length`.
 struct CutText {
   std::string table;
-  std::string key;     // the row's CODIGO, as written
+  std::string key;  // the row's CODIGO, as written
   std::string column;
   std::int64_t length = 0;
   std::int64_t kept = 0;
@@ -36,10 +36,10 @@ struct CutText {
 // A source text holding characters that Portuguese text does not use: the mark of tables read
 // in the wrong code page.
 struct OddText {
-  std::string table;   // the file, CLIEN01I.DBF
+  std::string table;  // the file, CLIEN01I.DBF
   std::int64_t record = 0;
   std::string field;
-  std::string text;    // as it was read
+  std::string text;  // as it was read
 };
 
 // The environment variable that names the source tables' code page, for both front ends.
@@ -61,8 +61,8 @@ enum class RunOutcome {
 struct RunSummary {
   bool dryRun = false;
   RunOutcome outcome = RunOutcome::NotRun;
-  bool changed = false;  // something was committed to the database (never in a dry run)
-  std::string error;     // the message of a failure, as the operator was shown it
+  bool changed = false;    // something was committed to the database (never in a dry run)
+  std::string error;       // the message of a failure, as the operator was shown it
   std::string backupFile;  // the backup made before the database was emptied; empty: none
   std::vector<StepSummary> steps;
   std::vector<std::pair<std::string, std::int32_t>> generators;  // the values set (or, in a dry run, that would be)

@@ -28,16 +28,29 @@ bool IsNumeric(char type) { return Upper(type) == 'N' || Upper(type) == 'F'; }
 // drivers tests use; any other byte must be written through BuildDbf with raw bytes.
 const char* CodePageOf(std::uint8_t driver) {
   switch (driver) {
-    case 0x00: case 0x02: return "CP850";
-    case 0x01: return "CP437";
-    case 0x03: return "CP1252";
-    case 0x08: case 0x66: return "CP865";
-    case 0x24: return "CP860";
-    case 0x26: case 0x65: return "CP866";
-    case 0x64: return "CP852";
-    case 0xC8: return "CP1250";
-    case 0xC9: return "CP1251";
-    default: throw std::invalid_argument("no code page known for language driver " + std::to_string(driver));
+    case 0x00:
+    case 0x02:
+      return "CP850";
+    case 0x01:
+      return "CP437";
+    case 0x03:
+      return "CP1252";
+    case 0x08:
+    case 0x66:
+      return "CP865";
+    case 0x24:
+      return "CP860";
+    case 0x26:
+    case 0x65:
+      return "CP866";
+    case 0x64:
+      return "CP852";
+    case 0xC8:
+      return "CP1250";
+    case 0xC9:
+      return "CP1251";
+    default:
+      throw std::invalid_argument("no code page known for language driver " + std::to_string(driver));
   }
 }
 
@@ -70,7 +83,8 @@ std::string FromUtf8(const std::string& text, const char* codePage) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
     const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-    for (std::size_t k = 1; k < n && i + k < text.size(); ++k) c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
+      c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     i += n;
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
@@ -194,7 +208,8 @@ void WriteTable(const std::filesystem::path& folder, const std::string& fileName
     DbfRecord rec;
     rec.values.resize(layout.size());
     for (const auto& [name, value] : row) {
-      auto it = std::find_if(layout.begin(), layout.end(), [&](const DbfFieldSpec& f) { return SameName(f.name, name); });
+      auto it =
+          std::find_if(layout.begin(), layout.end(), [&](const DbfFieldSpec& f) { return SameName(f.name, name); });
       if (it == layout.end()) throw std::invalid_argument("no field " + name + " in " + fileName);
       rec.values[static_cast<std::size_t>(it - layout.begin())] = FromUtf8(value, codePage);
     }
@@ -215,138 +230,43 @@ void WriteTableSet(const std::filesystem::path& folder, const TableSetRows& rows
 // The declared fields of the five tables, one per line in the declared order.
 DbfLayout OrigClientesLayout() {
   return {
-      {"CODCLIE1", 'C', 4, 0},
-      {"NOMCLIE1", 'C', 50, 0},
-      {"FANCLIE1", 'C', 40, 0},
-      {"CGCCLIE1", 'C', 14, 0},
-      {"IESCLIE1", 'C', 15, 0},
-      {"DOCCLIE1", 'C', 20, 0},
-      {"ENDCLIE1", 'C', 50, 0},
-      {"BAICLIE1", 'C', 25, 0},
-      {"CIDCLIE1", 'C', 25, 0},
-      {"CEPCLIE1", 'C', 8, 0},
-      {"ESTCLIE1", 'C', 2, 0},
-      {"TELCLIE1", 'C', 11, 0},
-      {"FAXCLIE1", 'C', 11, 0},
-      {"CELCLIE1", 'C', 11, 0},
-      {"ATTCLIE1", 'C', 20, 0},
-      {"PESCLIE1", 'C', 1, 0},
-      {"CIVCLIE1", 'C', 1, 0},
-      {"OBSCLIE1", 'C', 44, 0},
-      {"MAECLIE1", 'C', 35, 0},
-      {"COJCLIE1", 'C', 35, 0},
-      {"PAICLIE1", 'C', 35, 0},
-      {"LIMCLIE1", 'N', 15, 2},
-      {"DTNCLIE1", 'C', 8, 0},
-      {"DCDCLIE1", 'C', 8, 0},
-      {"INACLIE1", 'C', 8, 0},
-      {"ATICLIE1", 'C', 1, 0},
-      {"CO1CLIE1", 'C', 35, 0},
-      {"CO2CLIE1", 'C', 35, 0},
-      {"BO1CLIE1", 'C', 30, 0},
-      {"BO2CLIE1", 'C', 30, 0},
-      {"ELECLIE1", 'C', 60, 0},
-      {"VENCLIE1", 'C', 2, 0},
-      {"TRACLIE1", 'C', 30, 0},
-      {"PROCLIE1", 'C', 30, 0},
-      {"DT1CLIE1", 'C', 8, 0},
-      {"DT2CLIE1", 'C', 8, 0},
-      {"DT3CLIE1", 'C', 8, 0},
-      {"DT4CLIE1", 'C', 8, 0},
-      {"OB1CLIE1", 'C', 30, 0},
-      {"OB2CLIE1", 'C', 30, 0},
-      {"OB3CLIE1", 'C', 30, 0},
-      {"OB4CLIE1", 'C', 30, 0},
-      {"SPCCLIE1", 'L', 1, 0},
-      {"SERCLIE1", 'L', 1, 0},
-      {"PTTCLIE1", 'L', 1, 0},
-      {"CCFCLIE1", 'L', 1, 0},
-      {"MALCLIE1", 'C', 1, 0},
-      {"FOTCLIE1", 'C', 80, 0},
-      {"CLACLIE1", 'C', 1, 0},
-      {"EN2CLIE1", 'C', 50, 0},
-      {"BA2CLIE1", 'C', 25, 0},
-      {"CI2CLIE1", 'C', 25, 0},
-      {"CE2CLIE1", 'C', 8, 0},
-      {"ES2CLIE1", 'C', 2, 0},
-      {"NFICLIE1", 'N', 4, 0},
-      {"RENCLIE1", 'N', 15, 2},
-      {"ROTCLIE1", 'C', 2, 0},
-      {"MENSAL01", 'N', 15, 2},
-      {"COVCLIE1", 'C', 2, 0},
+      {"CODCLIE1", 'C', 4, 0},  {"NOMCLIE1", 'C', 50, 0}, {"FANCLIE1", 'C', 40, 0}, {"CGCCLIE1", 'C', 14, 0},
+      {"IESCLIE1", 'C', 15, 0}, {"DOCCLIE1", 'C', 20, 0}, {"ENDCLIE1", 'C', 50, 0}, {"BAICLIE1", 'C', 25, 0},
+      {"CIDCLIE1", 'C', 25, 0}, {"CEPCLIE1", 'C', 8, 0},  {"ESTCLIE1", 'C', 2, 0},  {"TELCLIE1", 'C', 11, 0},
+      {"FAXCLIE1", 'C', 11, 0}, {"CELCLIE1", 'C', 11, 0}, {"ATTCLIE1", 'C', 20, 0}, {"PESCLIE1", 'C', 1, 0},
+      {"CIVCLIE1", 'C', 1, 0},  {"OBSCLIE1", 'C', 44, 0}, {"MAECLIE1", 'C', 35, 0}, {"COJCLIE1", 'C', 35, 0},
+      {"PAICLIE1", 'C', 35, 0}, {"LIMCLIE1", 'N', 15, 2}, {"DTNCLIE1", 'C', 8, 0},  {"DCDCLIE1", 'C', 8, 0},
+      {"INACLIE1", 'C', 8, 0},  {"ATICLIE1", 'C', 1, 0},  {"CO1CLIE1", 'C', 35, 0}, {"CO2CLIE1", 'C', 35, 0},
+      {"BO1CLIE1", 'C', 30, 0}, {"BO2CLIE1", 'C', 30, 0}, {"ELECLIE1", 'C', 60, 0}, {"VENCLIE1", 'C', 2, 0},
+      {"TRACLIE1", 'C', 30, 0}, {"PROCLIE1", 'C', 30, 0}, {"DT1CLIE1", 'C', 8, 0},  {"DT2CLIE1", 'C', 8, 0},
+      {"DT3CLIE1", 'C', 8, 0},  {"DT4CLIE1", 'C', 8, 0},  {"OB1CLIE1", 'C', 30, 0}, {"OB2CLIE1", 'C', 30, 0},
+      {"OB3CLIE1", 'C', 30, 0}, {"OB4CLIE1", 'C', 30, 0}, {"SPCCLIE1", 'L', 1, 0},  {"SERCLIE1", 'L', 1, 0},
+      {"PTTCLIE1", 'L', 1, 0},  {"CCFCLIE1", 'L', 1, 0},  {"MALCLIE1", 'C', 1, 0},  {"FOTCLIE1", 'C', 80, 0},
+      {"CLACLIE1", 'C', 1, 0},  {"EN2CLIE1", 'C', 50, 0}, {"BA2CLIE1", 'C', 25, 0}, {"CI2CLIE1", 'C', 25, 0},
+      {"CE2CLIE1", 'C', 8, 0},  {"ES2CLIE1", 'C', 2, 0},  {"NFICLIE1", 'N', 4, 0},  {"RENCLIE1", 'N', 15, 2},
+      {"ROTCLIE1", 'C', 2, 0},  {"MENSAL01", 'N', 15, 2}, {"COVCLIE1", 'C', 2, 0},
   };
 }
 
 DbfLayout OrigProdutosLayout() {
   return {
-      {"CODMAT03", 'C', 13, 0},
-      {"ATIMAT03", 'C', 1, 0},
-      {"DESMAT03", 'C', 50, 0},
-      {"UNIENT03", 'C', 3, 0},
-      {"UNISAI03", 'C', 3, 0},
-      {"GRUMAT03", 'C', 3, 0},
-      {"MARMAT03", 'C', 30, 0},
-      {"FORMAT03", 'C', 4, 0},
-      {"CUSMAT03", 'N', 15, 2},
-      {"CUSANT03", 'N', 15, 2},
-      {"MEDMAT03", 'N', 15, 2},
-      {"VENMAT03", 'N', 15, 2},
-      {"VENPRO03", 'N', 15, 2},
-      {"VENPRA03", 'N', 15, 2},
-      {"OBSMAT03", 'C', 44, 0},
-      {"CLAMAT03", 'C', 1, 0},
-      {"LOCMAT03", 'C', 20, 0},
-      {"COMISS03", 'N', 15, 2},
-      {"SEGMAT03", 'N', 15, 2},
-      {"PEDMAT03", 'N', 15, 2},
-      {"ATUCOM03", 'C', 8, 0},
-      {"ATUVEN03", 'C', 8, 0},
-      {"ATUDTA03", 'C', 8, 0},
-      {"TRIMAT03", 'C', 1, 0},
-      {"TRIVEN03", 'N', 15, 2},
-      {"MARGEM03", 'N', 15, 2},
-      {"MARGE103", 'N', 15, 2},
-      {"QTDUNI03", 'N', 4, 0},
-      {"FATUNI03", 'N', 15, 2},
-      {"PERDES03", 'N', 15, 2},
-      {"PERIPI03", 'N', 15, 2},
-      {"PERCRE03", 'N', 15, 2},
-      {"PERDNF03", 'N', 15, 2},
-      {"APLMAT03", 'C', 40, 0},
-      {"PADMAT03", 'C', 1, 0},
-      {"CODFAB03", 'C', 15, 0},
-      {"SITMAT03", 'C', 3, 0},
-      {"QTDMAT03", 'N', 15, 2},
-      {"FOTMAT03", 'C', 80, 0},
-      {"TEMPIS03", 'C', 1, 0},
-      {"TEMCOF03", 'C', 1, 0},
-      {"GRAMAT03", 'C', 30, 0},
-      {"PERRED03", 'N', 15, 2},
-      {"CODDCB03", 'C', 12, 0},
-      {"CODNBM03", 'C', 15, 0},
-      {"RMSMAT03", 'C', 13, 0},
-      {"DATRMS03", 'C', 8, 0},
-      {"APLMAT03_1", 'C', 80, 0},
-      {"PROMAT03", 'C', 9, 0},
-      {"PORMAT03", 'C', 2, 0},
-      {"TIPLIS03", 'C', 1, 0},
-      {"TIPPRE03", 'C', 1, 0},
-      {"DTAVIG03", 'C', 8, 0},
-      {"CODFAR03", 'C', 6, 0},
-      {"NOMSAL03", 'C', 80, 0},
-      {"APRMAT03", 'C', 40, 0},
-      {"ESTMAX03", 'N', 15, 2},
-      {"CLAFIS03", 'C', 10, 0},
-      {"TARMAT03", 'C', 10, 0},
-      {"QTDCAI03", 'N', 15, 2},
-      {"CUST1203", 'N', 15, 2},
-      {"VEND1203", 'N', 15, 2},
-      {"CUST1903", 'N', 15, 2},
-      {"VEND1903", 'N', 15, 2},
-      {"CUST1703", 'N', 15, 2},
-      {"VEND1703", 'N', 15, 2},
-      {"BONMAT03", 'N', 15, 2},
-      {"BONCAD03", 'N', 15, 2},
+      {"CODMAT03", 'C', 13, 0}, {"ATIMAT03", 'C', 1, 0},  {"DESMAT03", 'C', 50, 0}, {"UNIENT03", 'C', 3, 0},
+      {"UNISAI03", 'C', 3, 0},  {"GRUMAT03", 'C', 3, 0},  {"MARMAT03", 'C', 30, 0}, {"FORMAT03", 'C', 4, 0},
+      {"CUSMAT03", 'N', 15, 2}, {"CUSANT03", 'N', 15, 2}, {"MEDMAT03", 'N', 15, 2}, {"VENMAT03", 'N', 15, 2},
+      {"VENPRO03", 'N', 15, 2}, {"VENPRA03", 'N', 15, 2}, {"OBSMAT03", 'C', 44, 0}, {"CLAMAT03", 'C', 1, 0},
+      {"LOCMAT03", 'C', 20, 0}, {"COMISS03", 'N', 15, 2}, {"SEGMAT03", 'N', 15, 2}, {"PEDMAT03", 'N', 15, 2},
+      {"ATUCOM03", 'C', 8, 0},  {"ATUVEN03", 'C', 8, 0},  {"ATUDTA03", 'C', 8, 0},  {"TRIMAT03", 'C', 1, 0},
+      {"TRIVEN03", 'N', 15, 2}, {"MARGEM03", 'N', 15, 2}, {"MARGE103", 'N', 15, 2}, {"QTDUNI03", 'N', 4, 0},
+      {"FATUNI03", 'N', 15, 2}, {"PERDES03", 'N', 15, 2}, {"PERIPI03", 'N', 15, 2}, {"PERCRE03", 'N', 15, 2},
+      {"PERDNF03", 'N', 15, 2}, {"APLMAT03", 'C', 40, 0}, {"PADMAT03", 'C', 1, 0},  {"CODFAB03", 'C', 15, 0},
+      {"SITMAT03", 'C', 3, 0},  {"QTDMAT03", 'N', 15, 2}, {"FOTMAT03", 'C', 80, 0}, {"TEMPIS03", 'C', 1, 0},
+      {"TEMCOF03", 'C', 1, 0},  {"GRAMAT03", 'C', 30, 0}, {"PERRED03", 'N', 15, 2}, {"CODDCB03", 'C', 12, 0},
+      {"CODNBM03", 'C', 15, 0}, {"RMSMAT03", 'C', 13, 0}, {"DATRMS03", 'C', 8, 0},  {"APLMAT03_1", 'C', 80, 0},
+      {"PROMAT03", 'C', 9, 0},  {"PORMAT03", 'C', 2, 0},  {"TIPLIS03", 'C', 1, 0},  {"TIPPRE03", 'C', 1, 0},
+      {"DTAVIG03", 'C', 8, 0},  {"CODFAR03", 'C', 6, 0},  {"NOMSAL03", 'C', 80, 0}, {"APRMAT03", 'C', 40, 0},
+      {"ESTMAX03", 'N', 15, 2}, {"CLAFIS03", 'C', 10, 0}, {"TARMAT03", 'C', 10, 0}, {"QTDCAI03", 'N', 15, 2},
+      {"CUST1203", 'N', 15, 2}, {"VEND1203", 'N', 15, 2}, {"CUST1903", 'N', 15, 2}, {"VEND1903", 'N', 15, 2},
+      {"CUST1703", 'N', 15, 2}, {"VEND1703", 'N', 15, 2}, {"BONMAT03", 'N', 15, 2}, {"BONCAD03", 'N', 15, 2},
       {"NUMLOT03", 'C', 15, 0},
   };
 }
@@ -362,58 +282,23 @@ DbfLayout OrigSubSecaoLayout() {
 
 DbfLayout OrigFornecedoresLayout() {
   return {
-      {"CODFORN2", 'C', 4, 0},
-      {"NOMFORN2", 'C', 50, 0},
-      {"FANFORN2", 'C', 40, 0},
-      {"CGCFORN2", 'C', 14, 0},
-      {"IESFORN2", 'C', 15, 0},
-      {"ENDFORN2", 'C', 50, 0},
-      {"BAIFORN2", 'C', 25, 0},
-      {"CIDFORN2", 'C', 25, 0},
-      {"CEPFORN2", 'C', 8, 0},
-      {"ESTFORN2", 'C', 2, 0},
-      {"TELFORN2", 'C', 11, 0},
-      {"TE1FORN2", 'C', 11, 0},
-      {"FAXFORN2", 'C', 11, 0},
-      {"CXPFORN2", 'C', 5, 0},
-      {"RMLFORN2", 'C', 4, 0},
-      {"ATTFORN2", 'C', 20, 0},
-      {"PESFORN2", 'C', 1, 0},
-      {"SITFORN2", 'C', 1, 0},
-      {"OBSFORN2", 'C', 44, 0},
-      {"ELEFORN2", 'C', 60, 0},
-      {"HOMFORN2", 'C', 60, 0},
-      {"DCDFORN2", 'C', 8, 0},
-      {"RNOFORN2", 'C', 35, 0},
-      {"RENFORN2", 'C', 40, 0},
-      {"RCIFORN2", 'C', 25, 0},
-      {"RBAFORN2", 'C', 25, 0},
-      {"RCPFORN2", 'C', 8, 0},
-      {"RTEFORN2", 'C', 11, 0},
-      {"RFAFORN2", 'C', 11, 0},
-      {"RCEFORN2", 'C', 11, 0},
-      {"RESFORN2", 'C', 2, 0},
-      {"TRAFORN2", 'C', 2, 0},
-      {"CONFORN2", 'C', 30, 0},
-      {"PRAFORN2", 'C', 15, 0},
-      {"TIPFORN2", 'C', 1, 0},
+      {"CODFORN2", 'C', 4, 0},  {"NOMFORN2", 'C', 50, 0}, {"FANFORN2", 'C', 40, 0}, {"CGCFORN2", 'C', 14, 0},
+      {"IESFORN2", 'C', 15, 0}, {"ENDFORN2", 'C', 50, 0}, {"BAIFORN2", 'C', 25, 0}, {"CIDFORN2", 'C', 25, 0},
+      {"CEPFORN2", 'C', 8, 0},  {"ESTFORN2", 'C', 2, 0},  {"TELFORN2", 'C', 11, 0}, {"TE1FORN2", 'C', 11, 0},
+      {"FAXFORN2", 'C', 11, 0}, {"CXPFORN2", 'C', 5, 0},  {"RMLFORN2", 'C', 4, 0},  {"ATTFORN2", 'C', 20, 0},
+      {"PESFORN2", 'C', 1, 0},  {"SITFORN2", 'C', 1, 0},  {"OBSFORN2", 'C', 44, 0}, {"ELEFORN2", 'C', 60, 0},
+      {"HOMFORN2", 'C', 60, 0}, {"DCDFORN2", 'C', 8, 0},  {"RNOFORN2", 'C', 35, 0}, {"RENFORN2", 'C', 40, 0},
+      {"RCIFORN2", 'C', 25, 0}, {"RBAFORN2", 'C', 25, 0}, {"RCPFORN2", 'C', 8, 0},  {"RTEFORN2", 'C', 11, 0},
+      {"RFAFORN2", 'C', 11, 0}, {"RCEFORN2", 'C', 11, 0}, {"RESFORN2", 'C', 2, 0},  {"TRAFORN2", 'C', 2, 0},
+      {"CONFORN2", 'C', 30, 0}, {"PRAFORN2", 'C', 15, 0}, {"TIPFORN2", 'C', 1, 0},
   };
 }
 
 DbfLayout OrigConveniosLayout() {
   return {
-      {"CODCON23", 'C', 2, 0},
-      {"NOMCON23", 'C', 35, 0},
-      {"CGCCON23", 'C', 14, 0},
-      {"IESCON23", 'C', 15, 0},
-      {"ENDCON23", 'C', 50, 0},
-      {"BAICON23", 'C', 25, 0},
-      {"CIDCON23", 'C', 25, 0},
-      {"CEPCON23", 'C', 8, 0},
-      {"ESTCON23", 'C', 2, 0},
-      {"TELCON23", 'C', 11, 0},
-      {"DESCON23", 'N', 15, 2},
-      {"FAXCON23", 'C', 11, 0},
+      {"CODCON23", 'C', 2, 0},  {"NOMCON23", 'C', 35, 0}, {"CGCCON23", 'C', 14, 0}, {"IESCON23", 'C', 15, 0},
+      {"ENDCON23", 'C', 50, 0}, {"BAICON23", 'C', 25, 0}, {"CIDCON23", 'C', 25, 0}, {"CEPCON23", 'C', 8, 0},
+      {"ESTCON23", 'C', 2, 0},  {"TELCON23", 'C', 11, 0}, {"DESCON23", 'N', 15, 2}, {"FAXCON23", 'C', 11, 0},
       {"ATTCON23", 'C', 30, 0},
   };
 }

@@ -35,9 +35,9 @@ struct DbfOptions {
 };
 
 // Offsets of the header fields a test may want to damage.
-inline constexpr std::size_t kDbfRecordCountAt = 4;   // uint32
-inline constexpr std::size_t kDbfHeaderLengthAt = 8;  // uint16
-inline constexpr std::size_t kDbfRecordLengthAt = 10; // uint16
+inline constexpr std::size_t kDbfRecordCountAt = 4;    // uint32
+inline constexpr std::size_t kDbfHeaderLengthAt = 8;   // uint16
+inline constexpr std::size_t kDbfRecordLengthAt = 10;  // uint16
 inline constexpr std::size_t kDbfLanguageDriverAt = 29;
 
 // 32 + 32 per field + 1: where the first record starts.
@@ -48,8 +48,8 @@ std::size_t DbfRecordLength(const DbfLayout& fields);
 std::vector<std::uint8_t> BuildDbf(const DbfLayout& fields, const std::vector<DbfRecord>& records,
                                    const DbfOptions& options = {});
 void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
-void WriteDbf(const std::filesystem::path& file, const DbfLayout& fields,
-              const std::vector<DbfRecord>& records, const DbfOptions& options = {});
+void WriteDbf(const std::filesystem::path& file, const DbfLayout& fields, const std::vector<DbfRecord>& records,
+              const DbfOptions& options = {});
 
 // Little-endian stores into a built table, for damaging it.
 void PutU16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value);

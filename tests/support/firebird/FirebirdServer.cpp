@@ -263,9 +263,13 @@ std::vector<std::string> FirebirdServer::ToolEnvironment(bool embedded) const {
   // A UTF-8 locale, as a desktop session's or a system service's: the server and the tools
   // convert a database file's name from UTF-8 to the locale's character set to look at the
   // file, and the C locale's ASCII has no accented letters.
-  std::vector<std::string> env = {"FIREBIRD=" + root_, "FIREBIRD_LOCK=" + root_ + "/lock",
-                                  "FIREBIRD_MSG=" + root_, "FIREBIRD_TMP=" + root_ + "/tmp",
-                                  "PATH=/usr/sbin:/usr/bin:/sbin:/bin", "LANG=C.UTF-8", "HOME=" + root_};
+  std::vector<std::string> env = {"FIREBIRD=" + root_,
+                                  "FIREBIRD_LOCK=" + root_ + "/lock",
+                                  "FIREBIRD_MSG=" + root_,
+                                  "FIREBIRD_TMP=" + root_ + "/tmp",
+                                  "PATH=/usr/sbin:/usr/bin:/sbin:/bin",
+                                  "LANG=C.UTF-8",
+                                  "HOME=" + root_};
   if (!embedded) {
     env.push_back("ISC_USER=" + user_);
     env.push_back("ISC_PASSWORD=" + password_);
@@ -275,11 +279,10 @@ std::vector<std::string> FirebirdServer::ToolEnvironment(bool embedded) const {
 
 void FirebirdServer::SetSysdbaPassword() {
   fs::path script = fs::path(root_) / "tmp" / "sysdba.sql";
-  WriteFile(script, "create or alter user SYSDBA password " + QuoteSql(password_) +
-                        " using plugin Srp;\ncommit;\n", 0644);
+  WriteFile(script, "create or alter user SYSDBA password " + QuoteSql(password_) + " using plugin Srp;\ncommit;\n",
+            0644);
   GiveToServer(script);
-  ToolResult r = RunTool({kIsql, "-q", "-b", "-user", "SYSDBA", "-i", script.string(),
-                          root_ + "/security3.fdb"},
+  ToolResult r = RunTool({kIsql, "-q", "-b", "-user", "SYSDBA", "-i", script.string(), root_ + "/security3.fdb"},
                          ToolEnvironment(true));
   fs::remove(script);
   if (r.exitCode != 0) throw FirebirdServerError("setting the SYSDBA password failed:\n" + r.output);
@@ -295,13 +298,11 @@ void FirebirdServer::Start() {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      throw FirebirdServerError("the test Firebird server exited at start:\n" +
-                                ReadFile(root_ + "/server.out"));
+      throw FirebirdServerError("the test Firebird server exited at start:\n" + ReadFile(root_ + "/server.out"));
     }
     if (std::chrono::steady_clock::now() > deadline) {
       Kill();
-      throw FirebirdServerError("the test Firebird server did not listen on port " +
-                                std::to_string(port_));
+      throw FirebirdServerError("the test Firebird server did not listen on port " + std::to_string(port_));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -355,9 +356,8 @@ std::string FirebirdServer::NewDatabasePath(std::string_view stem) {
 std::string FirebirdServer::CreateDatabase(const std::string& path) {
   const std::string remote = ServerString() + ":" + path;
   fs::path script = fs::path(root_) / "tmp" / ("create-" + std::to_string(databaseCount_) + ".sql");
-  WriteFile(script, "CREATE DATABASE " + QuoteSql(remote) + " USER " + QuoteSql(user_) +
-                        " PASSWORD " + QuoteSql(password_) +
-                        " PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;\nCOMMIT;\n");
+  WriteFile(script, "CREATE DATABASE " + QuoteSql(remote) + " USER " + QuoteSql(user_) + " PASSWORD " +
+                        QuoteSql(password_) + " PAGE_SIZE 8192 DEFAULT CHARACTER SET ISO8859_1;\nCOMMIT;\n");
   ToolResult r = RunTool({kIsql, "-q", "-b", "-i", script.string()}, ToolEnvironment(false));
   fs::remove(script);
   if (r.exitCode != 0) throw FirebirdServerError("CREATE DATABASE failed:\n" + r.output);
@@ -368,16 +368,13 @@ std::string FirebirdServer::CreateDatabase(const std::string& path) {
   return path;
 }
 
-std::string FirebirdServer::CreateDatabaseNamed(std::string_view stem) {
-  return CreateDatabase(NewDatabasePath(stem));
-}
+std::string FirebirdServer::CreateDatabaseNamed(std::string_view stem) { return CreateDatabase(NewDatabasePath(stem)); }
 
 std::string FirebirdServer::Isql(const std::string& databasePath, const std::string& script) const {
   static int counter = 0;
   fs::path file = fs::path(root_) / "tmp" / ("script-" + std::to_string(++counter) + ".sql");
   WriteFile(file, script + "\n");
-  ToolResult r = RunTool({kIsql, "-q", "-b", "-ch", "UTF8", "-i", file.string(),
-                          ServerString() + ":" + databasePath},
+  ToolResult r = RunTool({kIsql, "-q", "-b", "-ch", "UTF8", "-i", file.string(), ServerString() + ":" + databasePath},
                          ToolEnvironment(false));
   fs::remove(file);
   if (r.exitCode != 0) throw FirebirdServerError("isql failed:\n" + r.output);
@@ -385,19 +382,20 @@ std::string FirebirdServer::Isql(const std::string& databasePath, const std::str
 }
 
 void FirebirdServer::Restore(const std::string& backupFile, const std::string& databasePath) const {
-  ToolResult r = RunTool({kGbak, "-c", "-se", ServerString() + ":service_mgr", backupFile, databasePath},
-                         ToolEnvironment(false));
+  ToolResult r =
+      RunTool({kGbak, "-c", "-se", ServerString() + ":service_mgr", backupFile, databasePath}, ToolEnvironment(false));
   if (r.exitCode != 0) throw FirebirdServerError("gbak -c failed:\n" + r.output);
 }
 
 std::string FirebirdServer::Contents(const std::string& databasePath) const {
   // Few isql runs: the columns of every table in one, then one a table, the generators in one.
-  const QueryRows columns = Query(databasePath,
-                                  "SELECT TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE "
-                                  "FROM RDB$RELATION_FIELDS rf JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
-                                  "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-                                  "WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 AND r.RDB$VIEW_BLR IS NULL "
-                                  "ORDER BY rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION");
+  const QueryRows columns =
+      Query(databasePath,
+            "SELECT TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), f.RDB$FIELD_TYPE "
+            "FROM RDB$RELATION_FIELDS rf JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME "
+            "JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+            "WHERE COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0 AND r.RDB$VIEW_BLR IS NULL "
+            "ORDER BY rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION");
   std::vector<std::pair<std::string, std::string>> selects;  // table, its select list
   for (const QueryRow& column : columns) {
     const std::string& table = *column.at(0);
@@ -462,8 +460,7 @@ QueryRows FirebirdServer::Query(const std::string& databasePath, const std::stri
 std::optional<std::string> FirebirdServer::QueryValue(const std::string& databasePath,
                                                       const std::string& select) const {
   QueryRows rows = Query(databasePath, select);
-  if (rows.size() != 1 || rows[0].size() != 1)
-    throw FirebirdServerError("expected one value from: " + select);
+  if (rows.size() != 1 || rows[0].size() != 1) throw FirebirdServerError("expected one value from: " + select);
   return rows[0][0];
 }
 

@@ -26,13 +26,13 @@ using QueryRows = std::vector<QueryRow>;
 
 class FirebirdServer {
  public:
-  FirebirdServer();  // creates the private root and starts the server
+  FirebirdServer();   // creates the private root and starts the server
   ~FirebirdServer();  // stops the server and removes the private root
   FirebirdServer(const FirebirdServer&) = delete;
   FirebirdServer& operator=(const FirebirdServer&) = delete;
 
   int Port() const { return port_; }
-  std::string ServerString() const;             // "127.0.0.1/PORT"
+  std::string ServerString() const;  // "127.0.0.1/PORT"
   const std::string& User() const { return user_; }
   const std::string& Password() const { return password_; }
   const std::string& Root() const { return root_; }
@@ -52,8 +52,7 @@ class FirebirdServer {
   // Runs one SELECT on an independent connection; each value is the text isql shows for it.
   QueryRows Query(const std::string& databasePath, const std::string& select) const;
   // The single value of a one-row, one-column SELECT (nullopt for NULL).
-  std::optional<std::string> QueryValue(const std::string& databasePath,
-                                        const std::string& select) const;
+  std::optional<std::string> QueryValue(const std::string& databasePath, const std::string& select) const;
 
   // Restores a backup (gbak -c through the server's services manager, so the server reads the
   // file its own user wrote) into a new database at databasePath.
