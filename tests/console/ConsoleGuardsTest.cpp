@@ -2,7 +2,6 @@
 // run writes, a table another connection holds, a disk that fills, texts longer than their
 // columns. The real importacao-tarvo process against the test server.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,6 +13,7 @@
 
 #include "ConsoleProcess.h"
 #include "RunTestSupport.h"
+#include "SmallDisk.h"
 #include "firebird/IB_Components.h"
 
 #ifndef TARVO_CONSOLE_PROGRAM
@@ -106,17 +106,10 @@ TEST_F(ConsoleGuardsTest, ADatabaseTheRunCannotFinishIsLeftAsItWas) {
 // The disk of the database fills in the products: the run ends with the server's message and
 // status 1, leaves no product out, and the report counts exactly the rows in the database.
 TEST_F(ConsoleGuardsTest, AFullDiskEndsTheRunWithStatusOne) {
-  const fs::path disk = programFolder_ / "disco";
-  fs::create_directories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64m,mode=0777") != 0)
-    GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{disk};
-  const std::string database = Server().CreateDatabase((disk / "VALDRIM.FDB").string());
-  const std::string options = "size=" + std::to_string(fs::file_size(database) + 384 * 1024) + ",mode=0777";
-  ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT, options.c_str()), 0) << std::strerror(errno);
+  // Room for a few hundred products, not for all of them.
+  const SmallDisk disk(programFolder_ / "disco", 384 * 1024);
+  if (!disk.Ready()) GTEST_SKIP() << disk.Problem();
+  const std::string& database = disk.Database();
 
   WriteSource({.clientes = {{{"NOMCLIE1", "Novo"}}}, .produtos = Produtos(20000)});
   const ConsoleResult r = Run({}, database);

@@ -2,7 +2,6 @@
 // is emptied, the six tables are emptied in one step, a fault of the database is no fault of a
 // product, a row whose commit failed is never committed later, and texts cut to their column
 // are reported.
-#include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "RunTestSupport.h"
+#include "SmallDisk.h"
 #include "firebird/IB_Components.h"
 
 namespace tarvo::test {
@@ -158,20 +158,10 @@ TEST_F(RunTargetGuardsTest, ARowWhoseCommitFailedIsNeverCommittedLater) {
 // message instead of leaving every later product out, and exactly the rows it counted as
 // written are in the database.
 TEST_F(RunTargetGuardsTest, AFullDiskEndsTheRunInsteadOfLeavingProductsOut) {
-  const fs::path disk = programFolder_ / "disco";
-  fs::create_directories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64m,mode=0777") != 0)
-    GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{disk};
-
-  const std::string database = Server().CreateDatabase((disk / "VALDRIM.FDB").string());
   // Room for the clients and a few hundred products, not for all of them.
-  const auto size = fs::file_size(database);
-  const std::string options = "size=" + std::to_string(size + 384 * 1024) + ",mode=0777";
-  ASSERT_EQ(::mount("tmpfs", disk.c_str(), "tmpfs", MS_REMOUNT, options.c_str()), 0) << std::strerror(errno);
+  const SmallDisk disk(programFolder_ / "disco", 384 * 1024);
+  if (!disk.Ready()) GTEST_SKIP() << disk.Problem();
+  const std::string& database = disk.Database();
 
   WriteSource({.clientes = Clientes(10), .produtos = Produtos(20000)});
   ImportSettings settings = Settings();
