@@ -170,6 +170,20 @@ class ConsoleTest : public RunTest {
   }
 
   // Old rows in every table and generators away from what an import sets.
+  // The window's own program folder beside the console's, with a fresh VALDRIM.FDB made ready by
+  // `script` (empty: as created); its path goes to `database`, and the window's run takes the
+  // settings returned.
+  ImportSettings WindowProgram(const std::string& script, std::string& database) const {
+    const fs::path folder = programFolder_ / "janela";
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0777);
+    database = Server().CreateDatabase((folder / "VALDRIM.FDB").string());
+    if (!script.empty()) Server().Isql(database, script);
+    ImportSettings settings = Settings();
+    settings.programFolder = folder.string() + "/";
+    return settings;
+  }
+
   void Prefill() {
     Sql(kSeedRows + std::string("SET GENERATOR GEN_CLIENTES_ID TO 901; SET GENERATOR GEN_SUBSECAO_ID TO 33;"
                                 "SET GENERATOR GEN_PRODUTOS_ID TO 55; COMMIT;"));
@@ -209,16 +223,10 @@ TEST_F(ConsoleTest, FullImportGivesTheDatabaseTheWindowsImportGives) {
   Prefill();
 
   // The window's run, on a database of its own in a program folder of its own.
-  const fs::path windowFolder = programFolder_ / "janela";
-  fs::create_directories(windowFolder);
-  ::chmod(windowFolder.c_str(), 0777);
-  const std::string windowDatabase = Server().CreateDatabase((windowFolder / "VALDRIM.FDB").string());
-  Server().Isql(windowDatabase,
-                kSeedRows + std::string("SET GENERATOR GEN_CLIENTES_ID TO 901; SET GENERATOR "
-                                        "GEN_SUBSECAO_ID TO 33; SET GENERATOR GEN_PRODUTOS_ID TO 55; COMMIT;"));
-  ImportSettings settings = Settings();
-  settings.programFolder = windowFolder.string() + "/";
-  Press(settings);
+  std::string windowDatabase;
+  Press(WindowProgram(kSeedRows + std::string("SET GENERATOR GEN_CLIENTES_ID TO 901; SET GENERATOR "
+                                              "GEN_SUBSECAO_ID TO 33; SET GENERATOR GEN_PRODUTOS_ID TO 55; COMMIT;"),
+                      windowDatabase));
   ASSERT_EQ(OnlyBox().text, std::string(kSucesso) + "\n2 produto(s) não importado(s).");
 
   // The console program, copied into the program folder: its database is VALDRIM.FDB beside it.
@@ -276,12 +284,8 @@ TEST_F(ConsoleTest, UnderACommaLocaleBothFrontEndsWriteTheSameDatabaseAndShowThe
   };
 
   // The window's run, in this process, on a database of its own.
-  const fs::path windowFolder = programFolder_ / "janela";
-  fs::create_directories(windowFolder);
-  ::chmod(windowFolder.c_str(), 0777);
-  const std::string windowDatabase = Server().CreateDatabase((windowFolder / "VALDRIM.FDB").string());
-  ImportSettings settings = Settings();
-  settings.programFolder = windowFolder.string() + "/";
+  std::string windowDatabase;
+  const ImportSettings settings = WindowProgram({}, windowDatabase);
   ::setenv("LOCPATH", TARVO_TEST_LOCPATH, 1);
   ::setenv("LC_ALL", comma.c_str(), 1);
   UseSystemDecimalSeparator();
@@ -354,14 +358,8 @@ json StepsWithoutTime(json steps) {
 TEST_F(ConsoleTest, InBlocksTheDatabaseAndTheReportAreTheWindows) {
   WriteSource(BlockStore());
 
-  const fs::path windowFolder = programFolder_ / "janela";
-  fs::create_directories(windowFolder);
-  ::chmod(windowFolder.c_str(), 0777);
-  const std::string windowDatabase = Server().CreateDatabase((windowFolder / "VALDRIM.FDB").string());
-  Server().Isql(windowDatabase, kSeedRows + std::string(kPrecoMaximo));
-  ImportSettings settings = Settings();
-  settings.programFolder = windowFolder.string() + "/";
-  ImportRun window(view, settings);
+  std::string windowDatabase;
+  ImportRun window(view, WindowProgram(kSeedRows + std::string(kPrecoMaximo), windowDatabase));
   window.Button1Click();
   const RunSummary& expected = window.Summary();
   ASSERT_EQ(expected.outcome, RunOutcome::Succeeded) << expected.error;
@@ -414,14 +412,8 @@ TEST_F(ConsoleTest, ARefusedClientInABlockEndsTheRunAsRowByRow) {
   const char* const kRecusado =
       "ALTER TABLE CLIENTES ADD CONSTRAINT SEM_CLIENTE_10 CHECK (NOME <> 'Cliente 10'); COMMIT;";
 
-  const fs::path windowFolder = programFolder_ / "janela";
-  fs::create_directories(windowFolder);
-  ::chmod(windowFolder.c_str(), 0777);
-  const std::string windowDatabase = Server().CreateDatabase((windowFolder / "VALDRIM.FDB").string());
-  Server().Isql(windowDatabase, kSeedRows + std::string(kRecusado));
-  ImportSettings settings = Settings();
-  settings.programFolder = windowFolder.string() + "/";
-  ImportRun window(view, settings);
+  std::string windowDatabase;
+  ImportRun window(view, WindowProgram(kSeedRows + std::string(kRecusado), windowDatabase));
   window.Button1Click();
   ASSERT_EQ(window.Summary().outcome, RunOutcome::FailedAfterChanges);
   ASSERT_NE(window.Summary().error.find("SEM_CLIENTE_10"), std::string::npos) << window.Summary().error;
