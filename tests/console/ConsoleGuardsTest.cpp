@@ -44,22 +44,12 @@ class ConsoleGuardsTest : public RunTest {
     std::ifstream in(ReportPath());
     return json::parse(in);
   }
-
-  static std::vector<DbfRow> Produtos(int n) {
-    std::vector<DbfRow> rows;
-    for (int i = 1; i <= n; ++i)
-      rows.push_back({{"CODMAT03", std::to_string(100000 + i)},
-                      {"DESMAT03", "Produto de nome comprido numero " + std::to_string(i)},
-                      {"GRUMAT03", "1"},
-                      {"VENMAT03", "1.50"}});
-    return rows;
-  }
 };
 
 // A target without what the run writes, or with a table another connection holds: status 2,
 // the reason on the error output, the server's text after it, and every old row in place.
 TEST_F(ConsoleGuardsTest, ADatabaseTheRunCannotFinishIsLeftAsItWas) {
-  WriteSource({.clientes = {{{"NOMCLIE1", "Novo"}}}, .produtos = Produtos(3)});
+  WriteSource({.clientes = {{{"NOMCLIE1", "Novo"}}}, .produtos = NumberedProducts(3)});
   struct Case {
     const char* name;
     const char* change;  // run on the database before the program
@@ -111,7 +101,7 @@ TEST_F(ConsoleGuardsTest, AFullDiskEndsTheRunWithStatusOne) {
   if (!disk.Ready()) GTEST_SKIP() << disk.Problem();
   const std::string& database = disk.Database();
 
-  WriteSource({.clientes = {{{"NOMCLIE1", "Novo"}}}, .produtos = Produtos(20000)});
+  WriteSource({.clientes = {{{"NOMCLIE1", "Novo"}}}, .produtos = NumberedProducts(20000)});
   const ConsoleResult r = Run({}, database);
 
   EXPECT_EQ(r.exitCode, 1) << r.err;
@@ -131,7 +121,7 @@ TEST_F(ConsoleGuardsTest, CutTextsAreReportedByTheDryRunAndTheImport) {
   rows.clientes = {
       {{"NOMCLIE1", "Nome curto"}},
       {{"NOMCLIE1", "Maria Aparecida dos Santos Magalhães Ribeiro Filha"}, {"ENDCLIE1", std::string(50, 'R')}}};
-  rows.produtos = Produtos(2);
+  rows.produtos = NumberedProducts(2);
   rows.produtos[1]["DESMAT03"] = "Protetor solar FPS 50 loção hidratante 200 ml";
   WriteSource(rows);
 

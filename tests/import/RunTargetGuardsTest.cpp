@@ -20,16 +20,6 @@ namespace fs = std::filesystem;
 
 class RunTargetGuardsTest : public RunTest {
  protected:
-  static std::vector<DbfRow> Produtos(int n) {
-    std::vector<DbfRow> rows;
-    for (int i = 1; i <= n; ++i)
-      rows.push_back({{"CODMAT03", std::to_string(100000 + i)},
-                      {"DESMAT03", "Produto de nome comprido numero " + std::to_string(i)},
-                      {"GRUMAT03", "1"},
-                      {"VENMAT03", "1.50"}});
-    return rows;
-  }
-
   // The old rows of every table and generators away from what an import sets.
   void Prefill() { Sql(kSeedRows + std::string("SET GENERATOR GEN_CLIENTES_ID TO 901; COMMIT;")); }
   void ExpectPrefillIntact() {
@@ -53,7 +43,7 @@ TEST_F(RunTargetGuardsTest, ATargetLackingWhatTheRunWritesIsRefusedBeforeAnythin
       {"DROP GENERATOR GEN_FORNECEDORES_ID;", "falta o gerador GEN_FORNECEDORES_ID"},
       {"DROP TABLE descontoconveniosubsecao;", "falta a tabela DESCONTOCONVENIOSUBSECAO"},
   };
-  WriteSource({.clientes = Clientes(3), .produtos = Produtos(2)});
+  WriteSource({.clientes = Clientes(3), .produtos = NumberedProducts(2)});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.change);
     database_ = Server().CreateDatabaseNamed("sem-algo");
@@ -83,7 +73,7 @@ TEST_F(RunTargetGuardsTest, ATargetLackingWhatTheRunWritesIsRefusedBeforeAnythin
 // other connection lets go, the same run imports.
 TEST_F(RunTargetGuardsTest, ATableHeldByAnotherConnectionLeavesAllSixAsTheyWere) {
   Prefill();
-  WriteSource({.clientes = Clientes(3), .produtos = Produtos(2)});
+  WriteSource({.clientes = Clientes(3), .produtos = NumberedProducts(2)});
 
   TIB_Connection other;
   other.SetUsername(Server().User());
@@ -129,7 +119,7 @@ TEST_F(RunTargetGuardsTest, ARowWhoseCommitFailedIsNeverCommittedLater) {
       "END^\n"
       "SET TERM ; ^\n"
       "COMMIT;");
-  TableSetRows rows{.clientes = Clientes(2), .produtos = Produtos(4)};
+  TableSetRows rows{.clientes = Clientes(2), .produtos = NumberedProducts(4)};
   rows.produtos[1]["DESMAT03"] = "Recusado";
   WriteSource(rows);
   ImportRun run(view, Settings());
@@ -163,7 +153,7 @@ TEST_F(RunTargetGuardsTest, AFullDiskEndsTheRunInsteadOfLeavingProductsOut) {
   if (!disk.Ready()) GTEST_SKIP() << disk.Problem();
   const std::string& database = disk.Database();
 
-  WriteSource({.clientes = Clientes(10), .produtos = Produtos(20000)});
+  WriteSource({.clientes = Clientes(10), .produtos = NumberedProducts(20000)});
   ImportSettings settings = Settings();
   settings.databasePath = database;
   ImportRun run(view, settings);

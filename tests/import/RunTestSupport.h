@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FakeView.h"
 #include "FirebirdServer.h"
@@ -25,6 +26,18 @@ inline const char* const kSeedRows =
     "INSERT INTO CONVENIOS (CODIGO, NOME) VALUES (9, 'Antigo');\n"
     "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO) VALUES (9, 9, 0, 1.5);\n"
     "COMMIT;\n";
+
+// n products with codes 100001, 100002... and names long enough to fill a small disk, group 1,
+// sale price 1.50: rows every stage accepts.
+inline std::vector<DbfRow> NumberedProducts(int n) {
+  std::vector<DbfRow> rows;
+  for (int i = 1; i <= n; ++i)
+    rows.push_back({{"CODMAT03", std::to_string(100000 + i)},
+                    {"DESMAT03", "Produto de nome comprido numero " + std::to_string(i)},
+                    {"GRUMAT03", "1"},
+                    {"VENMAT03", "1.50"}});
+  return rows;
+}
 
 class RunTest : public ::testing::Test {
  protected:
