@@ -19,3 +19,16 @@ function(tarvo_host_headers)
   add_library(${arg_TARGET} INTERFACE IMPORTED GLOBAL)
   set_target_properties(${arg_TARGET} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${copy})
 endfunction()
+
+# A header-only package: found as usual in a native build, its headers taken from the host's
+# /usr/include in a cross build.
+#
+#   tarvo_header_only_package(PACKAGE name TARGET target ENTRIES file-or-folder...)
+macro(tarvo_header_only_package)
+  cmake_parse_arguments(header_only "" "PACKAGE;TARGET" "ENTRIES" ${ARGN})
+  if(CMAKE_CROSSCOMPILING)
+    tarvo_host_headers(TARGET ${header_only_TARGET} FROM /usr/include ENTRIES ${header_only_ENTRIES})
+  else()
+    find_package(${header_only_PACKAGE} REQUIRED)
+  endif()
+endmacro()

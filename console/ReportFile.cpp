@@ -46,7 +46,11 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 #ifdef _WIN32
 
-std::string SystemText(DWORD code) { return std::system_category().message(static_cast<int>(code)); }
+// Never empty: an empty text would read as no problem at all.
+std::string SystemText(DWORD code) {
+  std::string text = std::system_category().message(static_cast<int>(code));
+  return text.empty() ? "erro " + std::to_string(code) : text;
+}
 
 // CON, NUL, PRN, AUX, COM1..9, LPT1..9 in any folder and with any extension, and \\.\ paths:
 // devices, not files.
@@ -150,7 +154,7 @@ std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::str
   return nullptr;
 }
 
-bool ReportFile::Write(const std::string& text, std::string& problem) {
+std::string ReportFile::WriteAndPlace(const std::string& text) {
   HANDLE h = static_cast<HANDLE>(handle_);
   DWORD code = 0;
   for (std::size_t at = 0; code == 0 && at < text.size();) {
@@ -166,14 +170,7 @@ bool ReportFile::Write(const std::string& text, std::string& problem) {
   if (code == 0 && !temporary_.empty() &&
       !MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     code = GetLastError();
-  if (code != 0) {
-    problem = SystemText(code);
-    Discard();
-    return false;
-  }
-  temporary_.clear();
-  RemoveIfEndedAtOnce({});
-  return true;
+  return code == 0 ? std::string() : SystemText(code);
 }
 
 void ReportFile::Discard() {
@@ -226,7 +223,7 @@ std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::str
   return nullptr;
 }
 
-bool ReportFile::Write(const std::string& text, std::string& problem) {
+std::string ReportFile::WriteAndPlace(const std::string& text) {
   int code = 0;
   for (std::size_t at = 0; code == 0 && at < text.size();) {
     const ssize_t n = ::write(fd_, text.data() + at, text.size() - at);
@@ -243,14 +240,7 @@ bool ReportFile::Write(const std::string& text, std::string& problem) {
   if (::close(fd_) != 0 && code == 0 && errno != EINTR) code = errno;
   fd_ = -1;
   if (code == 0 && !temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) code = errno;
-  if (code != 0) {
-    problem = SystemText(code);
-    Discard();
-    return false;
-  }
-  temporary_.clear();
-  RemoveIfEndedAtOnce({});
-  return true;
+  return code == 0 ? std::string() : SystemText(code);
 }
 
 void ReportFile::Discard() {
@@ -264,5 +254,16 @@ void ReportFile::Discard() {
 #endif
 
 ReportFile::~ReportFile() { Discard(); }
+
+bool ReportFile::Write(const std::string& text, std::string& problem) {
+  problem = WriteAndPlace(text);
+  if (!problem.empty()) {
+    Discard();
+    return false;
+  }
+  temporary_.clear();
+  RemoveIfEndedAtOnce({});
+  return true;
+}
 
 }  // namespace tarvo::console

@@ -40,6 +40,9 @@ class ReportFile {
 
  private:
   ReportFile() = default;
+  // Writes, syncs and closes the file and puts it in place: the system's reason when any of it
+  // failed, empty when none did.
+  std::string WriteAndPlace(const std::string& text);
   void Discard();
 
   std::filesystem::path target_;     // the report's file, its links followed

@@ -10,10 +10,10 @@
 #include "console/ConsoleView.h"
 #include "console/Platform.h"
 #include "console/ReportFile.h"
-#include "console/RunReport.h"
 #include "convert/Currency.h"
 #include "dbf/SourceFile.h"
 #include "import/ImportRun.h"
+#include "import/RunReport.h"
 
 #ifndef TARVO_VERSION
 #define TARVO_VERSION "0"
@@ -189,18 +189,18 @@ int main(int argc, char** argv) {
   }
   if (summary.outcome == RunOutcome::Interrupted && summary.error.empty()) summary.error = InterruptedText(summary);
   view.Finish(summary.outcome == RunOutcome::Succeeded);
-  int status = tarvo::console::ExitStatusOf(summary);
+  int status = ExitStatusOf(summary);
 
   if (report) {
     const std::string error = summary.outcome == RunOutcome::Cancelled ? view.PasswordProblem() : summary.error;
-    const std::string text = tarvo::console::RunReport(summary, line.folder, database, error)
-                                 .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                             "\n";
+    const std::string text =
+        RunReport(summary, line.folder, database, error).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+        "\n";
     std::string problem;
     if (!report->Write(text, problem)) {
       // A script reads the report, not the output: without it the run did not end well.
       std::cerr << kProgram << ": não foi possível gravar o resumo " << line.report << ": " << problem << "\n";
-      status = tarvo::console::DatabaseChanged(summary) ? 1 : 2;
+      status = DatabaseChanged(summary) ? 1 : 2;
     }
   }
   return status;

@@ -260,6 +260,8 @@ TIB_BlockWriter::~TIB_BlockWriter() = default;
 
 int TIB_BlockWriter::RowsPerBlock() const { return state_->rowsPerBlock; }
 
+const std::string& TIB_BlockWriter::Table() const { return state_->owner->Table(); }
+
 void TIB_BlockWriter::Prepare() { state_->Prepare(); }
 
 void TIB_BlockWriter::Attach() {

@@ -139,6 +139,10 @@ struct ImportRun::Members {
   std::array<TIB_RowWriter*, 6> Writers() {
     return {&DestClientes, &DestProdutos, &DestSecao, &DestSubSecao, &DestFornecedores, &DestConvenios};
   }
+  // The block writers of the stages written in blocks; all null when the run goes row by row.
+  std::array<TIB_BlockWriter*, 4> Blocks() {
+    return {BlocoClientes.get(), BlocoProdutos.get(), BlocoSubSecao.get(), BlocoFornecedores.get()};
+  }
 
   Members() {
     for (const auto& line : valdrim::kSqlCadDesconto) QCadDesconto.SQLAdd(line);
@@ -323,16 +327,12 @@ void ImportRun::CheckTarget() {
       throw TargetNotReady(WhatIsMissing(e, dest->Table()), e);
     }
   }
-  const std::pair<TIB_BlockWriter*, const TIB_RowWriter*> blocks[] = {{m.BlocoClientes.get(), &m.DestClientes},
-                                                                      {m.BlocoProdutos.get(), &m.DestProdutos},
-                                                                      {m.BlocoSubSecao.get(), &m.DestSubSecao},
-                                                                      {m.BlocoFornecedores.get(), &m.DestFornecedores}};
-  for (const auto& [block, dest] : blocks) {
+  for (TIB_BlockWriter* block : m.Blocks()) {
     if (!block) continue;
     try {
       block->Prepare();
     } catch (const std::exception& e) {
-      throw TargetNotReady(WhatIsMissing(e, dest->Table()), e);
+      throw TargetNotReady(WhatIsMissing(e, block->Table()), e);
     }
   }
   try {

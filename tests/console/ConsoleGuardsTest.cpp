@@ -11,14 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleProcess.h"
-#include "RunTestSupport.h"
+#include "ConsoleRunTest.h"
 #include "SmallDisk.h"
 #include "firebird/IB_Components.h"
-
-#ifndef TARVO_CONSOLE_PROGRAM
-#error "TARVO_CONSOLE_PROGRAM must name the console program"
-#endif
 
 namespace tarvo::test {
 namespace {
@@ -26,24 +21,14 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-class ConsoleGuardsTest : public RunTest {
+class ConsoleGuardsTest : public ConsoleRunTest {
  protected:
   ConsoleResult Run(std::vector<std::string> arguments, const std::string& database) const {
-    ConsoleCall call;
-    call.program = TARVO_CONSOLE_PROGRAM;
     arguments.insert(arguments.begin(), {"--banco", database, "--resumo", ReportPath()});
     arguments.push_back(sourceFolder_.string());
-    call.arguments = std::move(arguments);
-    call.environment = {{"VALDRIM_SERVIDOR", Server().ServerString()}, {"ISC_PASSWORD", Server().Password()}};
-    return RunConsole(call);
+    return RunConsole(Call(std::move(arguments), false));
   }
   ConsoleResult Run(std::vector<std::string> arguments = {}) const { return Run(std::move(arguments), database_); }
-
-  std::string ReportPath() const { return (programFolder_ / "resumo.json").string(); }
-  json Report() const {
-    std::ifstream in(ReportPath());
-    return json::parse(in);
-  }
 };
 
 // A target without what the run writes, or with a table another connection holds: status 2,

@@ -17,13 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "ConsoleProcess.h"
-#include "RunTestSupport.h"
+#include "ConsoleRunTest.h"
 #include "convert/Currency.h"
-
-#ifndef TARVO_CONSOLE_PROGRAM
-#error "TARVO_CONSOLE_PROGRAM must name the console program"
-#endif
 
 namespace tarvo::test {
 namespace {
@@ -107,24 +102,20 @@ struct PausedServer {
   bool paused = false;
 };
 
-class ConsoleTest : public RunTest {
+class ConsoleTest : public ConsoleRunTest {
  protected:
-  // A call of the console program with the test server's settings and the test's database.
-  ConsoleCall Call(std::vector<std::string> arguments, bool withDatabase = true) const {
-    ConsoleCall call;
-    call.program = TARVO_CONSOLE_PROGRAM;
-    if (withDatabase) arguments.insert(arguments.begin(), {"--banco", database_});
-    call.arguments = std::move(arguments);
-    call.environment = {{"VALDRIM_SERVIDOR", Server().ServerString()}, {"ISC_PASSWORD", Server().Password()}};
-    return call;
-  }
-
   ConsoleResult Run(std::vector<std::string> arguments) const { return RunConsole(Call(std::move(arguments))); }
 
-  std::string ReportPath() const { return (programFolder_ / "resumo.json").string(); }
-  json Report() const {
-    std::ifstream in(ReportPath());
-    return json::parse(in);
+  // The call's standard input becomes a terminal on which the server's password is typed once,
+  // when the program asks for it; `typed` says whether it was.
+  static void TypeThePasswordWhenAsked(ConsoleCall& call, bool& typed) {
+    call.environment["ISC_PASSWORD"] = std::nullopt;
+    call.input = ConsoleInput::Terminal;
+    call.type = [&typed](const std::string& shown) -> std::string {
+      if (typed || shown.find("Senha do banco de dados") == std::string::npos) return {};
+      typed = true;
+      return Server().Password() + "\n";
+    };
   }
 
   // Everything the import touches in a database: every column of the seven tables, row by
@@ -603,14 +594,8 @@ TEST_F(ConsoleTest, NoTerminalAndNoPasswordIsAClearErrorAtOnce) {
 TEST_F(ConsoleTest, OnATerminalThePasswordIsTypedUnseenAndProgressIsRedrawnInPlace) {
   WriteSource(Store());
   ConsoleCall call = Call({sourceFolder_.string()});
-  call.environment["ISC_PASSWORD"] = std::nullopt;
-  call.input = ConsoleInput::Terminal;
   bool typed = false;
-  call.type = [&](const std::string& shown) -> std::string {
-    if (typed || shown.find("Senha do banco de dados") == std::string::npos) return {};
-    typed = true;
-    return Server().Password() + "\n";
-  };
+  TypeThePasswordWhenAsked(call, typed);
   const ConsoleResult r = RunConsole(call);
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_TRUE(typed);
@@ -931,17 +916,11 @@ TEST_F(ConsoleTest, AtThePasswordPromptAnInterruptEndsTheProgramUnlessIgnored) {
     SCOPED_TRACE(c.name);
     Refill();
     ConsoleCall call = Call({sourceFolder_.string()});
-    call.environment["ISC_PASSWORD"] = std::nullopt;
-    call.input = ConsoleInput::Terminal;
+    bool typed = false;
+    TypeThePasswordWhenAsked(call, typed);
     call.signals = {{"Senha do banco de dados", c.signal}};
     const int ignored = c.signal;
     if (c.ignored) call.inChild = [ignored] { ::signal(ignored, SIG_IGN); };
-    bool typed = false;
-    call.type = [&](const std::string& shown) -> std::string {
-      if (typed || shown.find("Senha do banco de dados") == std::string::npos) return {};
-      typed = true;
-      return Server().Password() + "\n";
-    };
     const ConsoleResult r = RunConsole(call);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out;
     EXPECT_EQ(r.terminalEcho, std::optional<bool>(true));

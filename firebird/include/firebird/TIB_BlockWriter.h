@@ -4,6 +4,7 @@
 // link or on a database with forced writes, a row alone costs three round trips and a disk
 // sync; a block of rows costs two round trips and one sync.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "firebird/IB_Components.h"
@@ -26,6 +27,8 @@ class TIB_BlockWriter {
 
   // The most rows a block of this table can hold (known once prepared or opened).
   int RowsPerBlock() const;
+  // The row writer's table.
+  const std::string& Table() const;
 
   // Prepares the row writer and the block of a full size, without running anything, so that
   // a target that refuses the block shows before anything is written.
