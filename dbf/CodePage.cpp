@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CodePageTables.h"
+#include "convert/Words.h"
 #include "dbf/SourceError.h"
 
 namespace {
@@ -129,9 +130,17 @@ bool CodePage::HasOddCharacters(std::string_view bytes) const {
     }
     return false;
   }
-  for (char c : bytes)
-    if (odd_[static_cast<unsigned char>(c)]) return true;
+  // Bytes below 0x80 are never odd: runs of them are skipped a word at a time.
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    i += words::AsciiPrefix(bytes.data() + i, bytes.size() - i);
+    if (i < bytes.size() && odd_[static_cast<unsigned char>(bytes[i])]) return true;
+  }
   return false;
+}
+
+bool CodePage::MayHoldOddCharacters(std::string_view bytes) const {
+  if (IsAscii(bytes)) return false;
+  return characters_.isUtf8 || HasOddCharacters(bytes);
 }
 
 const char* CodePageForLanguageDriver(std::uint8_t languageDriver) {

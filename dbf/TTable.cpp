@@ -294,8 +294,17 @@ CodedText TField::Text() const {
 std::string TField::AsString() const { return Text().Utf8(); }
 
 bool TField::HasOddCharacters() const {
-  const CodedText text = Text();
-  return !IsAscii(text.Bytes()) && table_.file_->Texts().HasOddCharacters(text.Bytes());
+  if (type_ != 'C') {
+    const CodedText text = Text();
+    return !IsAscii(text.Bytes()) && table_.file_->Texts().HasOddCharacters(text.Bytes());
+  }
+  // Text reads the same bytes without the blanks of the padding, which are never odd: the
+  // text is all that comes before the first NUL.
+  const std::string_view stored = Stored(table_.ReadableRecord(*this));
+  const void* nul = std::memchr(stored.data(), '\0', stored.size());
+  const std::string_view text =
+      nul ? stored.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - stored.data())) : stored;
+  return !IsAscii(text) && table_.file_->Texts().HasOddCharacters(text);
 }
 
 std::int32_t TField::AsInteger() const {
@@ -457,6 +466,11 @@ void TTable::Next() {
 bool TTable::Eof() const { return eof_; }
 
 std::int64_t TTable::RecNo() const { return recIndex_ + 1; }
+
+bool TTable::RecordHasNoOddText() const {
+  if (!file_ || eof_ || recIndex_ < 0) return false;
+  return !file_->Texts().MayHoldOddCharacters(std::string_view(file_->Record(recIndex_), file_->RecordLength()));
+}
 
 void TTable::NoReadableRecord(const TField& field) const {
   if (!file_) throw SourceError(name_ + ": cannot read field '" + field.fieldName_ + "': the table is not open");

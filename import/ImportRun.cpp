@@ -582,6 +582,7 @@ void ImportRun::NoteWritten(StepSummary& step, const std::string& table, const s
 // first ones: a table read in the wrong code page shows that way long before anyone reads the
 // store's new system.
 void ImportRun::NoteOddTexts(StepSummary& step, const TTable& source) {
+  if (source.RecordHasNoOddText()) return;
   RunSummary& summary = m_->summary;
   for (const TField* field : source.Fields()) {
     if (field->DataType() != TFieldType::ftString) continue;

@@ -647,7 +647,31 @@ TEST(TFieldHasOddCharacters, MarksTextsReadInTheWrongCodePage) {
     s.table.SetCodePage(c.setting.empty() ? "" : CodePageNamed(c.setting));
     s.Write({{{c.stored}, false}});
     EXPECT_EQ(s.field.HasOddCharacters(), c.odd) << s.field.AsString();
+    // The one look at the whole record never hides an odd text.
+    if (c.odd) {
+      EXPECT_FALSE(s.table.RecordHasNoOddText());
+    }
   }
+}
+
+// The look at a whole record skips the bytes below 0x80 a word at a time: an odd character is
+// found wherever it stands, and a record of clean texts, accents or not, needs no other look.
+TEST(TTableRecordHasNoOddText, FindsAnOddCharacterAtAnyPlaceAndPassesCleanRecords) {
+  SmallTable s({"NOME", 'C', 40, 0});
+  for (std::size_t at = 0; at < 40; ++at) {
+    SCOPED_TRACE(at);
+    std::string stored(40, 'A');
+    stored[at] = '\xB0';  // a shade in CP850
+    s.Write({{{stored}, false}});
+    EXPECT_TRUE(s.field.HasOddCharacters());
+    EXPECT_FALSE(s.table.RecordHasNoOddText());
+  }
+  s.Write({{{"Jos\x82 da Concei\x87\xC6o Ara\xA3jo"}, false}});
+  EXPECT_TRUE(s.table.RecordHasNoOddText());
+  s.Write({{{"ABC 123"}, false}});
+  EXPECT_TRUE(s.table.RecordHasNoOddText());
+  s.table.Close();
+  EXPECT_FALSE(s.table.RecordHasNoOddText());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -40,6 +40,11 @@ class CodePage {
   // block elements, letters of other languages such as Ò, ß or þ, an undefined byte, a
   // malformed UTF-8 sequence): the mark of a table read in the wrong code page.
   bool HasOddCharacters(std::string_view bytes) const;
+  // False only when no text that `bytes` holds anywhere (a record's fields side by side) can
+  // have an odd character; true may also be a false alarm, to be settled text by text. In
+  // UTF-8 a sequence cut at a field's end could join the next field's bytes, so there only
+  // bytes below 0x80 answer false.
+  bool MayHoldOddCharacters(std::string_view bytes) const;
 
  private:
   const char* name_;

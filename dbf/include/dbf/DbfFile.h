@@ -72,6 +72,8 @@ class DbfFile {
       return Load(index);
     return buffer_.get() + inBuffer * recordLength_;
   }
+  // The bytes of a record, its deletion flag included.
+  std::size_t RecordLength() const { return recordLength_; }
   // Raw bytes of field `field` of record `index`, padding included. Both must be in range.
   std::string_view Raw(std::int64_t index, int field) const {
     const DbfField& f = fields_[static_cast<std::size_t>(field)];

@@ -121,6 +121,11 @@ class TTable {
   void Next();
   bool Eof() const;
   std::int64_t RecNo() const;  // physical record number (1-based) of the current record
+  // Whether no text of the current record can hold a character that Portuguese text does not
+  // use (TField::HasOddCharacters), seen in one look at the whole record: then its fields need
+  // no look one by one. It is so for most records of a store read in its right code page.
+  // False without a current record.
+  bool RecordHasNoOddText() const;
 
   const std::vector<TField*>& Fields() const { return fields_; }
   const DbfFile* File() const { return file_.get(); }
