@@ -16,12 +16,8 @@ cmake --build --preset ci -j"$jobs"
 ctest --preset ci -j"$jobs"
 
 # The same suite under the sanitizers (the benchmarks are left out of this build), leaks
-# checked. The client library loads its plugins (the embedded engine among them) with dlopen,
-# and their dynamic thread-local storage is at times recorded at a bogus address that
-# LeakSanitizer's tracer dies reading at the end of a passing test ("Tracer caught signal 11:
-# addr=0x558"; seen in any program that connects, at random). So the sanitize test preset has
-# LeakSanitizer leave thread-local storage unscanned (LSAN_OPTIONS=use_tls=0): leaks are still
-# checked, thread-local pointers are only not taken as roots.
+# checked (the test programs that connect have LeakSanitizer leave thread-local storage
+# unscanned: tests/CMakeLists.txt says why).
 cmake --preset sanitize
 cmake --build --preset sanitize -j"$jobs"
 ctest --preset sanitize -j"$jobs"
