@@ -110,6 +110,13 @@ MappedText MapParameterNames(std::string_view t) {
   return m;
 }
 
+std::string_view TextOf(const XSQLVAR& v) {
+  if ((v.sqltype & ~1) != SQL_VARYING) return {v.sqldata, static_cast<std::size_t>(v.sqllen)};
+  std::int16_t length = 0;
+  std::memcpy(&length, v.sqldata, sizeof length);
+  return {v.sqldata + sizeof length, static_cast<std::size_t>(length)};
+}
+
 ColumnKind KindOf(short sqltype, short sqlscale) {
   switch (sqltype & ~1) {
     case SQL_TEXT:

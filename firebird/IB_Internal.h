@@ -109,6 +109,10 @@ std::optional<std::string_view> InfoCluster(std::string_view buffer, char item);
 // value or a longer one.
 std::optional<std::int64_t> InfoNumber(std::optional<std::string_view> bytes);
 
+// The bytes of a text variable's value: a CHAR's whole buffer (its padding included), a
+// VARCHAR's length's worth. The variable must be SQL_TEXT or SQL_VARYING and not NULL.
+std::string_view TextOf(const XSQLVAR& v);
+
 // A DSQL statement handle of one connection.
 class FbStatement {
  public:

@@ -201,13 +201,7 @@ struct BlockWriterState final : StatementUser {
     q.Execute(tr, false);
     auto text = [&](int i) {
       const XSQLVAR& v = q.Out().Var(i);
-      if (*v.sqlind < 0) return std::string();
-      if ((v.sqltype & ~1) == SQL_VARYING) {
-        short n = 0;
-        std::memcpy(&n, v.sqldata, sizeof n);
-        return std::string(v.sqldata + 2, static_cast<std::size_t>(n));
-      }
-      return std::string(v.sqldata, static_cast<std::size_t>(v.sqllen));
+      return *v.sqlind < 0 ? std::string() : std::string(TextOf(v));
     };
     while (q.Fetch()) {
       const std::string column = text(0), domain = text(1);

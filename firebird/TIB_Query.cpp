@@ -112,17 +112,8 @@ std::int32_t QueryState::ReadInteger(int position) const {
     case SQL_DOUBLE:
       return WholeOfFloating(*reinterpret_cast<const double*>(v.sqldata));
     case SQL_TEXT:
-    case SQL_VARYING: {
-      const char* p = v.sqldata;
-      std::size_t n = static_cast<std::size_t>(v.sqllen);
-      if ((v.sqltype & ~1) == SQL_VARYING) {
-        std::int16_t len;
-        std::memcpy(&len, p, sizeof len);
-        p += 2;
-        n = static_cast<std::size_t>(len);
-      }
-      return WholeOfText(std::string_view(p, n));
-    }
+    case SQL_VARYING:
+      return WholeOfText(TextOf(v));
     default:
       throw TargetError("The column " + columns[static_cast<std::size_t>(position)]->name_ +
                         " cannot be read as an integer");
