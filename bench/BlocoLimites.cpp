@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
                           {"SUBSECAO", &valdrim::kColunasSubSecao},
                           {"FORNECEDORES", &valdrim::kColunasFornecedores}};
   for (const Table& t : tables) {
-    for (int rows : {1, 7, 19, 32, 64, 128, 256, 512, 1024, 4096}) {
+    for (int rows : {64, 128, 256, 400, 512, 700, 885, 1024, 2048, 4096}) {
       for (bool goOn : {false, true}) {
         TIB_Connection c;
         c.SetUsername("SYSDBA");

@@ -116,6 +116,22 @@ std::optional<std::string> ReportFile::Refusal(const std::string& report, const 
   return std::nullopt;
 }
 
+std::optional<std::string> ReportFile::BackupRefusal(const std::string& backup, const std::string& database,
+                                                     const std::string& sourceFolder, const std::string& report) {
+  const fs::path path = PathOf(backup);
+  const std::string refused = "a cópia de segurança não pode ser gravada em " + backup + ": ";
+  if (SameFile(path, PathOf(database))) return refused + "é o banco de dados (" + database + ").";
+  if (!report.empty() && SameFile(path, PathOf(report))) return refused + "é o arquivo do resumo (--resumo).";
+  if (!sourceFolder.empty() && SameFile(Resolved(path).parent_path(), PathOf(sourceFolder)))
+    return refused + "é um arquivo da pasta das tabelas de origem (" + sourceFolder + ").";
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(path, error)))
+    return refused +
+           "o arquivo já existe, e a cópia nunca substitui nada (uma cópia anterior pode ser a única "
+           "dos dados de antes); dê o nome de um arquivo novo.";
+  return std::nullopt;
+}
+
 #ifdef _WIN32
 
 std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::string& problem) {

@@ -23,6 +23,13 @@ class ReportFile {
   static std::optional<std::string> Refusal(const std::string& report, const std::string& database,
                                             const std::string& sourceFolder);
 
+  // Why the server's backup must not be written to `backup`: it names something that exists
+  // (a backup never replaces anything, an earlier backup least of all), a file of the source
+  // folder, the report or the database. Checked on this machine: for a server elsewhere the
+  // path is the server's and only the comparisons of names hold. nullopt when it may.
+  static std::optional<std::string> BackupRefusal(const std::string& backup, const std::string& database,
+                                                  const std::string& sourceFolder, const std::string& report);
+
   // Opens what the report is written to; nullptr with `problem` (the system's reason) when it
   // cannot be opened.
   static std::unique_ptr<ReportFile> Open(const std::string& report, std::string& problem);

@@ -33,13 +33,33 @@ const char* const kFooter = R"(Ambiente:
   TARVO_PAGINA_DE_CODIGO
                     página de código das tabelas, como --pagina-de-codigo
                     (também para a janela)
+  TARVO_ESPERA_DO_SERVIDOR
+                    segundos que um pedido espera a resposta do servidor
+                    (padrão: 120; também para a janela)
+
+Tudo ou nada:
+  a importação inteira é uma só transação, confirmada no fim. Uma falha,
+  uma interrupção, a queda da rede ou do servidor, ou o programa morto
+  deixam o banco de dados exatamente como estava. Antes de alterar algo,
+  a importação reserva as tabelas e recusa o banco que outra conexão usa
+  (o sistema da loja aberto em outra máquina), dizendo qual.
 
 Interrupção (Ctrl-C, SIGTERM, SIGHUP):
-  a importação para ao fim do registro em curso; o que já foi gravado fica
-  no banco, os geradores não são ajustados e o resumo diz "interrupted".
-  Execute a importação de novo: ela importa tudo desde o início. Uma
-  segunda interrupção termina o programa na hora. Com o sinal ignorado
-  (nohup), nada muda.
+  a importação para e desfaz tudo; nada é alterado no banco de dados. Um
+  pedido que espera o servidor é cancelado na hora. Uma segunda
+  interrupção termina o programa na hora (o servidor desfaz o que não foi
+  confirmado). Com o sinal ignorado (nohup), nada muda.
+
+Servidor que não responde:
+  um pedido sem resposta por TARVO_ESPERA_DO_SERVIDOR segundos (padrão
+  120) é cancelado e a importação termina sem alterar nada.
+
+Cópia de segurança (--copia-de-seguranca):
+  nunca substitui nada: o arquivo não pode existir, nem ser um arquivo da
+  PASTA, o resumo ou o banco de dados. O arquivo é gravado pelo servidor:
+  só quando o servidor é este computador essas verificações valem para
+  o caminho que ele grava. Use-a para guardar o banco antes de importar
+  uma pasta de que não se tem certeza.
 
 Resumo (--resumo):
   nunca é o banco de dados, um arquivo da PASTA ou uma pasta; é gravado
@@ -49,19 +69,16 @@ Resumo (--resumo):
 Códigos de saída:
   0  a importação terminou com a mensagem de sucesso (os produtos não
      importados, se houver, são listados)
-  1  a importação parou depois de começar a alterar o banco de dados
-     (uma falha, ou uma interrupção depois de gravar algo), ou o banco
-     foi alterado mas o resumo não pôde ser gravado
+  1  a importação foi gravada, mas o resumo não pôde ser gravado
   2  nada foi alterado no banco de dados: uso incorreto, falha de conexão,
-     senha não dada, tabela de origem que não abre, resumo recusado ou que
-     não pôde ser criado ou gravado, interrupção antes de gravar algo, ou
-     uma simulação que não chegou ao fim)";
+     senha não dada, tabela de origem que não abre, banco usado por outra
+     conexão, resumo ou cópia recusados, qualquer falha ou interrupção da
+     importação, ou uma simulação
+  3  a ligação caiu na confirmação: não foi possível saber se a importação
+     foi gravada (a saída de erros diz como saber))";
 
-// Rows per block by default. Over a link the rate grows with the block (bench/README.md: a block
-// costs two round trips and one commit where each row alone costs three and one), and a block
-// is capped to what one statement holds for its table (the 64 KB of its text: 42 products, 48
-// clients): 64 gives products and clients the most a block holds.
-constexpr int kLinhasPorLote = 64;
+// Rows per block by default: the window's own (bench/README.md has the figures).
+constexpr int kLinhasPorLote = ImportSettings::kDefaultRowsPerBlock;
 
 struct CommandLine {
   std::string folder;
@@ -106,13 +123,13 @@ int main(int argc, char** argv) {
       ->type_name("CAMINHO");
   app.add_flag("--simular", line.dryRun, "Simula: importa tudo e desfaz no fim, sem alterar o banco");
   app.add_option("--lote", line.rowsPerBlock,
-                 "Linhas por bloco enviado ao servidor, uma\nconfirmação por bloco (padrão: " +
-                     std::to_string(kLinhasPorLote) + "); 1 grava\ne confirma linha a linha, como a janela")
+                 "Linhas por bloco enviado ao servidor (padrão:\n" + std::to_string(kLinhasPorLote) +
+                     ", como a janela); 1 grava linha a linha")
       ->type_name("N");
   app.add_option("--resumo", line.report, "Grava o resumo em JSON (também se falhar)")->type_name("ARQUIVO.json");
   app.add_option("--copia-de-seguranca", line.backup,
-                 "Antes de esvaziar as tabelas, faz a cópia de\nsegurança do banco neste arquivo (gbak); se\nfalhar, "
-                 "nada é alterado")
+                 "Antes de esvaziar as tabelas, faz a cópia de\nsegurança do banco neste arquivo novo (gbak);\nse "
+                 "falhar, nada é alterado")
       ->type_name("ARQUIVO.fbk");
   app.add_option("--pagina-de-codigo", line.codePage,
                  "Página de código das tabelas (CP850, CP1252,\nUTF-8...), no lugar da que cada tabela indica")
@@ -152,6 +169,15 @@ int main(int argc, char** argv) {
     settings.backupFile = error ? line.backup : PathText(absolute);
   }
   const std::string database = settings.DatabaseFile();
+
+  // A backup replaces nothing: checked before anything connects.
+  if (!settings.backupFile.empty()) {
+    if (const auto refusal =
+            tarvo::console::ReportFile::BackupRefusal(settings.backupFile, database, line.folder, line.report)) {
+      std::cerr << kProgram << ": " << *refusal << "\n";
+      return 2;
+    }
+  }
 
   // The report's file is checked and made before the run, so that a run never ends without the
   // report that a script waits for, and never writes it over what is no report.
@@ -200,7 +226,7 @@ int main(int argc, char** argv) {
     if (!report->Write(text, problem)) {
       // A script reads the report, not the output: without it the run did not end well.
       std::cerr << kProgram << ": não foi possível gravar o resumo " << line.report << ": " << problem << "\n";
-      status = DatabaseChanged(summary) ? 1 : 2;
+      if (status == 0) status = 1;  // the import was written; a failure or a doubt keeps its own status
     }
   }
   return status;

@@ -38,7 +38,9 @@ std::optional<FbClient> LoadFrom(const std::vector<std::string>& names) {
         Resolve(lib, "isc_dsql_describe_bind", c.dsql_describe_bind) &&
         Resolve(lib, "isc_dsql_sql_info", c.dsql_sql_info) && Resolve(lib, "isc_dsql_execute", c.dsql_execute) &&
         Resolve(lib, "isc_dsql_execute2", c.dsql_execute2) && Resolve(lib, "isc_dsql_fetch", c.dsql_fetch) &&
-        Resolve(lib, "isc_dsql_free_statement", c.dsql_free_statement) && Resolve(lib, "fb_interpret", c.interpret) &&
+        Resolve(lib, "isc_dsql_free_statement", c.dsql_free_statement) &&
+        Resolve(lib, "isc_dsql_execute_immediate", c.dsql_execute_immediate) &&
+        Resolve(lib, "fb_cancel_operation", c.cancel_operation) && Resolve(lib, "fb_interpret", c.interpret) &&
         Resolve(lib, "isc_sqlcode", c.sqlcode) && Resolve(lib, "isc_vax_integer", c.vax_integer) &&
         Resolve(lib, "isc_service_attach", c.service_attach) && Resolve(lib, "isc_service_start", c.service_start) &&
         Resolve(lib, "isc_service_query", c.service_query) && Resolve(lib, "isc_service_detach", c.service_detach);

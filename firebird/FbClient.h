@@ -27,6 +27,9 @@ struct FbClient {
   decltype(&::isc_dsql_execute2) dsql_execute2;
   decltype(&::isc_dsql_fetch) dsql_fetch;
   decltype(&::isc_dsql_free_statement) dsql_free_statement;
+  decltype(&::isc_dsql_execute_immediate) dsql_execute_immediate;
+  // Cancels the request a connection waits on (from another thread), or closes the connection.
+  decltype(&::fb_cancel_operation) cancel_operation;
   decltype(&::fb_interpret) interpret;
   decltype(&::isc_sqlcode) sqlcode;
   decltype(&::isc_vax_integer) vax_integer;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "IB_Internal.h"
+#include "RequestWatch.h"
 #include "convert/Latin1.h"
 
 namespace tarvo::firebird {
@@ -171,6 +172,15 @@ void SqlDescriptor::AllocateBuffers() {
 
 void SqlDescriptor::SetAllNull() const { std::fill_n(indicators_.get(), Count(), short{-1}); }
 
+void ExecuteImmediate(isc_db_handle* db, isc_tr_handle* tr, const char* sql) {
+  ISC_STATUS_ARRAY status{};
+  {
+    const ServerWait wait(*db);
+    Client().dsql_execute_immediate(status, db, tr, 0, sql, kDialect, nullptr);
+  }
+  CheckStatus(status);
+}
+
 FbStatement::~FbStatement() { Free(); }
 
 void FbStatement::Prepare(isc_db_handle* db, isc_tr_handle* tr, const std::string& sql) {
@@ -178,12 +188,16 @@ void FbStatement::Prepare(isc_db_handle* db, isc_tr_handle* tr, const std::strin
   ISC_STATUS_ARRAY status{};
   CloseCursor();
   prepared_ = false;
+  db_ = *db;
+  const ServerWait wait(db_);
   if (handle_ == 0) {
     c.dsql_allocate_statement(status, db, &handle_);
     CheckStatus(status);
   }
-  if (sql.size() > 65535) throw TargetError("The statement text is too long");
-  c.dsql_prepare(status, tr, &handle_, static_cast<unsigned short>(sql.size()), sql.c_str(), kDialect, nullptr);
+  // A length of 0 tells the client the text ends at its first NUL: the text may then be longer
+  // than the 64 KB a length in 16 bits can say (a block of many rows).
+  if (sql.find('\0') != std::string::npos) throw TargetError("The statement text holds a NUL");
+  c.dsql_prepare(status, tr, &handle_, 0, sql.c_str(), kDialect, nullptr);
   CheckStatus(status);
 
   // A descriptor first of one variable, then, when the statement has more, of all of them.
@@ -235,6 +249,7 @@ void FbStatement::Execute(isc_tr_handle* tr, bool withParameters) {
   ISC_STATUS_ARRAY status{};
   CloseCursor();
   XSQLDA* in = withParameters && in_.Count() > 0 ? in_.Get() : nullptr;
+  const ServerWait wait(db_);
   if (type_ == isc_info_sql_stmt_exec_procedure && out_.Count() > 0) {
     c.dsql_execute2(status, tr, &handle_, kDialect, in, out_.Get());
     CheckStatus(status);
@@ -250,12 +265,14 @@ void FbStatement::ExecuteReturning(isc_tr_handle* tr) {
   ISC_STATUS_ARRAY status{};
   CloseCursor();
   XSQLDA* in = in_.Count() > 0 ? in_.Get() : nullptr;
+  const ServerWait wait(db_);
   c.dsql_execute2(status, tr, &handle_, kDialect, in, out_.Get());
   CheckStatus(status);
 }
 
 bool FbStatement::Fetch() {
   ISC_STATUS_ARRAY status{};
+  const ServerWait wait(db_);
   ISC_STATUS r = Client().dsql_fetch(status, &handle_, kDialect, out_.Get());
   if (r == 100) return false;
   CheckStatus(status);
@@ -274,6 +291,7 @@ long FbStatement::InsertedCount() {
   ISC_STATUS_ARRAY status{};
   const char item = isc_info_sql_records;
   char buffer[64] = {};
+  const ServerWait wait(db_);
   c.dsql_sql_info(status, &handle_, 1, &item, sizeof buffer, buffer);
   CheckStatus(status);
   const std::optional<std::string_view> records = InfoCluster({buffer, sizeof buffer}, isc_info_sql_records);

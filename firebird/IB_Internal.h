@@ -30,9 +30,14 @@ class StatementUser {
   ~StatementUser() = default;
 };
 
+class RequestWatch;
+
 struct ConnectionState {
   std::string user, password, server, path;
   isc_db_handle db = 0;
+  TIB_RequestWatch watchSettings;
+  std::unique_ptr<RequestWatch> watch;  // while connected, when watchSettings ask for one
+  TIB_Cancel lastCancel = TIB_Cancel::None;
   std::vector<StatementUser*> statements;
   std::vector<TransactionState*> transactions;
 
@@ -45,9 +50,11 @@ struct ConnectionState {
 struct TransactionState {
   ConnectionState* connection = nullptr;
   isc_tr_handle tr = 0;
-  bool rollbackOnly = false;  // commits are skipped; the end is a rollback
-  bool autoCommit = true;     // a statement that changed data is committed at once
-  bool broken = false;        // a change could be neither committed nor undone: no more commits
+  bool rollbackOnly = false;          // commits are skipped; the end is a rollback
+  bool autoCommit = true;             // a statement that changed data is committed at once
+  bool broken = false;                // a change could be neither committed nor undone: no more commits
+  std::vector<std::string> reserved;  // tables reserved (protected write) when it starts
+  bool noAutoUndo = false;
 
   isc_tr_handle* Ensure();  // starts the transaction when it is not started
   void CommitRetaining();
@@ -62,6 +69,9 @@ struct TransactionState {
   // rollback itself fails, the transaction is marked broken, so that no later commit can
   // write the change by accident.
   void UndoPending() noexcept;
+  // The transaction's parameters: read-write, read committed with record versions, no waiting
+  // on locks, and the reservations.
+  std::string ParameterBlock() const;
   // Used when the connection goes away or the transaction object ends: a rollback. Every change
   // that was meant to stay has been committed as its statement ran, so what is still pending
   // is a change that failed, and ending must never commit it.
@@ -113,6 +123,9 @@ std::optional<std::int64_t> InfoNumber(std::optional<std::string_view> bytes);
 // VARCHAR's length's worth. The variable must be SQL_TEXT or SQL_VARYING and not NULL.
 std::string_view TextOf(const XSQLVAR& v);
 
+// Runs a statement text that takes no parameters and answers nothing (SAVEPOINT ...).
+void ExecuteImmediate(isc_db_handle* db, isc_tr_handle* tr, const char* sql);
+
 // A DSQL statement handle of one connection.
 class FbStatement {
  public:
@@ -145,6 +158,7 @@ class FbStatement {
 
  private:
   isc_stmt_handle handle_ = 0;
+  isc_db_handle db_ = 0;  // the connection the handle belongs to
   bool prepared_ = false;
   bool cursorOpen_ = false;
   int type_ = 0;
@@ -216,6 +230,7 @@ struct RowWriterState final : StatementUser {
   std::string postedKey;                // its first column (CODIGO), as text
   bool active = false;
   bool alive = true;
+  bool rowSavepoint = false;  // each row's insert runs inside a savepoint of its own
   TIB_DatasetState state = TIB_DatasetState::dssInactive;
   // FieldByName's memory of the names it was asked for, by the address of the text (open
   // addressing from a hash of the address, the next entry on a collision): the stages pass the

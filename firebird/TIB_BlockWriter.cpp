@@ -11,12 +11,11 @@ namespace tarvo::firebird {
 
 namespace {
 
-// The statement text the client library takes (its length travels in 16 bits).
-constexpr std::size_t kMaxStatementText = 65535;
-// The most parameters a block is given (a row takes one per column). Firebird 3 prepared every
-// block the text allows for our tables, up to 1 680 parameters (bench_bloco_limites,
-// bench/README.md); the cap keeps a narrow table's block within what was measured.
-constexpr std::size_t kMaxBlockParameters = 1680;
+// The most parameters a block is given (a row takes one per column): the client's descriptor
+// counts its variables in 16 bits. The statement text has no cap of its own (it is prepared as
+// a text that ends at its NUL, not with a length in 16 bits); Firebird 3 prepared every block
+// up to this many parameters for our tables (bench_bloco_limites, bench/README.md).
+constexpr std::size_t kMaxBlockParameters = 32767;
 
 // The refusals a row of the block is caught for, by their names in procedural SQL: the ones
 // DatabaseError::RowRefused names. A fault of the database or the connection is not caught:
@@ -146,15 +145,8 @@ struct BlockWriterState final : StatementUser {
 
   // The most rows up to the requested number whose block the client and server take.
   int FittingRows() const {
-    int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(requested),
-                                                   std::max<std::size_t>(kMaxBlockParameters / Columns(), 1)));
-    // A row adds about as much text as the second row does (its names grow by a digit now and
-    // then): start from that estimate and step down to a text that fits.
-    const std::size_t one = Text(1).size(), perRow = Text(2).size() - one;
-    if (one <= kMaxStatementText)
-      n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(n), 1 + (kMaxStatementText - one) / perRow));
-    while (n > 1 && Text(n).size() > kMaxStatementText) --n;
-    return n;
+    return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(requested),
+                                                  std::max<std::size_t>(kMaxBlockParameters / Columns(), 1)));
   }
 
   void PrepareBlock(FbStatement& st, int n) {
@@ -302,7 +294,8 @@ const std::vector<char>& TIB_BlockWriter::Flush() {
       const XSQLVAR& answer = st->Out().Var(0);
       short k = 0;
       if (*answer.sqlind >= 0) std::memcpy(&k, answer.sqldata, sizeof k);
-      if (k != n) throw TargetError("The block of " + b.rows->table + " did not answer for every row");
+      // The rows were written but cannot be told apart: nothing of the transaction can be trusted.
+      if (k != n) throw TransactionError("The block of " + b.rows->table + " did not answer for every row");
       for (int r = 0; r < n; ++r) b.refused[static_cast<std::size_t>(r)] = answer.sqldata[2 + r] == '1';
     }
     transaction.AutoCommit();

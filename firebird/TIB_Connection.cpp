@@ -8,10 +8,12 @@
 #endif
 
 #include "IB_Internal.h"
+#include "RequestWatch.h"
 
 using tarvo::firebird::CheckStatus;
 using tarvo::firebird::Client;
 using tarvo::firebird::ConnectionState;
+using tarvo::firebird::ServerWait;
 using tarvo::firebird::TransactionState;
 
 namespace tarvo::firebird {
@@ -76,14 +78,28 @@ isc_tr_handle* TransactionState::Ensure() {
   if (!connection) throw TargetError("Not connected");
   isc_db_handle* db = connection->Handle();
   if (tr == 0) {
-    // Read-write, read committed with record versions, no waiting on locks.
-    static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
-                               isc_tpb_nowait};
+    const std::string tpb = ParameterBlock();
     ISC_STATUS_ARRAY status{};
-    Client().start_transaction(status, &tr, 1, db, static_cast<int>(sizeof tpb), tpb);
+    {
+      const ServerWait wait(*db);
+      Client().start_transaction(status, &tr, 1, db, static_cast<int>(tpb.size()), tpb.data());
+    }
     CheckStatus(status);
   }
   return &tr;
+}
+
+std::string TransactionState::ParameterBlock() const {
+  std::string tpb = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait};
+  if (noAutoUndo) tpb += static_cast<char>(isc_tpb_no_auto_undo);
+  for (const std::string& table : reserved) {
+    if (table.empty() || table.size() > 255) throw TargetError("The table name " + table + " cannot be reserved");
+    tpb += static_cast<char>(isc_tpb_lock_write);
+    tpb += static_cast<char>(table.size());
+    tpb += table;
+    tpb += static_cast<char>(isc_tpb_protected);
+  }
+  return tpb;
 }
 
 void TransactionState::CommitRetaining() {
@@ -91,7 +107,10 @@ void TransactionState::CommitRetaining() {
     throw TransactionError("The transaction holds a change that could not be undone; nothing more is committed");
   if (tr == 0 || rollbackOnly) return;
   ISC_STATUS_ARRAY status{};
-  Client().commit_retaining(status, &tr);
+  {
+    const ServerWait wait(connection->db);
+    Client().commit_retaining(status, &tr);
+  }
   CheckStatus(status);
 }
 
@@ -100,7 +119,10 @@ void TransactionState::Commit() {
     throw TransactionError("The transaction holds a change that could not be undone; nothing more is committed");
   if (tr == 0 || rollbackOnly) return;
   ISC_STATUS_ARRAY status{};
-  Client().commit_transaction(status, &tr);
+  {
+    const ServerWait wait(connection->db);
+    Client().commit_transaction(status, &tr);
+  }
   CheckStatus(status);
   tr = 0;
 }
@@ -109,7 +131,10 @@ void TransactionState::Rollback() {
   broken = false;
   if (tr == 0) return;
   ISC_STATUS_ARRAY status{};
-  Client().rollback_transaction(status, &tr);
+  {
+    const ServerWait wait(connection->db);
+    Client().rollback_transaction(status, &tr);
+  }
   // The handle is no use after a failed rollback either: the server undoes the work of a
   // transaction that never committed when its attachment ends.
   tr = 0;
@@ -124,6 +149,7 @@ void TransactionState::UndoPending() noexcept {
   if (tr == 0 || !autoCommit || rollbackOnly) return;
   try {
     ISC_STATUS_ARRAY status{};
+    const ServerWait wait(connection->db);
     Client().rollback_retaining(status, &tr);
     if (status[0] == 1 && status[1] != 0) broken = true;
   } catch (...) {
@@ -135,6 +161,7 @@ void TransactionState::EndQuietly() noexcept {
   if (tr == 0) return;
   try {
     ISC_STATUS_ARRAY status{};
+    const ServerWait wait(connection->db);
     Client().rollback_transaction(status, &tr);
   } catch (...) {
   }
@@ -211,6 +238,10 @@ void TIB_Connection::Connect() {
   tarvo::firebird::Wipe(dpb);  // it holds the password
   CheckStatus(status);
   state_->db = db;
+  state_->lastCancel = TIB_Cancel::None;
+  const TIB_RequestWatch& watch = state_->watchSettings;
+  if (watch.noAnswer.count() > 0 || watch.stopAsked)
+    state_->watch = std::make_unique<tarvo::firebird::RequestWatch>(db, watch);
 }
 
 void TIB_Connection::Disconnect() {
@@ -218,10 +249,28 @@ void TIB_Connection::Disconnect() {
   for (auto* s : state_->statements) s->ReleaseHandles();
   for (auto* t : state_->transactions) t->EndQuietly();
   ISC_STATUS_ARRAY status{};
-  Client().detach_database(status, &state_->db);
+  {
+    const ServerWait wait(state_->db);
+    Client().detach_database(status, &state_->db);
+  }
   state_->db = 0;  // a failed detach leaves nothing usable behind either
+  if (state_->watch) {
+    state_->lastCancel = state_->watch->Reason();
+    state_->watch.reset();
+  }
   CheckStatus(status);
 }
+
+void TIB_Connection::SetRequestWatch(TIB_RequestWatch watch) {
+  state_->CheckDisconnected();
+  state_->watchSettings = std::move(watch);
+}
+
+void TIB_Connection::SetStoppable(bool stoppable) {
+  if (state_->watch) state_->watch->SetStoppable(stoppable);
+}
+
+TIB_Cancel TIB_Connection::Cancelled() const { return state_->watch ? state_->watch->Reason() : state_->lastCancel; }
 
 TIB_Transaction::TIB_Transaction(TIB_Connection& connection) : state_(std::make_unique<TransactionState>()) {
   state_->connection = &connection.State();
@@ -244,6 +293,14 @@ void TIB_Transaction::Rollback() { state_->Rollback(); }
 bool TIB_Transaction::AutoCommit() const { return state_->autoCommit; }
 void TIB_Transaction::SetAutoCommit(bool autoCommit) { state_->autoCommit = autoCommit; }
 bool TIB_Transaction::RollbackOnly() const { return state_->rollbackOnly; }
+void TIB_Transaction::SetReservedTables(std::vector<std::string> tables) {
+  if (state_->tr != 0) throw TargetError("Cannot change while the transaction is active");
+  state_->reserved = std::move(tables);
+}
+void TIB_Transaction::SetNoAutoUndo(bool noAutoUndo) {
+  if (state_->tr != 0) throw TargetError("Cannot change while the transaction is active");
+  state_->noAutoUndo = noAutoUndo;
+}
 void TIB_Transaction::SetRollbackOnly(bool rollbackOnly) {
   if (state_->tr != 0) throw TargetError("Cannot change while the transaction is active");
   state_->rollbackOnly = rollbackOnly;

@@ -305,14 +305,25 @@ void TIB_RowWriter::Post() {
     tarvo::firebird::StageRow(*s.block, s);
   } else {
     tarvo::firebird::TransactionState& transaction = s.transaction->State();
-    s.insert.Execute(transaction.Ensure(), true);
+    isc_tr_handle* tr = transaction.Ensure();
+    const bool savepoint = s.rowSavepoint && !transaction.autoCommit;
+    if (savepoint) tarvo::firebird::ExecuteImmediate(s.connection->State().Handle(), tr, "SAVEPOINT TARVO_LINHA");
+    s.insert.Execute(tr, true);
     try {
       const long inserted = s.insert.InsertedCount();
       if (inserted == 0) throw TargetError("Record was not inserted");
       if (inserted > 1) throw TargetError("Multiple records inserted");
       transaction.AutoCommit();
     } catch (...) {
-      transaction.UndoPending();
+      if (savepoint) {
+        try {
+          tarvo::firebird::ExecuteImmediate(s.connection->State().Handle(), tr, "ROLLBACK TO SAVEPOINT TARVO_LINHA");
+        } catch (...) {
+          transaction.broken = true;  // the row could not be taken back: nothing more may be committed
+        }
+      } else {
+        transaction.UndoPending();
+      }
       throw;
     }
   }
@@ -325,6 +336,8 @@ void TIB_RowWriter::Post() {
   // The key is only wanted to name a cut text.
   s.postedKey = s.postedCuts.empty() ? std::string() : tarvo::firebird::SlotText(s.slots.front());
 }
+
+void TIB_RowWriter::SetRowSavepoint(bool rowSavepoint) { state_->rowSavepoint = rowSavepoint; }
 
 const std::vector<TIB_CutText>& TIB_RowWriter::PostedCuts() const { return state_->postedCuts; }
 const std::string& TIB_RowWriter::PostedKey() const { return state_->postedKey; }

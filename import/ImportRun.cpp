@@ -11,6 +11,7 @@
 #include "dbf/TTable.h"
 #include "firebird/DatabaseBackup.h"
 #include "firebird/IB_Components.h"
+#include "firebird/OtherAttachments.h"
 #include "firebird/TIB_BlockWriter.h"
 #include "firebird/TargetError.h"
 #include "import/OrigTabelas.h"
@@ -23,6 +24,14 @@ const char* const kNadaAlterado = "Nada foi alterado no banco de dados.";
 
 // The six tables the run empties, in the order it empties them.
 const char* const kTabelasEsvaziadas[] = {"CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "CONVENIOS", "FORNECEDORES"};
+
+// The tables the run writes: the six it empties and the discount rows. They are reserved for the
+// run's transaction from its start, so that no other connection writes them while it runs.
+const std::vector<std::string> kTabelasReservadas = {
+    "CLIENTES", "PRODUTOS", "SECAO", "SUBSECAO", "FORNECEDORES", "CONVENIOS", "DESCONTOCONVENIOSUBSECAO"};
+
+// The environment variable with the seconds a request may wait for the server's answer.
+const char* const kNoAnswerVariable = "TARVO_ESPERA_DO_SERVIDOR";
 
 // The generators the run sets, each to the highest key of its table.
 struct GeneratorOfTable {
@@ -45,6 +54,18 @@ struct UnchangedFailure {
 
 // The operator asked the run to stop; it stops at a row boundary.
 struct StopRequest {};
+
+// The commit's answer was lost: whether the import was written cannot be known here.
+struct InDoubtCommit {
+  std::string details;
+};
+
+// Who else is attached, in the operator's words: "VALDRIM.EXE em 192.168.0.12, ...".
+std::string AttachmentList(const std::vector<TIB_Attachment>& others) {
+  std::string list;
+  for (const TIB_Attachment& a : others) list += (list.empty() ? "" : ", ") + AttachmentText(a);
+  return list;
+}
 
 // The line after `label` in a database error's message ("Column unknown" is followed by the
 // column's name), or empty.
@@ -101,6 +122,11 @@ ImportSettings ImportSettings::FromEnvironment(std::string programFolder) {
   if (const char* server = std::getenv("VALDRIM_SERVIDOR")) settings.server = server;
   if (const char* password = std::getenv("ISC_PASSWORD")) settings.password = password;
   if (const char* codePage = std::getenv(kCodePageVariable)) settings.codePage = codePage;
+  if (const char* seconds = std::getenv(kNoAnswerVariable)) {
+    char* end = nullptr;
+    const long n = std::strtol(seconds, &end, 10);
+    if (end != seconds && *end == '\0' && n > 0 && n <= 24 * 3600) settings.noAnswer = std::chrono::seconds(n);
+  }
   return settings;
 }
 
@@ -146,6 +172,9 @@ struct ImportRun::Members {
 
   Members() {
     for (const auto& line : valdrim::kSqlCadDesconto) QCadDesconto.SQLAdd(line);
+    // A product left out must leave nothing behind in the run's one transaction, also when its
+    // insert ran and only its count was wrong.
+    DestProdutos.SetRowSavepoint(true);
   }
 };
 
@@ -173,29 +202,39 @@ void ImportRun::Button1Click() {
     Interrupt();
   } catch (const UnchangedFailure& f) {
     FailUnchanged(f.text, f.details);
+  } catch (const InDoubtCommit& d) {
+    InDoubt(d.details);
   } catch (const std::exception& e) {
-    Fail(ErrorReportText(e.what()));
+    // A request the watch cancelled ends the run as its reason says.
+    switch (m_->IB_Valdrim.Cancelled()) {
+      case TIB_Cancel::Stopped:
+        Interrupt();
+        break;
+      case TIB_Cancel::NoAnswer:
+        FailUnchanged(NoAnswerText(), e.what());
+        break;
+      case TIB_Cancel::None:
+        FailUnchanged(ErrorReportText(e.what()) + "\n" + kNadaAlterado, {});
+        break;
+    }
   } catch (...) {
-    Fail("Erro desconhecido.");
+    FailUnchanged(std::string("Erro desconhecido.\n") + kNadaAlterado, {});
   }
+}
+
+std::string ImportRun::NoAnswerText() const {
+  return "O servidor do banco de dados não respondeu em " + std::to_string(settings_.noAnswer.count()) +
+         " s: a importação foi cancelada!!!\nVerifique a rede e o servidor e execute a importação de novo. " +
+         kNadaAlterado;
 }
 
 void ImportRun::EndTransaction() noexcept {
-  // Every change meant to stay was committed as its statement ran; what may still be pending
-  // is a change that failed (or all of a dry run), and it is undone.
+  // Nothing of the run was committed: all of it is undone. When the connection is gone, the
+  // server undoes it on its own, as it does for every transaction that never committed.
   try {
     m_->IBTValdrim.Rollback();
   } catch (...) {
-    // The server undoes a transaction that never committed when the attachment ends.
   }
-}
-
-void ImportRun::Fail(const std::string& text) {
-  RunSummary& summary = m_->summary;
-  EndTransaction();
-  summary.error = text;
-  summary.outcome = summary.changed ? RunOutcome::FailedAfterChanges : RunOutcome::FailedUnchanged;
-  view_.ShowError(text);
 }
 
 void ImportRun::FailUnchanged(const std::string& text, const std::string& details) {
@@ -212,7 +251,16 @@ void ImportRun::Interrupt() {
   EndTransaction();
   summary.outcome = RunOutcome::Interrupted;
   summary.error = InterruptedText(summary);
+  view_.SetButtonEnabled(true);
   view_.ShowError(summary.error, SummaryDetails(summary));
+}
+
+void ImportRun::InDoubt(const std::string& details) {
+  RunSummary& summary = m_->summary;
+  EndTransaction();
+  summary.outcome = RunOutcome::InDoubt;
+  summary.error = InDoubtText(summary);
+  view_.ShowError(summary.error, details + "\n" + SummaryDetails(summary));
 }
 
 void ImportRun::StopWhenAsked() {
@@ -227,9 +275,8 @@ void ImportRun::AlteraGenerator(const std::string& Tabela, const std::string& Ge
   const std::int32_t maximo = q.FieldByName("MAXIMO").AsInteger();
   q.SQLClear();
   q.SQLAdd("SET GENERATOR " + Generator + " TO " + std::to_string(maximo));
-  // Committed at once, as every change is, so the generator holds its new value whatever
-  // happens to the run afterwards. (A dry run's transaction commits nothing: there the
-  // rollback at the end takes the value back.)
+  // The new value takes effect with the run's commit, with everything else the run wrote (a
+  // rollback, of a dry run or of a failed run, leaves the generator as it was).
   q.ExecSQL();
   m_->summary.generators.emplace_back(Generator, maximo);
 }
@@ -242,6 +289,7 @@ void ImportRun::Run() {
   view_.SetButtonEnabled(false);
   if (!Connect()) return;
   OpenSources();
+  ReserveTarget();
   CheckTarget();
   BackUp();
   StopWhenAsked();
@@ -250,13 +298,31 @@ void ImportRun::Run() {
   CopyStages();
   StopWhenAsked();
   ResetGenerators();
-
-  // A dry run has done everything the import does; now it gives all of it back.
-  if (settings_.dryRun) m.IBTValdrim.Rollback();
+  Finish();
 
   m.summary.outcome = RunOutcome::Succeeded;
   view_.ShowMessage(SuccessText(m.summary), SummaryDetails(m.summary));
   view_.CloseWindow();
+}
+
+// The whole import is one transaction: it is committed here, once, or, for a dry run, rolled
+// back, which leaves the database as the run found it.
+void ImportRun::Finish() {
+  Members& m = *m_;
+  if (settings_.dryRun) {
+    m.IBTValdrim.Rollback();
+    return;
+  }
+  // The commit is let finish even when the operator asks to stop now: its outcome must be known.
+  m.IB_Valdrim.SetStoppable(false);
+  try {
+    m.IBTValdrim.Commit();
+  } catch (const DatabaseError& e) {
+    // The request may have reached the server and been carried out; only its answer was lost.
+    if (e.ConnectionLost()) throw InDoubtCommit{e.what()};
+    throw;
+  }
+  m.summary.changed = true;
 }
 
 bool ImportRun::Connect() {
@@ -275,7 +341,11 @@ bool ImportRun::Connect() {
 
   m.IB_Valdrim.Disconnect();
   m.IBTValdrim.SetRollbackOnly(settings_.dryRun);
-  m.IBTValdrim.SetAutoCommit(true);
+  // Every change of the run waits for its one commit at the end.
+  m.IBTValdrim.SetAutoCommit(false);
+  m.IBTValdrim.SetReservedTables(kTabelasReservadas);
+  m.IBTValdrim.SetNoAutoUndo(settings_.noAutoUndo);
+  m.IB_Valdrim.SetRequestWatch({settings_.noAnswer, [this] { return view_.StopRequested(); }});
   m.IB_Valdrim.SetUsername("SYSDBA");
   m.IB_Valdrim.SetPassword(*password);
   m.IB_Valdrim.SetServer(settings_.server);
@@ -314,6 +384,38 @@ void ImportRun::OpenSources() {
       throw UnchangedFailure{ErrorReportText(e.what()), {}};
     }
   }
+}
+
+// The run's transaction starts with the tables it writes reserved for it, and the run goes on
+// only when no other connection is attached: what another connection holds or writes could
+// neither be seen by the emptying nor be left as it was. Nothing is changed before this.
+void ImportRun::ReserveTarget() {
+  Members& m = *m_;
+  const std::string whatToDo =
+      "Feche o sistema da loja em todas as máquinas (e qualquer outro programa ligado ao banco de dados) e "
+      "execute a importação de novo. ";
+  try {
+    m.IBTValdrim.StartTransaction();
+  } catch (const DatabaseError& e) {
+    if (e.ConnectionLost()) throw;
+    if (!e.LockConflict()) throw TargetNotReady("o banco de dados recusou reservar as tabelas da importação", e);
+    // Who holds them, read in a transaction of its own.
+    std::string who;
+    try {
+      TIB_Transaction look(m.IB_Valdrim);
+      who = AttachmentList(OtherAttachments(m.IB_Valdrim, look));
+    } catch (const std::exception&) {
+    }
+    throw UnchangedFailure{"As tabelas da importação estão reservadas por outra conexão" +
+                               (who.empty() ? std::string() : " (" + who + ")") +
+                               "!!!\nPode ser outra importação em andamento. " + whatToDo + kNadaAlterado,
+                           e.what()};
+  }
+  const std::vector<TIB_Attachment> others = OtherAttachments(m.IB_Valdrim, m.IBTValdrim);
+  if (!others.empty())
+    throw UnchangedFailure{"O banco de dados está sendo usado por outra conexão: " + AttachmentList(others) + "!!!\n" +
+                               whatToDo + kNadaAlterado,
+                           {}};
 }
 
 // Every statement the run will use is prepared before the first delete, so that a table,
@@ -376,12 +478,10 @@ void ImportRun::BackUp() {
   m_->summary.backupFile = settings_.backupFile;
 }
 
-// The six tables are emptied in one step: the deletes run in one transaction and are
-// committed together, so that a refusal of any of them (another connection holding a change
-// to a table, the store's system left open on another machine) leaves all six as they were.
+// The six tables are emptied in the run's transaction; what was in them comes back with any
+// rollback.
 void ImportRun::EmptyTarget() {
   Members& m = *m_;
-  m.IBTValdrim.SetAutoCommit(false);
   const char* tabela = nullptr;
   try {
     for (const char* t : kTabelasEsvaziadas) {
@@ -390,24 +490,17 @@ void ImportRun::EmptyTarget() {
       m.QExec.SQLAdd(std::string("DELETE FROM ") + t);
       m.QExec.ExecSQL();
     }
-    tabela = nullptr;
-    m.IBTValdrim.CommitRetaining();
   } catch (const DatabaseError& e) {
-    m.IBTValdrim.SetAutoCommit(true);
-    if (e.LockConflict() && tabela)
+    if (e.ConnectionLost()) throw;
+    if (e.LockConflict())
       throw UnchangedFailure{std::string("A tabela ") + tabela +
                                  " está sendo usada por outra conexão!!!\n"
                                  "Feche o sistema da loja em todas as máquinas e execute a importação de novo. " +
                                  kNadaAlterado,
                              e.what()};
-    if (e.ConnectionLost()) throw;
-    throw UnchangedFailure{std::string("O banco de dados recusou esvaziar ") +
-                               (tabela ? std::string("a tabela ") + tabela : std::string("as tabelas")) + "!!!\n" +
-                               kNadaAlterado,
-                           e.what()};
+    throw UnchangedFailure{
+        std::string("O banco de dados recusou esvaziar a tabela ") + tabela + "!!!\n" + kNadaAlterado, e.what()};
   }
-  m.IBTValdrim.SetAutoCommit(true);
-  m.summary.changed = !settings_.dryRun;
 }
 
 void ImportRun::PointSources() {
@@ -445,8 +538,7 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
   }
 
   // In blocks: the rule's Post checks each row and keeps it in the block; a full block is sent
-  // and committed, and the run stops only there, between blocks, so that what stays in the
-  // database is whole blocks.
+  // to the server.
   Members& m = *m_;
   struct Batching {
     Members& m;
@@ -489,19 +581,17 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
     source.Next();
     view_.GaugeAddProgress(1);
     view_.ProcessMessages();
-    if (block->Full()) {
-      FlushBlock(step, dest, *block, sourceKey != nullptr);
-      StopWhenAsked();
-    }
+    if (block->Full()) FlushBlock(step, dest, *block, sourceKey != nullptr);
+    StopWhenAsked();
   }
   FlushBlock(step, dest, *block, sourceKey != nullptr);
 }
 
 // Sends the block, then accounts for each of its records in the order of the source. A row the
 // block could not write (refused inside it, or the whole block failed) is written again alone
-// through the row writer, as the window writes every row: a refused product is left out with the
-// window's own message, and in the other stages the first refused row ends the run with every
-// row before it committed and none after it.
+// through the row writer, as the row-by-row import writes every row: a refused product is left
+// out with that import's own message, and in the other stages the first refused row ends the run
+// (the rows before it written, and taken back with the rest, as row by row).
 void ImportRun::FlushBlock(StepSummary& step, TIB_RowWriter& dest, TIB_BlockWriter& block, bool dropRefused) {
   Members& m = *m_;
   const std::vector<char>* refused = nullptr;
@@ -518,8 +608,22 @@ void ImportRun::FlushBlock(StepSummary& step, TIB_RowWriter& dest, TIB_BlockWrit
   std::vector<Members::PendingRow> rows;
   rows.swap(m.pending);
   m.batching = false;  // products left out from here on are listed at once
+  // Each record of the block was counted as read when the stage kept it; a row that ends the
+  // run leaves the count where the row-by-row import leaves it: the records before it.
+  const std::int64_t readBefore = step.read - static_cast<std::int64_t>(rows.size());
+  std::size_t entry = 0;
+  struct ReadCount {
+    StepSummary& step;
+    const std::int64_t& readBefore;
+    const std::size_t& entry;
+    const std::size_t total;
+    ~ReadCount() {
+      if (entry < total) step.read = readBefore + static_cast<std::int64_t>(entry);
+    }
+  } readCount{step, readBefore, entry, rows.size()};
   int at = 0;
-  for (Members::PendingRow& row : rows) {
+  for (; entry < rows.size(); ++entry) {
+    Members::PendingRow& row = rows[entry];
     if (!row.inBlock) {
       DropProduct(step, std::move(row.codigo), std::move(row.error));
       continue;

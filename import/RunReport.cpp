@@ -4,23 +4,18 @@ int ExitStatusOf(const RunSummary& summary) {
   switch (summary.outcome) {
     case RunOutcome::Succeeded:
       return 0;
-    case RunOutcome::FailedAfterChanges:
-      return 1;
-    case RunOutcome::Interrupted:
-      return summary.changed ? 1 : 2;
+    case RunOutcome::InDoubt:
+      return 3;
     case RunOutcome::NotRun:
     case RunOutcome::Cancelled:
     case RunOutcome::FailedUnchanged:
+    case RunOutcome::Interrupted:
       return 2;
   }
   return 2;
 }
 
-bool DatabaseChanged(const RunSummary& summary) {
-  if (summary.dryRun) return false;
-  return summary.changed || summary.outcome == RunOutcome::Succeeded ||
-         summary.outcome == RunOutcome::FailedAfterChanges;
-}
+bool DatabaseChanged(const RunSummary& summary) { return !summary.dryRun && summary.changed; }
 
 const char* ResultName(RunOutcome outcome) {
   switch (outcome) {
@@ -30,10 +25,10 @@ const char* ResultName(RunOutcome outcome) {
       return "cancelled";
     case RunOutcome::FailedUnchanged:
       return "failed_unchanged";
-    case RunOutcome::FailedAfterChanges:
-      return "failed_after_changes";
     case RunOutcome::Interrupted:
       return "interrupted";
+    case RunOutcome::InDoubt:
+      return "in_doubt";
     case RunOutcome::NotRun:
       return "not_run";
   }

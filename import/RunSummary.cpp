@@ -119,8 +119,20 @@ std::string SummaryDetails(const RunSummary& summary) {
 
 std::string InterruptedText(const RunSummary& summary) {
   if (summary.dryRun) return "Simulação interrompida!!!\nNada foi gravado no banco de dados.";
-  if (!summary.changed) return "Importação interrompida!!!\nNada foi alterado no banco de dados.";
-  return "Importação interrompida!!!\n"
-         "O que já foi gravado continua no banco de dados, mas a importação ficou incompleta e os geradores "
-         "não foram ajustados. Execute a importação de novo: ela importa tudo desde o início.";
+  return "Importação interrompida!!!\nNada foi alterado no banco de dados.";
+}
+
+std::string InDoubtText(const RunSummary& summary) {
+  std::int64_t clientes = 0;
+  for (const StepSummary& step : summary.steps)
+    if (step.name == "Clientes") clientes = step.written;
+  std::int32_t generator = 0;
+  for (const auto& [name, value] : summary.generators)
+    if (name == "GEN_CLIENTES_ID") generator = value;
+  return "A ligação com o servidor caiu enquanto a importação era confirmada: não foi possível saber se a "
+         "importação foi gravada!!!\nPara saber, abra o banco de dados (no isql: SELECT COUNT(*) FROM CLIENTES; e "
+         "SELECT GEN_ID(GEN_CLIENTES_ID, 0) FROM RDB$DATABASE;): com " +
+         std::to_string(clientes) + " cliente(s) e GEN_CLIENTES_ID = " + std::to_string(generator) +
+         ", a importação foi gravada inteira; com os dados de antes, nada foi alterado e a importação pode ser feita "
+         "de novo. O banco de dados nunca fica com uma parte da importação.";
 }

@@ -406,7 +406,7 @@ TEST_F(ConsoleTest, ARefusedClientInABlockEndsTheRunAsRowByRow) {
   std::string windowDatabase;
   ImportRun window(view, WindowProgram(kSeedRows + std::string(kRecusado), windowDatabase));
   window.Button1Click();
-  ASSERT_EQ(window.Summary().outcome, RunOutcome::FailedAfterChanges);
+  ASSERT_EQ(window.Summary().outcome, RunOutcome::FailedUnchanged);
   ASSERT_NE(window.Summary().error.find("SEM_CLIENTE_10"), std::string::npos) << window.Summary().error;
   ASSERT_EQ(window.Summary().steps.at(0).written, 10);
 

@@ -140,7 +140,7 @@ TEST_F(RunTargetGuardsTest, ARowWhoseCommitFailedIsNeverCommittedLater) {
   second.Button1Click();
   EXPECT_EQ(OnlyBox().kind, Box::Error);
   EXPECT_NE(OnlyBox().text.find("recusado no commit"), std::string::npos) << OnlyBox().text;
-  EXPECT_EQ(second.Summary().outcome, RunOutcome::FailedAfterChanges);
+  EXPECT_EQ(second.Summary().outcome, RunOutcome::FailedUnchanged);
   EXPECT_EQ(Query("SELECT NOME FROM CLIENTES ORDER BY CODIGO"), (QueryRows{{"Cliente 1"}}));
 }
 
@@ -160,7 +160,7 @@ TEST_F(RunTargetGuardsTest, AFullDiskEndsTheRunInsteadOfLeavingProductsOut) {
   run.Button1Click();
 
   const RunSummary& summary = run.Summary();
-  EXPECT_EQ(summary.outcome, RunOutcome::FailedAfterChanges);
+  EXPECT_EQ(summary.outcome, RunOutcome::FailedUnchanged);
   EXPECT_EQ(OnlyBox().kind, Box::Error);
   EXPECT_NE(OnlyBox().text.find("No space left on device"), std::string::npos) << OnlyBox().text;
   EXPECT_TRUE(summary.droppedProducts.empty()) << summary.droppedProducts.front().error;

@@ -3,7 +3,9 @@
 // shape of the connection / transaction / statement components the import is written against.
 // The implementation may add private members and helpers; the public names below are what
 // the run and the stages use.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +28,19 @@ struct RowWriterState;
 struct ColumnSlot;
 }  // namespace tarvo::firebird
 
+// What a connection does with the requests it waits on. A request that gets no answer for
+// `noAnswer` is cancelled (0: it may wait as long as the server takes); so is one that waits
+// while `stopAsked` answers true. `stopAsked` is called from the watch's own thread: it must do
+// no more than read a flag. When a cancelled request still gets no answer (a link that froze),
+// the client's side of the connection is closed and the call returns with its network error.
+struct TIB_RequestWatch {
+  std::chrono::milliseconds noAnswer{0};
+  std::function<bool()> stopAsked;
+};
+
+// Why the watch cancelled a request of the connection, if it did.
+enum class TIB_Cancel { None, Stopped, NoAnswer };
+
 class TIB_Connection {
  public:
   TIB_Connection();
@@ -47,6 +62,14 @@ class TIB_Connection {
   void Connect();
   void Disconnect();  // frees every statement and ends the transaction first; nothing when not connected
   bool Connected() const;
+
+  // Set before Connect; the watch runs while the connection is connected.
+  void SetRequestWatch(TIB_RequestWatch watch);
+  // Whether a stop asked of the watch cancels a request (on by default): the request that
+  // commits the work is let finish, so that its outcome is known.
+  void SetStoppable(bool stoppable);
+  // Why the watch cancelled a request since the connect (None when it did not).
+  TIB_Cancel Cancelled() const;
 
   tarvo::firebird::ConnectionState& State() const { return *state_; }
 
@@ -78,6 +101,15 @@ class TIB_Transaction {
   // several statements are committed together, or undone together by Rollback.
   void SetAutoCommit(bool autoCommit);
   bool AutoCommit() const;
+
+  // Tables reserved for this transaction when it starts (protected write): no other
+  // transaction may write them until it ends, and it does not start while another holds a
+  // reservation of one of them (lock conflict, at once). Changed only while not started.
+  void SetReservedTables(std::vector<std::string> tables);
+  // The transaction keeps no undo log of its own (isc_tpb_no_auto_undo): less memory on the
+  // server for a long transaction; a rollback then undoes its work by reading it back.
+  // Statements and savepoints still undo their own failures. Changed only while not started.
+  void SetNoAutoUndo(bool noAutoUndo);
 
   tarvo::firebird::TransactionState& State() const { return *state_; }
 
@@ -204,6 +236,12 @@ class TIB_RowWriter {
   // kept as the block's next row instead.
   void Post();
   void Cancel();
+
+  // With auto-commit off, a row whose insert ran but that Post still refuses (its count, its
+  // check) is taken back by a rollback to a savepoint set before its insert, so that it leaves
+  // nothing behind in the transaction: for a table whose refused rows are left out while the
+  // work goes on. It costs one request more per row written alone.
+  void SetRowSavepoint(bool rowSavepoint);
 
   // The texts of the last posted row that were cut to their column's length, and, when there
   // are any, that row's first column (CODIGO) as text.

@@ -1,8 +1,7 @@
 #pragma once
 // Rows of one row writer sent to the server as blocks: the rows a stage posts are gathered and
-// sent together as one EXECUTE BLOCK, prepared once, with one commit per block. Over a slow
-// link or on a database with forced writes, a row alone costs three round trips and a disk
-// sync; a block of rows costs two round trips and one sync.
+// sent together as one EXECUTE BLOCK, prepared once. Over a slow link a row alone costs two
+// round trips (its insert and its count); a block of hundreds of rows costs one.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +14,8 @@ struct BlockWriterState;
 
 class TIB_BlockWriter {
  public:
-  // `rowsPerBlock` is capped to what one statement can hold for the table (the statement text
-  // and the parameters; see MaxRowsPerBlock). With `refusedRowsGoOn`, a row the database
+  // `rowsPerBlock` is capped to what one statement can hold for the table (32 767 parameters,
+  // one per column of each row). With `refusedRowsGoOn`, a row the database
   // refuses (the refusals DatabaseError::RowRefused names) is caught inside the block and the
   // other rows are written; without it, a refusal fails the whole block and nothing of it
   // stays. Any other fault fails the whole block either way.
@@ -42,7 +41,8 @@ class TIB_BlockWriter {
   int Pending() const;
   bool Full() const;
 
-  // Sends the pending rows as one block and commits them (auto-commit). Returns one flag per
+  // Sends the pending rows as one block (committed at once when the transaction auto-commits;
+  // otherwise they wait for the transaction's commit). Returns one flag per
   // pending row: nonzero for a row the database refused inside the block. Throws when the whole
   // block failed; nothing of it is pending then. The rows stay here until Clear, so that some
   // can be written again alone.

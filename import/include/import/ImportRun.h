@@ -1,6 +1,7 @@
 #pragma once
 // The import run: everything the import button does, free of widgets. The window owns one
 // ImportRun and calls Button1Click from its button's click handler.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,15 +36,24 @@ struct ImportSettings {
   // before anything is changed.
   std::string codePage;
   // Rows per block: above 1, the stages of clients, products, subsections and suppliers send
-  // their rows to the server in blocks of this many, one commit per block (over a slow link, or
-  // on a database with forced writes, a row alone costs three round trips and a disk sync).
-  // 1 writes and commits every row alone, as the window does.
-  int rowsPerBlock = 1;
+  // their rows to the server in blocks of up to this many (over a link, a row alone costs two
+  // round trips); each table's block is also capped to what one statement holds for it. 1
+  // writes every row alone. The window and the console program use the same default.
+  int rowsPerBlock = kDefaultRowsPerBlock;
+  // A request to the server that gets no answer for this long is cancelled and the run ends
+  // with nothing changed (TARVO_ESPERA_DO_SERVIDOR, in seconds).
+  std::chrono::seconds noAnswer = kDefaultNoAnswer;
+  // The run's transaction keeps no undo log of its own (see TIB_Transaction::SetNoAutoUndo).
+  bool noAutoUndo = false;
+
+  static constexpr int kDefaultRowsPerBlock = 256;
+  static constexpr std::chrono::seconds kDefaultNoAnswer{120};
 
   // The database the run opens: databasePath, or VALDRIM.FDB in the program's folder.
   std::string DatabaseFile() const;
 
-  // Reads VALDRIM_SERVIDOR, ISC_PASSWORD and TARVO_PAGINA_DE_CODIGO from the environment.
+  // Reads VALDRIM_SERVIDOR, ISC_PASSWORD, TARVO_PAGINA_DE_CODIGO and TARVO_ESPERA_DO_SERVIDOR
+  // from the environment.
   static ImportSettings FromEnvironment(std::string programFolder);
 };
 
@@ -54,7 +64,8 @@ class ImportRun {
   ImportRun(const ImportRun&) = delete;
   ImportRun& operator=(const ImportRun&) = delete;
 
-  // The whole import, from disabling the button to closing the window. Never throws: a
+  // The whole import, from disabling the button to closing the window, in one transaction
+  // committed at its end: whatever stops it leaves the database as it was. Never throws: a
   // failure goes to the view's error report.
   void Button1Click();
 
@@ -72,12 +83,14 @@ class ImportRun {
   void Run();
   bool Connect();  // false: no password, or the connection failed (reported; back to idle)
   void OpenSources();
+  void ReserveTarget();
   void CheckTarget();
   void BackUp();
   void EmptyTarget();
   void PointSources();
   void CopyStages();
   void ResetGenerators();
+  void Finish();  // the commit (a dry run's rollback)
 
   // The frame every stage follows; `rule` handles one record and tells whether it posted a row.
   // With `block`, the rows posted go to the server in blocks (see FlushBlock); `sourceKey` is
@@ -96,9 +109,10 @@ class ImportRun {
   void StopWhenAsked();  // ends the run here when the operator asked it to stop
 
   void EndTransaction() noexcept;
-  void Fail(const std::string& text);  // the default error report
   void FailUnchanged(const std::string& text, const std::string& details);
   void Interrupt();
+  void InDoubt(const std::string& details);
+  std::string NoAnswerText() const;
 
   ImportView& view_;
   ImportSettings settings_;

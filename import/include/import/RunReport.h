@@ -8,14 +8,16 @@
 
 #include "import/ImportRun.h"
 
-// The exit status of the program for a run: 0 success, 1 stopped after changing the database,
-// 2 nothing in the database was changed.
+// The exit status of the program for a run: 0 success, 2 nothing in the database was changed
+// (every failure and interrupt: the import is one transaction), 3 the commit's answer was lost
+// and whether the import was written is unknown. (1 is the console's: the import was written
+// but its report could not be.)
 int ExitStatusOf(const RunSummary& summary);
 
-// Whether the run left the database changed: something was committed (never by a dry run).
+// Whether the run left the database changed: the import was committed (never by a dry run).
 bool DatabaseChanged(const RunSummary& summary);
 
-// "success", "cancelled", "failed_unchanged", "failed_after_changes", "interrupted" ("not_run" before a run).
+// "success", "cancelled", "failed_unchanged", "interrupted", "in_doubt" ("not_run" before a run).
 const char* ResultName(RunOutcome outcome);
 
 // The report of a run. `error` is the failure's text (the summary's, or why no password was given).

@@ -48,20 +48,18 @@ inline constexpr const char* kCodePageVariable = "TARVO_PAGINA_DE_CODIGO";
 // How a run ended, for a caller that must know whether the database was changed.
 enum class RunOutcome {
   NotRun,
-  Succeeded,           // the success message was shown (products may have been left out)
-  Cancelled,           // no password was given; nothing was changed
-  FailedUnchanged,     // stopped with the database as it was: the connection, a source table
-                       // that would not open, a target that lacks what the run writes, a table
-                       // another connection holds, or any failure of a dry run (rolled back)
-  FailedAfterChanges,  // stopped after it had begun changing the database
-  Interrupted,         // stopped at a row boundary on the operator's request; `changed` tells
-                       // whether anything had been committed
+  Succeeded,        // the success message was shown (products may have been left out)
+  Cancelled,        // no password was given; nothing was changed
+  FailedUnchanged,  // stopped by a failure, with the database as it was: the whole import is one
+                    // transaction, and nothing of it was committed
+  Interrupted,      // stopped on the operator's request; nothing was committed
+  InDoubt,          // the commit was sent and its answer lost: whether it was written is unknown
 };
 
 struct RunSummary {
   bool dryRun = false;
   RunOutcome outcome = RunOutcome::NotRun;
-  bool changed = false;    // something was committed to the database (never in a dry run)
+  bool changed = false;    // the import was committed (never in a dry run)
   std::string error;       // the message of a failure, as the operator was shown it
   std::string backupFile;  // the backup made before the database was emptied; empty: none
   std::vector<StepSummary> steps;
@@ -88,3 +86,5 @@ std::string SuccessText(const RunSummary& summary);
 std::string SummaryDetails(const RunSummary& summary);
 // The box of a run stopped on the operator's request.
 std::string InterruptedText(const RunSummary& summary);
+// The box of a run whose commit got no answer: what is known, and how to find out the rest.
+std::string InDoubtText(const RunSummary& summary);
