@@ -60,8 +60,7 @@ void RequestWatch::Watch() {
     TIB_Cancel why = TIB_Cancel::None;
     if (settings_.noAnswer.count() > 0 && now - Clock::time_point(Clock::duration(since)) >= settings_.noAnswer)
       why = TIB_Cancel::NoAnswer;
-    else if (stoppable_.load() && settings_.stopAsked && settings_.stopAsked())
-      why = TIB_Cancel::Stopped;
+    else if (stoppable_.load() && settings_.stopAsked && settings_.stopAsked()) why = TIB_Cancel::Stopped;
     if (why == TIB_Cancel::None) continue;
     if (reason_.load() == TIB_Cancel::None) reason_.store(why);
     Client().cancel_operation(status, &db, fb_cancel_raise);

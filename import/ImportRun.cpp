@@ -391,31 +391,46 @@ void ImportRun::OpenSources() {
 // neither be seen by the emptying nor be left as it was. Nothing is changed before this.
 void ImportRun::ReserveTarget() {
   Members& m = *m_;
-  const std::string whatToDo =
-      "Feche o sistema da loja em todas as máquinas (e qualquer outro programa ligado ao banco de dados) e "
-      "execute a importação de novo. ";
+  const auto inUse = [](const std::string& who) {
+    return "O banco de dados está sendo usado por outra conexão: " + who +
+           "!!!\nFeche o sistema da loja em todas as máquinas (e qualquer outro programa ligado ao banco de "
+           "dados) e execute a importação de novo. " +
+           kNadaAlterado;
+  };
   try {
     m.IBTValdrim.StartTransaction();
   } catch (const DatabaseError& e) {
     if (e.ConnectionLost()) throw;
-    if (!e.LockConflict()) throw TargetNotReady("o banco de dados recusou reservar as tabelas da importação", e);
-    // Who holds them, read in a transaction of its own.
-    std::string who;
-    try {
-      TIB_Transaction look(m.IB_Valdrim);
-      who = AttachmentList(OtherAttachments(m.IB_Valdrim, look));
-    } catch (const std::exception&) {
+    // Who holds the tables, or which of them the database lacks, read in a transaction of its own.
+    TIB_Transaction look(m.IB_Valdrim);
+    if (e.LockConflict()) {
+      std::string who;
+      try {
+        who = AttachmentList(OtherAttachments(m.IB_Valdrim, look));
+      } catch (const std::exception&) {
+      }
+      if (!who.empty()) throw UnchangedFailure{inUse(who), e.what()};
+      throw UnchangedFailure{
+          "As tabelas da importação estão reservadas por outra conexão!!!\n"
+          "Pode ser outra importação em andamento: espere que ela termine. " +
+              std::string(kNadaAlterado),
+          e.what()};
     }
-    throw UnchangedFailure{"As tabelas da importação estão reservadas por outra conexão" +
-                               (who.empty() ? std::string() : " (" + who + ")") +
-                               "!!!\nPode ser outra importação em andamento. " + whatToDo + kNadaAlterado,
-                           e.what()};
+    for (const std::string& tabela : kTabelasReservadas) {
+      bool exists = true;
+      try {
+        TIB_Query q(m.IB_Valdrim, look);
+        q.SQLAdd("SELECT COUNT(*) EXISTE FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = '" + tabela + "'");
+        q.Open();
+        exists = q.FieldByName("EXISTE").AsInteger() != 0;
+      } catch (const std::exception&) {
+      }
+      if (!exists) throw TargetNotReady("falta a tabela " + tabela, e);
+    }
+    throw TargetNotReady("o banco de dados recusou reservar as tabelas da importação", e);
   }
   const std::vector<TIB_Attachment> others = OtherAttachments(m.IB_Valdrim, m.IBTValdrim);
-  if (!others.empty())
-    throw UnchangedFailure{"O banco de dados está sendo usado por outra conexão: " + AttachmentList(others) + "!!!\n" +
-                               whatToDo + kNadaAlterado,
-                           {}};
+  if (!others.empty()) throw UnchangedFailure{inUse(AttachmentList(others)), {}};
 }
 
 // Every statement the run will use is prepared before the first delete, so that a table,

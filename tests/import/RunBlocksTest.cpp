@@ -1,6 +1,8 @@
-// The run in blocks, stopped by the operator: it stops between blocks, keeps whole blocks and
-// counts what it committed; a dry run in blocks keeps nothing.
+// The run stopped by the operator, in blocks and row by row: it stops where it is and gives
+// everything back; a dry run ends the same way.
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include "RunTestSupport.h"
 
@@ -8,11 +10,12 @@ namespace tarvo::test {
 namespace {
 
 // A window that asks the run to stop once it has seen `stopAfter` records of the clients stage.
+// The run's watch asks too, from its own thread, while a request waits on the server.
 class StoppingView : public FakeView {
  public:
   int stopAfter = 0;
-  int clientRecords = -1;  // the stage's first pump comes before its first record
-  bool StopRequested() override { return clientRecords >= stopAfter; }
+  std::atomic<int> clientRecords{-1};  // the stage's first pump comes before its first record
+  bool StopRequested() override { return clientRecords.load() >= stopAfter; }
   void ProcessMessages() override {
     FakeView::ProcessMessages();
     if (!statuses.empty() && statuses.back() == "Importando clientes...") ++clientRecords;
@@ -21,36 +24,42 @@ class StoppingView : public FakeView {
 
 class RunBlocksTest : public RunTest {};
 
-TEST_F(RunBlocksTest, AStopEndsTheRunBetweenBlocksCountingWhatWasCommitted) {
+TEST_F(RunBlocksTest, AStopEndsTheRunWithNothingChanged) {
   TableSetRows rows;
   for (int i = 0; i < 20; ++i) rows.clientes.push_back({{"NOMCLIE1", "Cliente " + std::to_string(i)}});
   rows.produtos = {{{"CODMAT03", "0001"}, {"DESMAT03", "Produto"}}};
   WriteSource(rows);
+  Sql("INSERT INTO CLIENTES (CODIGO, NOME) VALUES (901, 'Antigo'); COMMIT;");
+  const std::string before = Server().Contents(database_);
   struct Case {
     const char* name;
     bool dryRun;
-    long clientsLeft;  // in the database after the run
+    int rowsPerBlock;
+    const char* text;
   };
-  // Asked to stop at the 10th client, in blocks of 7: the block of clients 8 to 14 is written
-  // and committed, and the run stops before the next.
-  const Case cases[] = {{"import", false, 14}, {"dry run", true, 1}};
+  const Case cases[] = {
+      {"import in blocks", false, 7, "Importação interrompida!!!\nNada foi alterado no banco de dados."},
+      {"import row by row", false, 1, "Importação interrompida!!!\nNada foi alterado no banco de dados."},
+      {"dry run", true, 7, "Simulação interrompida!!!\nNada foi gravado no banco de dados."},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Sql("DELETE FROM CLIENTES; COMMIT; INSERT INTO CLIENTES (CODIGO, NOME) VALUES (901, 'Antigo'); COMMIT;");
     StoppingView stopping;
     stopping.folder = sourceFolder_.string();
     stopping.stopAfter = 10;
     ImportSettings settings = Settings();
-    settings.rowsPerBlock = 7;
+    settings.rowsPerBlock = c.rowsPerBlock;
     settings.dryRun = c.dryRun;
     ImportRun run(stopping, settings);
     run.Button1Click();
     const RunSummary& summary = run.Summary();
     EXPECT_EQ(summary.outcome, RunOutcome::Interrupted);
+    ASSERT_EQ(stopping.boxes.size(), 1u);
+    EXPECT_EQ(stopping.boxes[0].text, c.text);
+    EXPECT_TRUE(stopping.buttonEnabled);
     ASSERT_EQ(summary.steps.size(), 1u);
-    EXPECT_EQ(summary.steps[0].read, 14);
-    EXPECT_EQ(summary.steps[0].written, 14);
-    EXPECT_EQ(Count("CLIENTES"), c.clientsLeft);
+    EXPECT_EQ(summary.steps[0].read, 10);
+    EXPECT_EQ(Server().Contents(database_), before);
   }
 }
 

@@ -89,7 +89,11 @@ class RunDamagedTablesTest : public RunTest {
   }
 
   // The old rows again, with only the seeded discount row (runs add theirs to the old ones).
-  void Reseed() { Sql("DELETE FROM descontoconveniosubsecao; COMMIT;\n" + std::string(kSeedRows)); }
+  void Reseed() {
+    Sql("DELETE FROM descontoconveniosubsecao; DELETE FROM CLIENTES; DELETE FROM PRODUTOS; DELETE FROM SECAO; "
+        "DELETE FROM SUBSECAO; DELETE FROM FORNECEDORES; DELETE FROM CONVENIOS; COMMIT;\n" +
+        std::string(kSeedRows));
+  }
 
   // The bytes the fixture writer gives for `rows` in `layout`, to be damaged before writing.
   Bytes TableBytes(const DbfLayout& layout, const std::vector<DbfRow>& rows) {
@@ -325,7 +329,9 @@ TEST_F(RunDamagedTablesTest, AsterisksInAProductPriceDropThatProductAndTheRunGoe
   EXPECT_TRUE(view.closed);
 }
 
-TEST_F(RunDamagedTablesTest, AsterisksInADiscountEndTheRunAtThatRecordKeepingWhatWasCommitted) {
+// A discount of asterisks ends the run at its record, in the subsection stage or in the last
+// stage, with the database exactly as it was: what the stages before it wrote is taken back.
+TEST_F(RunDamagedTablesTest, AsterisksInADiscountEndTheRunAtThatRecordWithNothingChanged) {
   struct Case {
     const char* what;
     std::function<void(TableSetRows&)> damage;
@@ -333,8 +339,6 @@ TEST_F(RunDamagedTablesTest, AsterisksInADiscountEndTheRunAtThatRecordKeepingWha
     const char* status;  // the stage that was running
     int stage;           // its place among the gauge's stages
     int progress;        // records counted on the gauge before the failure
-    // What the target holds afterwards, table by table.
-    std::map<std::string, QueryRows> target;
   };
   const std::vector<Case> cases = {
       {"a subsection's maximum discount",
@@ -343,58 +347,42 @@ TEST_F(RunDamagedTablesTest, AsterisksInADiscountEndTheRunAtThatRecordKeepingWha
          s.subSecao.push_back({{"CODGRU21", "21"}, {"DESGRU21", "Depois"}});
        },
        "OrigSubSecao: field 'DESMAX21' of record 3 in GRUPO21I.DBF holds '***************', which is not a number.",
-       "Importando Subclasses...",
-       2,
-       2,
-       {{"SELECT CODIGO, NOME FROM SUBSECAO ORDER BY CODIGO", {{"7", "Genéricos"}, {"12", "Perfumaria"}}},
-        {"SELECT CODIGO, NOME FROM FORNECEDORES", {}},
-        {"SELECT CODIGO, NOME FROM CONVENIOS", {}},
-        {"SELECT CONVENIO, SUBSECAO FROM descontoconveniosubsecao", {{"9", "9"}}}}},
+       "Importando Subclasses...", 2, 2},
       {"an agreement's discount",
        [](TableSetRows& s) {
          s.convenios.insert(s.convenios.begin() + 1,
                             DbfRow{{"CODCON23", "8"}, {"NOMCON23", "Estrelas"}, {"DESCON23", kStars}});
        },
        "OrigConvenios: field 'DESCON23' of record 2 in CONVE23I.DBF holds '***************', which is not a number.",
-       "Importando Convênios...",
-       4,
-       1,
-       // The agreement's row is posted before its discount is read, so it stays, without
-       // discount rows; the agreement after it is never reached.
-       {{"SELECT CODIGO, NOME FROM SUBSECAO ORDER BY CODIGO", {{"7", "Genéricos"}, {"12", "Perfumaria"}}},
-        {"SELECT CODIGO, NOME FROM FORNECEDORES ORDER BY CODIGO", {{"3", "Drogas Araújo"}, {"4", "Sul"}}},
-        {"SELECT CODIGO, NOME FROM CONVENIOS ORDER BY CODIGO", {{"5", "Prefeitura"}, {"8", "Estrelas"}}},
-        {"SELECT CONVENIO, SUBSECAO FROM descontoconveniosubsecao ORDER BY CONVENIO, SUBSECAO",
-         {{"5", "7"}, {"5", "12"}, {"9", "9"}}}}},
+       "Importando Convênios...", 4, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Reseed();
-    Sql("SET GENERATOR GEN_CLIENTES_ID TO 900; COMMIT;");
-    TableSetRows store = Store();
-    c.damage(store);
-    WriteSource(store);
-    view.boxes.clear();
-    view.statuses.clear();
-    view.gaugeStages.clear();
-    view.closed = false;
-    Press();
+    for (int rowsPerBlock : {1, ImportSettings::kDefaultRowsPerBlock}) {
+      SCOPED_TRACE(std::string(c.what) + " in blocks of " + std::to_string(rowsPerBlock));
+      Reseed();
+      Sql("SET GENERATOR GEN_CLIENTES_ID TO 900; COMMIT;");
+      const std::string before = Server().Contents(database_);
+      TableSetRows store = Store();
+      c.damage(store);
+      WriteSource(store);
+      view.boxes.clear();
+      view.statuses.clear();
+      view.gaugeStages.clear();
+      view.closed = false;
+      ImportSettings settings = Settings();
+      settings.rowsPerBlock = rowsPerBlock;
+      Press(settings);
 
-    const Box& box = OnlyBox();
-    EXPECT_EQ(box.kind, Box::Error);
-    EXPECT_EQ(box.text, c.message);
-    EXPECT_FALSE(view.closed);
-    EXPECT_EQ(view.statuses.back(), c.status);
-    ASSERT_EQ(view.gaugeStages.size(), static_cast<std::size_t>(c.stage + 1));
-    EXPECT_EQ(view.gaugeStages.back().progress, c.progress);
-
-    // The stages before it are complete and committed; the old rows are gone.
-    EXPECT_EQ(Query("SELECT CODIGO, NOME FROM CLIENTES ORDER BY CODIGO"),
-              (QueryRows{{"1", "José da Conceição"}, {"2", "Ana"}}));
-    EXPECT_EQ(Query("SELECT CODIGO FROM PRODUTOS ORDER BY CODIGO"), (QueryRows{{"0001"}, {"0002"}}));
-    EXPECT_EQ(Query("SELECT CODIGO, SECAO FROM SECAO"), (QueryRows{{"1", "CLASSE GLOBAL"}}));
-    for (const auto& [select, rows] : c.target) EXPECT_EQ(Query(select), rows) << select;
-    EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 900) << "no generator is reset after a failure";
+      const Box& box = OnlyBox();
+      EXPECT_EQ(box.kind, Box::Error);
+      EXPECT_EQ(box.text, c.message + "\nNada foi alterado no banco de dados.");
+      EXPECT_FALSE(view.closed);
+      EXPECT_TRUE(view.buttonEnabled);
+      EXPECT_EQ(view.statuses.back(), c.status);
+      ASSERT_EQ(view.gaugeStages.size(), static_cast<std::size_t>(c.stage + 1));
+      EXPECT_EQ(view.gaugeStages.back().progress, c.progress);
+      EXPECT_EQ(Server().Contents(database_), before) << "every table and generator as before the run";
+    }
   }
 }
 

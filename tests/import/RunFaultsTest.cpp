@@ -38,40 +38,44 @@ class RunFaultsTest : public RunTest {
   }
 };
 
-// The server dies in the middle of a stage: the run ends at once with the error, and exactly
-// the rows posted before the fault are in the database once it is back.
+// The server dies in the middle of a stage: the run ends at once with the error, and once the
+// server is back the database is exactly as it was before the run.
 TEST_F(RunFaultsTest, ServerKilledInTheMiddleOfAStage) {
   struct Case {
     const char* status;
     int killAfter;
-    long clientes;
-    long produtos;
   };
   const Case cases[] = {
-      {"Importando clientes...", 30, 30, 0},
-      {"Importando Produtos...", 50, 80, 50},
+      {"Importando clientes...", 30},
+      {"Importando Produtos...", 50},
   };
+  Sql(kSeedRows);
+  Sql("SET GENERATOR GEN_CLIENTES_ID TO 901; COMMIT;");
+  const std::string before = Server().Contents(database_);
+  WriteSource({.clientes = Clientes(80), .produtos = Produtos(200)});
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.status);
-    view = FakeView{};
-    view.folder = sourceFolder_.string();
-    Sql("DELETE FROM CLIENTES; DELETE FROM PRODUTOS; COMMIT;");
-    WriteSource({.clientes = Clientes(80), .produtos = Produtos(200)});
-    view.onProcessMessages = [&](const std::string& status) {
-      if (status == c.status && view.gauge.Progress() == c.killAfter && Server().Running()) Server().Kill();
-    };
-    Press();
+    for (int rowsPerBlock : {1, ImportSettings::kDefaultRowsPerBlock}) {
+      SCOPED_TRACE(std::string(c.status) + " in blocks of " + std::to_string(rowsPerBlock));
+      view = FakeView{};
+      view.folder = sourceFolder_.string();
+      view.onProcessMessages = [&](const std::string& status) {
+        if (status == c.status && view.gauge.Progress() == c.killAfter && Server().Running()) Server().Kill();
+      };
+      ImportSettings settings = Settings();
+      settings.rowsPerBlock = rowsPerBlock;
+      Press(settings);
 
-    ASSERT_EQ(view.boxes.size(), 1u);
-    EXPECT_EQ(view.boxes[0].kind, Box::Error);
-    EXPECT_EQ(view.boxes[0].text.rfind("ISC ERROR CODE:", 0), 0u) << view.boxes[0].text;
-    EXPECT_EQ(view.statuses.back(), c.status) << "the run ends in the stage where the server went away";
-    EXPECT_FALSE(view.closed);
-    ExpectNoSecretShown();
+      ASSERT_EQ(view.boxes.size(), 1u);
+      EXPECT_EQ(view.boxes[0].kind, Box::Error);
+      EXPECT_EQ(view.boxes[0].text.rfind("ISC ERROR CODE:", 0), 0u) << view.boxes[0].text;
+      EXPECT_NE(view.boxes[0].text.find("\nNada foi alterado no banco de dados."), std::string::npos);
+      EXPECT_EQ(view.statuses.back(), c.status) << "the run ends in the stage where the server went away";
+      EXPECT_FALSE(view.closed);
+      ExpectNoSecretShown();
 
-    Server().Restart();
-    EXPECT_EQ(Count("CLIENTES"), c.clientes);
-    EXPECT_EQ(Count("PRODUTOS"), c.produtos);
+      Server().Restart();
+      EXPECT_EQ(Server().Contents(database_), before);
+    }
   }
 }
 
@@ -102,18 +106,24 @@ TEST_F(RunFaultsTest, ARowTheTargetRefusesEndsTheRunOrDropsTheProduct) {
   TableSetRows rows{.clientes = Clientes(2), .produtos = Produtos(3)};
   rows.produtos[1]["VENMAT03"] = "1500";
   rows.subSecao = {{{"CODGRU21", "1"}, {"DESGRU21", "A"}, {"DESMAX21", "10"}},
-                   {{"CODGRU21", "2"}, {"DESGRU21", "B"}, {"DESMAX21", "60"}},
                    {{"CODGRU21", "3"}, {"DESGRU21", "C"}, {"DESMAX21", "5"}}};
   WriteSource(rows);
   Press();
-
-  const Box& box = OnlyBox();
-  EXPECT_EQ(box.kind, Box::Error);
-  EXPECT_NE(box.text.find("CHK_DESCONTO"), std::string::npos) << box.text;
-  EXPECT_EQ(Query("SELECT CODIGO FROM SUBSECAO"), (QueryRows{{"1"}}));
+  ASSERT_EQ(OnlyBox().text, "Importação realizada com sucesso!!!\n1 produto(s) não importado(s).");
   EXPECT_EQ(Query("SELECT CODIGO FROM PRODUTOS ORDER BY CODIGO"), (QueryRows{{"100001"}, {"100003"}}))
       << "the refused product is left out and the others are written";
   EXPECT_EQ(Count("CLIENTES"), 2);
+
+  // A subsection the target refuses ends the run: nothing of it stays.
+  const std::string before = Server().Contents(database_);
+  rows.subSecao.insert(rows.subSecao.begin() + 1, DbfRow{{"CODGRU21", "2"}, {"DESGRU21", "B"}, {"DESMAX21", "60"}});
+  WriteSource(rows);
+  view.boxes.clear();
+  Press();
+  const Box& box = OnlyBox();
+  EXPECT_EQ(box.kind, Box::Error);
+  EXPECT_NE(box.text.find("CHK_DESCONTO"), std::string::npos) << box.text;
+  EXPECT_EQ(Server().Contents(database_), before);
 }
 
 // The engine names the refused value in the connection's character set; the operator reads it
@@ -135,11 +145,13 @@ TEST_F(RunFaultsTest, ADroppedProductsErrorShowsItsAccentedValueAsItIs) {
 }
 
 // Another program cuts the products table short while the run reads it (a copy being written
-// over it): the run ends with the reader's error naming the table, the window stays, and every
-// product written before stays written.
+// over it): the run ends with the reader's error naming the table, the window stays, and the
+// database is as it was.
 TEST_F(RunFaultsTest, ASourceTableCutWhileItIsReadEndsTheRunWithTheReadersError) {
   constexpr int kProdutos = 2500;  // more than the reader's buffer holds at a time
   constexpr int kKept = 1200;
+  Sql(kSeedRows);
+  const std::string before = Server().Contents(database_);
   WriteSource({.clientes = Clientes(5), .produtos = Produtos(kProdutos)});
   const std::filesystem::path file = sourceFolder_ / "MATER03I.DBF";
   std::uintmax_t cutAt = 0;
@@ -163,12 +175,11 @@ TEST_F(RunFaultsTest, ASourceTableCutWhileItIsReadEndsTheRunWithTheReadersError)
   EXPECT_EQ(box.kind, Box::Error);
   EXPECT_EQ(box.text, "OrigProdutos: '" + file.string() +
                           "' was cut short while it was read: it no longer holds record " + std::to_string(kKept + 1) +
-                          " of " + std::to_string(kProdutos) + ".");
+                          " of " + std::to_string(kProdutos) + ".\nNada foi alterado no banco de dados.");
   EXPECT_EQ(view.statuses.back(), "Importando Produtos...");
   EXPECT_FALSE(view.closed) << "the window stays";
-  EXPECT_FALSE(view.buttonEnabled);
-  EXPECT_EQ(Count("CLIENTES"), 5);
-  EXPECT_EQ(Count("PRODUTOS"), kKept) << "every product read before the cut is written";
+  EXPECT_TRUE(view.buttonEnabled);
+  EXPECT_EQ(Server().Contents(database_), before);
 }
 
 // Source texts are data: quotes, semicolons and SQL are stored as they are, never run; texts

@@ -155,8 +155,8 @@ TEST_F(RunSpineTest, ANotNullColumnTheStageNeverWritesEndsTheRunAtTheFirstClient
 
   const Box& box = OnlyBox();
   EXPECT_EQ(box.kind, Box::Error);
-  EXPECT_EQ(box.text, "EMAIL is a required field.");
-  EXPECT_FALSE(view.buttonEnabled) << "after a failure past the connection only closing is left";
+  EXPECT_EQ(box.text, "EMAIL is a required field.\nNada foi alterado no banco de dados.");
+  EXPECT_TRUE(view.buttonEnabled) << "the database is as it was: the operator may try again";
   EXPECT_FALSE(view.closed);
   EXPECT_EQ(Count("CLIENTES"), 0);
   EXPECT_EQ(view.statuses.back(), "Importando clientes...");
@@ -166,7 +166,7 @@ TEST_F(RunSpineTest, ErrorReportAddsAFinalPointOnlyAfterCharactersAboveIt) {
   // An empty group code ends the run in the subsection stage with the conversion's message.
   WriteSource({.subSecao = {{{"CODGRU21", ""}, {"DESGRU21", "Sem código"}}}});
   Press();
-  EXPECT_EQ(OnlyBox().text, "'' is not a valid integer value.");
+  EXPECT_EQ(OnlyBox().text, "'' is not a valid integer value.\nNada foi alterado no banco de dados.");
   EXPECT_EQ(OnlyBox().kind, Box::Error);
 }
 

@@ -24,7 +24,7 @@ class RunStagesTest : public RunTest {
   }
 };
 
-TEST_F(RunStagesTest, ClientsAreNumberedFormattedAndCommittedAsTheyArePosted) {
+TEST_F(RunStagesTest, ClientsAreNumberedFormattedAndWrittenByTheRunsOneCommit) {
   WriteStore({.clientes = {
                   {{"NOMCLIE1", "José da Conceição Araújo"},
                    {"ENDCLIE1", "Rua São João, 12"},
@@ -61,7 +61,7 @@ TEST_F(RunStagesTest, ClientsAreNumberedFormattedAndCommittedAsTheyArePosted) {
   EXPECT_NE(OnlyBox().details.find("Clientes: 4 lido(s), 4 gravado(s), 1 texto(s) cortado(s),"), std::string::npos)
       << OnlyBox().details;
   EXPECT_NE(OnlyBox().details.find("\nCLIENTES 3 NOME: 50 -> 40\n"), std::string::npos) << OnlyBox().details;
-  EXPECT_EQ(clientsSeenDuringProducts, 4) << "a second connection sees every client while the run goes on";
+  EXPECT_EQ(clientsSeenDuringProducts, 0) << "a second connection reads nothing of the run until its commit";
 
   const QueryRows expected = {
       {"1", "José da Conceição Araújo", "Rua São João, 12", "Centro", "Três Corações", "MG", "37500-000",
@@ -253,21 +253,29 @@ TEST_F(RunStagesTest, ADiscountWithoutSubsectionsWritesNoDiscountRow) {
   EXPECT_EQ(Count("descontoconveniosubsecao"), 0);
 }
 
-TEST_F(RunStagesTest, AFailingSupplierEndsTheRunKeepingEverythingBeforeIt) {
+// A supplier the database refuses ends the run in its stage, and everything the run had written
+// before it (the clients, the products, the emptying of every table) is taken back.
+TEST_F(RunStagesTest, AFailingSupplierEndsTheRunWithNothingChanged) {
+  Sql(kSeedRows);
+  Sql("SET GENERATOR GEN_CLIENTES_ID TO 77; COMMIT;");
+  const std::string before = Server().Contents(database_);
   WriteStore({.clientes = {{{"NOMCLIE1", "A"}}},
               .fornecedores = {{{"CODFORN2", "1"}, {"FANFORN2", "Um"}},
                                {{"CODFORN2", "1"}, {"FANFORN2", "Repetido"}},
                                {{"CODFORN2", "2"}, {"FANFORN2", "Dois"}}},
               .convenios = {{{"CODCON23", "5"}, {"NOMCON23", "C"}}}});
-  Press();
+  ImportRun run(view, Settings());
+  run.Button1Click();
   const Box& box = OnlyBox();
   EXPECT_EQ(box.kind, Box::Error);
   EXPECT_EQ(box.text.rfind("ISC ERROR CODE:", 0), 0u) << box.text;
-  EXPECT_EQ(Query("SELECT CODIGO, NOME FROM FORNECEDORES"), (QueryRows{{"1", "Um"}}));
-  EXPECT_EQ(Count("CLIENTES"), 1);
-  EXPECT_EQ(Count("CONVENIOS"), 0);
+  EXPECT_NE(box.text.find("\nNada foi alterado no banco de dados."), std::string::npos) << box.text;
   EXPECT_EQ(view.statuses.back(), "Importando Fornecedores...");
-  EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 0) << "no generator is reset after a failure";
+  EXPECT_EQ(run.Summary().outcome, RunOutcome::FailedUnchanged);
+  ASSERT_EQ(run.Summary().steps.size(), 5u);
+  EXPECT_EQ(run.Summary().steps[4].read, 1) << "the records before the refused one";
+  EXPECT_EQ(run.Summary().steps[4].written, 1);
+  EXPECT_EQ(Server().Contents(database_), before) << "every table and generator as before the run";
 }
 
 }  // namespace

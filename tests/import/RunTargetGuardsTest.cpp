@@ -1,7 +1,6 @@
 // What protects the store's database from the run itself: the target is checked before anything
-// is emptied, the six tables are emptied in one step, a fault of the database is no fault of a
-// product, a row whose commit failed is never committed later, and texts cut to their column
-// are reported.
+// is emptied, another connection is refused by name, a fault of the database is no fault of a
+// product, and a commit the database refuses takes everything back.
 
 #include <cerrno>
 #include <cstring>
@@ -68,90 +67,103 @@ TEST_F(RunTargetGuardsTest, ATargetLackingWhatTheRunWritesIsRefusedBeforeAnythin
   }
 }
 
-// Another connection holds an uncommitted change to one table (the store's system left open on
-// another machine): the run names the table and leaves all six tables as they were; once the
-// other connection lets go, the same run imports.
-TEST_F(RunTargetGuardsTest, ATableHeldByAnotherConnectionLeavesAllSixAsTheyWere) {
-  Prefill();
-  WriteSource({.clientes = Clientes(3), .produtos = NumberedProducts(2)});
+// Another connection to the database (the store's system left open on another machine): the
+// run names it and stops before anything changes, whether that connection holds a pending
+// change of one of the tables (an insert that the emptying could not see, an update) or only
+// reads; once it has gone, the same run imports.
+TEST_F(RunTargetGuardsTest, AnotherConnectionIsNamedAndNothingIsChanged) {
+  struct Case {
+    const char* name;
+    const char* pending;  // what the other connection leaves uncommitted; empty: nothing
+  };
+  const Case cases[] = {
+      {"a pending update", "UPDATE PRODUTOS SET PRODUTO = 'Alterado em outra máquina'"},
+      {"a pending insert of a client the store has", "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (1, 'Outro')"},
+      {"a pending insert of a subsection", "INSERT INTO SUBSECAO (CODIGO, NOME) VALUES (1, 'Outra')"},
+      {"a pending insert of a product", "INSERT INTO PRODUTOS (CODIGO, PRODUTO) VALUES ('100001', 'Outro')"},
+      {"only attached", ""},
+  };
+  WriteSource({.clientes = Clientes(3), .produtos = NumberedProducts(2), .subSecao = {DbfRow{{"CODGRU21", "1"}}}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    database_ = Server().CreateDatabaseNamed("outra-conexao");
+    Prefill();
+    ImportSettings settings = Settings();
+    settings.databasePath = database_;
+    const std::string before = Server().Contents(database_);
+    {
+      TIB_Connection other;
+      other.SetUsername(Server().User());
+      other.SetPassword(Server().Password());
+      other.SetServer(Server().ServerString());
+      other.SetDatabaseName(database_);
+      other.Connect();
+      TIB_Transaction pending(other);
+      pending.SetAutoCommit(false);
+      TIB_Query change(other, pending);
+      if (*c.pending) {
+        change.SQLAdd(c.pending);
+        change.ExecSQL();
+      }
+      view.boxes.clear();
+      ImportRun run(view, settings);
+      run.Button1Click();
+      const Box& box = OnlyBox();
+      EXPECT_EQ(box.kind, Box::Error);
+      EXPECT_EQ(box.text,
+                "O banco de dados está sendo usado por outra conexão: run_fault_tests em 127.0.0.1!!!\nFeche o "
+                "sistema da loja em todas as máquinas (e qualquer outro programa ligado ao banco de dados) e execute "
+                "a importação de novo. Nada foi alterado no banco de dados.");
+      EXPECT_EQ(run.Summary().outcome, RunOutcome::FailedUnchanged);
+      EXPECT_TRUE(view.buttonEnabled);
+      EXPECT_TRUE(run.Summary().steps.empty());
+      pending.Rollback();
+    }
+    EXPECT_EQ(Server().Contents(database_), before);
 
-  TIB_Connection other;
-  other.SetUsername(Server().User());
-  other.SetPassword(Server().Password());
-  other.SetServer(Server().ServerString());
-  other.SetDatabaseName(database_);
-  other.Connect();
-  TIB_Transaction pending(other);
-  pending.SetAutoCommit(false);
-  TIB_Query update(other, pending);
-  update.SQLAdd("UPDATE PRODUTOS SET PRODUTO = 'Alterado em outra máquina'");
-  update.ExecSQL();
-
-  ImportRun run(view, Settings());
-  run.Button1Click();
-  const Box& box = OnlyBox();
-  EXPECT_EQ(box.kind, Box::Error);
-  EXPECT_EQ(box.text,
-            "A tabela PRODUTOS está sendo usada por outra conexão!!!\nFeche o sistema da loja em todas as máquinas e "
-            "execute a importação de novo. Nada foi alterado no banco de dados.");
-  EXPECT_NE(box.details.find("update conflicts with concurrent update"), std::string::npos) << box.details;
-  EXPECT_EQ(run.Summary().outcome, RunOutcome::FailedUnchanged);
-  EXPECT_TRUE(view.buttonEnabled);
-  ExpectPrefillIntact();  // CLIENTES, emptied before PRODUTOS was refused, is back too
-
-  pending.Rollback();
-  view.boxes.clear();
-  run.Button1Click();
-  EXPECT_EQ(OnlyBox().text, "Importação realizada com sucesso!!!");
-  EXPECT_EQ(Count("CLIENTES"), 3);
-  EXPECT_EQ(Count("PRODUTOS"), 2);
+    view.boxes.clear();
+    Press(settings);
+    EXPECT_EQ(OnlyBox().text, "Importação realizada com sucesso!!!");
+    EXPECT_EQ(Count("CLIENTES"), 3);
+    EXPECT_EQ(Count("PRODUTOS"), 2);
+  }
 }
 
-// The commit of a row is refused (a trigger of the database checks each commit): the product
-// is left out with the database's message, the change is taken back, and the next products'
-// commits do not write it. A client refused so ends the run without that client.
-TEST_F(RunTargetGuardsTest, ARowWhoseCommitFailedIsNeverCommittedLater) {
+// The database refuses the commit (a trigger of the database checks it): the run ends with the
+// database's message and everything it wrote is taken back.
+TEST_F(RunTargetGuardsTest, ACommitTheDatabaseRefusesLeavesEverythingAsItWas) {
+  Prefill();
   Sql("CREATE EXCEPTION E_RECUSADO 'recusado no commit';\n"
       "SET TERM ^ ;\n"
       "CREATE TRIGGER RECUSA_NO_COMMIT ON TRANSACTION COMMIT AS BEGIN\n"
       "  IF (EXISTS(SELECT 1 FROM PRODUTOS WHERE PRODUTO = 'Recusado')) THEN EXCEPTION E_RECUSADO;\n"
-      "  IF (EXISTS(SELECT 1 FROM CLIENTES WHERE NOME = 'Recusado')) THEN EXCEPTION E_RECUSADO;\n"
       "END^\n"
       "SET TERM ; ^\n"
       "COMMIT;");
+  const std::string before = Server().Contents(database_);
   TableSetRows rows{.clientes = Clientes(2), .produtos = NumberedProducts(4)};
   rows.produtos[1]["DESMAT03"] = "Recusado";
   WriteSource(rows);
   ImportRun run(view, Settings());
   run.Button1Click();
 
-  ASSERT_EQ(OnlyBox().text, "Importação realizada com sucesso!!!\n1 produto(s) não importado(s).") << OnlyBox().details;
-  ASSERT_EQ(run.Summary().droppedProducts.size(), 1u);
-  EXPECT_EQ(run.Summary().droppedProducts[0].codigo, "100002");
-  EXPECT_NE(run.Summary().droppedProducts[0].error.find("recusado no commit"), std::string::npos);
-  EXPECT_EQ(Query("SELECT CODIGO FROM PRODUTOS ORDER BY CODIGO"), (QueryRows{{"100001"}, {"100003"}, {"100004"}}));
-
-  rows.produtos[1]["DESMAT03"] = "Aceito";
-  rows.clientes[1]["NOMCLIE1"] = "Recusado";
-  rows.clientes.push_back({{"NOMCLIE1", "Depois"}});
-  WriteSource(rows);
-  view.boxes.clear();
-  ImportRun second(view, Settings());
-  second.Button1Click();
   EXPECT_EQ(OnlyBox().kind, Box::Error);
   EXPECT_NE(OnlyBox().text.find("recusado no commit"), std::string::npos) << OnlyBox().text;
-  EXPECT_EQ(second.Summary().outcome, RunOutcome::FailedUnchanged);
-  EXPECT_EQ(Query("SELECT NOME FROM CLIENTES ORDER BY CODIGO"), (QueryRows{{"Cliente 1"}}));
+  EXPECT_NE(OnlyBox().text.find("\nNada foi alterado no banco de dados."), std::string::npos) << OnlyBox().text;
+  EXPECT_EQ(run.Summary().outcome, RunOutcome::FailedUnchanged);
+  EXPECT_FALSE(view.closed);
+  EXPECT_EQ(Server().Contents(database_), before);
 }
 
 // The disk of the database fills during the products: the run ends there with the server's
-// message instead of leaving every later product out, and exactly the rows it counted as
-// written are in the database.
+// message instead of leaving every later product out, and the database is as it was.
 TEST_F(RunTargetGuardsTest, AFullDiskEndsTheRunInsteadOfLeavingProductsOut) {
   // Room for the clients and a few hundred products, not for all of them.
   const SmallDisk disk(programFolder_ / "disco", 384 * 1024);
   if (!disk.Ready()) GTEST_SKIP() << disk.Problem();
   const std::string& database = disk.Database();
+  Server().Isql(database, kSeedRows);
+  const std::string before = Server().Contents(database);
 
   WriteSource({.clientes = Clientes(10), .produtos = NumberedProducts(20000)});
   ImportSettings settings = Settings();
@@ -165,10 +177,8 @@ TEST_F(RunTargetGuardsTest, AFullDiskEndsTheRunInsteadOfLeavingProductsOut) {
   EXPECT_NE(OnlyBox().text.find("No space left on device"), std::string::npos) << OnlyBox().text;
   EXPECT_TRUE(summary.droppedProducts.empty()) << summary.droppedProducts.front().error;
   ASSERT_EQ(summary.steps.size(), 2u);
-  EXPECT_GT(summary.steps[1].written, 0);
   EXPECT_LT(summary.steps[1].written, 20000);
-  EXPECT_EQ(std::stol(*Server().QueryValue(database, "SELECT COUNT(*) FROM PRODUTOS")), summary.steps[1].written);
-  EXPECT_EQ(std::stol(*Server().QueryValue(database, "SELECT COUNT(*) FROM CLIENTES")), 10);
+  EXPECT_EQ(Server().Contents(database), before);
 }
 
 }  // namespace
