@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     if (!report->Write(text, problem)) {
       // A script reads the report, not the output: without it the run did not end well.
       std::cerr << kProgram << ": não foi possível gravar o resumo " << line.report << ": " << problem << "\n";
-      if (status == 0) status = 1;  // the import was written; a failure or a doubt keeps its own status
+      if (status == 0) status = DatabaseChanged(summary) ? 1 : 2;  // a failure or a doubt keeps its own
     }
   }
   return status;

@@ -163,7 +163,7 @@ class ConsoleTest : public ConsoleRunTest {
   // Old rows in every table and generators away from what an import sets.
   // The window's own program folder beside the console's, with a fresh VALDRIM.FDB made ready by
   // `script` (empty: as created); its path goes to `database`, and the window's run takes the
-  // settings returned.
+  // settings returned. It writes row by row: the reference the console's blocks are held to.
   ImportSettings WindowProgram(const std::string& script, std::string& database) const {
     const fs::path folder = programFolder_ / "janela";
     fs::create_directories(folder);
@@ -172,6 +172,7 @@ class ConsoleTest : public ConsoleRunTest {
     if (!script.empty()) Server().Isql(database, script);
     ImportSettings settings = Settings();
     settings.programFolder = folder.string() + "/";
+    settings.rowsPerBlock = 1;
     return settings;
   }
 
@@ -395,9 +396,9 @@ TEST_F(ConsoleTest, InBlocksTheDatabaseAndTheReportAreTheWindows) {
   EXPECT_EQ(dropped.dump().find("block"), std::string::npos) << dropped;
 }
 
-// A client the database refuses in the middle of a block ends the run as the window's run ends:
-// the same message, every client before it committed and none after it; a dry run in blocks
-// changes nothing.
+// A client the database refuses in the middle of a block ends the run as it ends row by row:
+// the same message, the same counts in the report, and nothing changed; a dry run in blocks
+// ends the same way.
 TEST_F(ConsoleTest, ARefusedClientInABlockEndsTheRunAsRowByRow) {
   WriteSource(BlockStore());
   const char* const kRecusado =
@@ -409,20 +410,26 @@ TEST_F(ConsoleTest, ARefusedClientInABlockEndsTheRunAsRowByRow) {
   ASSERT_EQ(window.Summary().outcome, RunOutcome::FailedUnchanged);
   ASSERT_NE(window.Summary().error.find("SEM_CLIENTE_10"), std::string::npos) << window.Summary().error;
   ASSERT_EQ(window.Summary().steps.at(0).written, 10);
+  ASSERT_EQ(window.Summary().steps.at(0).read, 10);
 
   Sql(kSeedRows + std::string(kRecusado));
   const std::string before = Dump(database_);
-  const ConsoleResult dry = Run({"--lote", "7", "--simular", sourceFolder_.string()});
-  EXPECT_EQ(dry.exitCode, 2) << dry.err;
-  EXPECT_EQ(Dump(database_), before);
+  for (const char* lote : {"7", "256"}) {
+    SCOPED_TRACE(std::string("blocks of ") + lote);
+    const ConsoleResult dry = Run({"--lote", lote, "--simular", sourceFolder_.string()});
+    EXPECT_EQ(dry.exitCode, 2) << dry.err;
+    EXPECT_EQ(Dump(database_), before);
 
-  const ConsoleResult r = Run({"--lote", "7", "--resumo", ReportPath(), sourceFolder_.string()});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find(window.Summary().error), std::string::npos) << r.err;
-  EXPECT_EQ(Dump(database_), Dump(windowDatabase));
-  const json report = Report();
-  EXPECT_EQ(report["error"], window.Summary().error);
-  EXPECT_EQ(report["steps"][0]["written"], 10);
+    const ConsoleResult r = Run({"--lote", lote, "--resumo", ReportPath(), sourceFolder_.string()});
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find(window.Summary().error), std::string::npos) << r.err;
+    EXPECT_EQ(Dump(database_), before);
+    const json report = Report();
+    EXPECT_EQ(report["error"], window.Summary().error);
+    EXPECT_EQ(report["result"], "failed_unchanged");
+    EXPECT_EQ(report["steps"][0]["written"], 10);
+    EXPECT_EQ(report["steps"][0]["read"], 10);
+  }
 }
 
 // A dry run over a filled database changes nothing, and tells exactly what the real import
@@ -484,7 +491,13 @@ TEST_F(ConsoleTest, ExitStatusTellsWhetherTheDatabaseWasChanged) {
        false},
       {"no server", {"{pasta}"}, {{"VALDRIM_SERVIDOR", "127.0.0.1/1"}}, false, 2, "Falha ao conectar", false},
       {"wrong folder", {"/nao/existe"}, {}, false, 2, "OrigClientes: ", false},
-      {"stopped after emptying", {"{pasta}"}, {}, true, 1, "'' is not a valid integer value.", true},
+      {"a failure after the emptying",
+       {"{pasta}"},
+       {},
+       true,
+       2,
+       "'' is not a valid integer value.\nNada foi alterado no banco de dados.",
+       false},
       {"dry run that stops", {"--simular", "{pasta}"}, {}, true, 2, "'' is not a valid integer value.", false},
   };
   for (const Case& c : cases) {
@@ -550,11 +563,11 @@ TEST_F(ConsoleTest, JsonReportOfASuccessfulAndOfAFailedRun) {
   TableSetRows rows = Store();
   rows.subSecao.push_back({{"CODGRU21", ""}, {"DESGRU21", "Sem código"}});
   WriteSource(rows);
-  ASSERT_EQ(Run({"--resumo", ReportPath(), sourceFolder_.string()}).exitCode, 1);
+  ASSERT_EQ(Run({"--resumo", ReportPath(), sourceFolder_.string()}).exitCode, 2);
   report = Report();
-  EXPECT_EQ(report["result"], "failed_after_changes");
-  EXPECT_EQ(report["exit_status"], 1);
-  EXPECT_EQ(report["error"], "'' is not a valid integer value.");
+  EXPECT_EQ(report["result"], "failed_unchanged");
+  EXPECT_EQ(report["exit_status"], 2);
+  EXPECT_EQ(report["error"], "'' is not a valid integer value.\nNada foi alterado no banco de dados.");
   ASSERT_EQ(report["steps"].size(), 4u);
   EXPECT_EQ(report["steps"][3]["name"], "Subseções");
   EXPECT_EQ(report["steps"][3]["written"], 2);
@@ -797,11 +810,10 @@ TEST_F(ConsoleTest, AReportOnAStreamIsWrittenIntoIt) {
   }
 }
 
-// An interrupt (SIGINT, SIGTERM, SIGHUP) stops the run at its next row boundary: what was
-// committed stays, the generators are left alone, the report says so and the exit status
-// tells whether the database was changed; a dry run gives everything back. A hangup the caller
-// ignores (nohup) changes nothing.
-TEST_F(ConsoleTest, AnInterruptStopsTheRunAtARowBoundaryAndKeepsWhatWasWritten) {
+// An interrupt (SIGINT, SIGTERM, SIGHUP) stops the run: it gives back everything it wrote, the
+// report says so and the exit status says nothing was changed, for an import as for a dry run.
+// A hangup the caller ignores (nohup) changes nothing.
+TEST_F(ConsoleTest, AnInterruptStopsTheRunWithNothingChanged) {
   WriteSource(BigStore());
   struct Case {
     const char* name;
@@ -811,9 +823,9 @@ TEST_F(ConsoleTest, AnInterruptStopsTheRunAtARowBoundaryAndKeepsWhatWasWritten) 
     int exitCode;
   };
   const Case cases[] = {
-      {"SIGINT", SIGINT, false, false, 1},
-      {"SIGTERM", SIGTERM, false, false, 1},
-      {"SIGHUP", SIGHUP, false, false, 1},
+      {"SIGINT", SIGINT, false, false, 2},
+      {"SIGTERM", SIGTERM, false, false, 2},
+      {"SIGHUP", SIGHUP, false, false, 2},
       {"SIGINT in a dry run", SIGINT, true, false, 2},
       {"SIGHUP that the caller ignores", SIGHUP, false, true, 0},
   };
@@ -846,19 +858,12 @@ TEST_F(ConsoleTest, AnInterruptStopsTheRunAtARowBoundaryAndKeepsWhatWasWritten) 
     EXPECT_EQ(report["steps"][0]["written"], 3);
     EXPECT_EQ(report["steps"][1]["name"], "Produtos");
     EXPECT_LT(report["steps"][1]["written"].get<long>(), kBigProducts) << "the run did not stop";
-    if (c.dryRun) {
-      EXPECT_NE(r.err.find("Simulação interrompida!!!"), std::string::npos) << r.err;
-      EXPECT_EQ(Dump(database_), before);
-      continue;
-    }
-    EXPECT_NE(r.err.find("Importação interrompida!!!"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("importa tudo desde o início"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.dryRun ? "Simulação interrompida!!!\nNada foi gravado no banco de dados."
+                                  : "Importação interrompida!!!\nNada foi alterado no banco de dados."),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("shutdown"), std::string::npos) << "the client library took the interrupt: " << r.err;
-    EXPECT_EQ(report["steps"][1]["written"], Count("PRODUTOS"));
-    EXPECT_EQ(Count("CLIENTES"), 3);
-    EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 901);
-    EXPECT_EQ(Generator("GEN_PRODUTOS_ID"), 55);
-    EXPECT_EQ(Generator("GEN_SUBSECAO_ID"), 33);
+    EXPECT_EQ(Dump(database_), before);
   }
 }
 
