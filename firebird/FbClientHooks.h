@@ -8,8 +8,9 @@
 
 namespace tarvo::firebird {
 
-// Benchmarks only: the table Client() answers, loading it first, so that a benchmark can put
-// wrappers that measure the time spent in the library around its functions.
+// Benchmarks and tests only: the table Client() answers, loading it first, so that a benchmark
+// can put wrappers that measure the time spent in the library around its functions, and a test
+// wrappers that lose an answer on the way back.
 FbClient& ClientTableForMeasuring();
 
 // Tests only: the library names to try instead of the platform's own (empty: the platform's).

@@ -51,7 +51,7 @@ void RequestWatch::Watch() {
     if (cancelledWait == since) {
       // The server took no notice of the cancel (or never got it): the waiting call returns
       // only once the client's side of the connection is closed.
-      if (now - cancelledAt >= kCancelGrace) {
+      if (now - cancelledAt >= settings_.cancelGrace) {
         Client().cancel_operation(status, &db, fb_cancel_abort);
         closed = true;
       }

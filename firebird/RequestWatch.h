@@ -27,9 +27,6 @@ class ServerWait {
 
 class RequestWatch {
  public:
-  // How long a cancelled request may still wait before its connection is closed.
-  static constexpr std::chrono::seconds kCancelGrace{10};
-
   RequestWatch(isc_db_handle db, TIB_RequestWatch settings);
   ~RequestWatch();  // stops the watch's thread
   RequestWatch(const RequestWatch&) = delete;

@@ -345,7 +345,7 @@ bool ImportRun::Connect() {
   m.IBTValdrim.SetAutoCommit(false);
   m.IBTValdrim.SetReservedTables(kTabelasReservadas);
   m.IBTValdrim.SetNoAutoUndo(settings_.noAutoUndo);
-  m.IB_Valdrim.SetRequestWatch({settings_.noAnswer, [this] { return view_.StopRequested(); }});
+  m.IB_Valdrim.SetRequestWatch({settings_.noAnswer, [this] { return view_.StopRequested(); }, settings_.cancelGrace});
   m.IB_Valdrim.SetUsername("SYSDBA");
   m.IB_Valdrim.SetPassword(*password);
   m.IB_Valdrim.SetServer(settings_.server);

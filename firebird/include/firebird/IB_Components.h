@@ -36,6 +36,8 @@ struct ColumnSlot;
 struct TIB_RequestWatch {
   std::chrono::milliseconds noAnswer{0};
   std::function<bool()> stopAsked;
+  // How long a cancelled request may still wait before the connection is closed under it.
+  std::chrono::milliseconds cancelGrace{10000};
 };
 
 // Why the watch cancelled a request of the connection, if it did.

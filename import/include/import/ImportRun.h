@@ -43,6 +43,9 @@ struct ImportSettings {
   // A request to the server that gets no answer for this long is cancelled and the run ends
   // with nothing changed (TARVO_ESPERA_DO_SERVIDOR, in seconds).
   std::chrono::seconds noAnswer = kDefaultNoAnswer;
+  // How long a request cancelled for either reason may still wait for the server before the
+  // connection is closed under it (a link that froze answers no cancel either).
+  std::chrono::milliseconds cancelGrace{10000};
   // The run's transaction keeps no undo log of its own (see TIB_Transaction::SetNoAutoUndo).
   bool noAutoUndo = false;
 
