@@ -47,7 +47,8 @@ TEST_F(ConsoleGuardsTest, ADatabaseTheRunCannotFinishIsLeftAsItWas) {
        "Nada foi alterado no banco de dados.\n\nISC ERROR CODE:"},
       {"a table missing", "DROP TABLE CONVENIOS; COMMIT;", false,
        "O banco de dados não está pronto para a importação: falta a tabela CONVENIOS!!!"},
-      {"a table held", "", true, "A tabela PRODUTOS está sendo usada por outra conexão!!!"},
+      {"a table held", "", true,
+       "O banco de dados está sendo usado por outra conexão: console_guard_tests em 127.0.0.1!!!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,24 +80,25 @@ TEST_F(ConsoleGuardsTest, ADatabaseTheRunCannotFinishIsLeftAsItWas) {
 }
 
 // The disk of the database fills in the products: the run ends with the server's message and
-// status 1, leaves no product out, and the report counts exactly the rows in the database.
-TEST_F(ConsoleGuardsTest, AFullDiskEndsTheRunWithStatusOne) {
+// status 2, leaves no product out, and the database is as it was.
+TEST_F(ConsoleGuardsTest, AFullDiskEndsTheRunWithNothingChanged) {
   // Room for a few hundred products, not for all of them.
   const SmallDisk disk(programFolder_ / "disco", 384 * 1024);
   if (!disk.Ready()) GTEST_SKIP() << disk.Problem();
   const std::string& database = disk.Database();
+  Server().Isql(database, kSeedRows);
+  const std::string before = Server().Contents(database);
 
   WriteSource({.clientes = {{{"NOMCLIE1", "Novo"}}}, .produtos = NumberedProducts(20000)});
   const ConsoleResult r = Run({}, database);
 
-  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Nada foi alterado no banco de dados."), std::string::npos) << r.err;
   const json report = Report();
-  EXPECT_EQ(report["result"], "failed_after_changes");
+  EXPECT_EQ(report["result"], "failed_unchanged");
   EXPECT_EQ(report["dropped_products"], json::array());
-  ASSERT_EQ(report["steps"].size(), 2u);
-  EXPECT_EQ(std::to_string(report["steps"][1]["written"].get<long>()),
-            *Server().QueryValue(database, "SELECT COUNT(*) FROM PRODUTOS"));
+  EXPECT_EQ(Server().Contents(database), before);
 }
 
 // Texts longer than their columns are cut as before, and now counted and listed: in the dry run

@@ -868,8 +868,8 @@ TEST_F(ConsoleTest, AnInterruptStopsTheRunWithNothingChanged) {
 }
 
 // A program ended at once (SIGKILL; a second interrupt, here while the server hangs so that
-// the first cannot stop the run) leaves an old report whole: the new one is put in place only
-// when it is complete.
+// the first cannot stop the run) leaves an old report whole, the new one being put in place only
+// when it is complete, and the database as it was: the server undoes what was never committed.
 TEST_F(ConsoleTest, AProgramEndedAtOnceLeavesTheOldReportWhole) {
   WriteSource(BigStore());
   const std::string oldReport = "{\"result\": \"success\", \"old\": true}\n";
@@ -888,6 +888,7 @@ TEST_F(ConsoleTest, AProgramEndedAtOnceLeavesTheOldReportWhole) {
       call.signals = {{kClientsDone, SIGINT, [&server] { server.Pause(); }}, {"interrupção pedida", SIGINT}};
     else call.signals = {{kClientsDone, SIGKILL}};
     call.limit = std::chrono::seconds(60);
+    const std::string before = Dump(database_);
     const ConsoleResult r = RunConsole(call);
     ASSERT_FALSE(r.timedOut) << "the second interrupt did not end the program: " << r.err;
     EXPECT_EQ(r.exitCode, 128 + (c.secondInterrupt ? SIGINT : SIGKILL)) << r.out << r.err;
@@ -900,6 +901,11 @@ TEST_F(ConsoleTest, AProgramEndedAtOnceLeavesTheOldReportWhole) {
     } else {
       EXPECT_EQ(report, oldReport);
     }
+    if (server.paused) {
+      Server().Resume();
+      server.paused = false;
+    }
+    EXPECT_EQ(Dump(database_), before) << "a program ended at once leaves the database as it was";
   }
 }
 
@@ -967,6 +973,94 @@ TEST_F(ConsoleTest, BackupAndCodePageOptionsReachTheRunAndTheReport) {
   EXPECT_EQ(report["error"], "Não foi possível fazer a cópia de segurança do banco de dados em " + nowhere +
                                  "!!!\nNada foi alterado no banco de dados.");
   EXPECT_EQ(Server().Contents(database_), contents);
+}
+
+// A second run started while one goes on is refused before it changes anything, naming the
+// first; the first runs to its end undisturbed.
+TEST_F(ConsoleTest, ASecondRunIsRefusedWhileTheFirstGoesOn) {
+  WriteSource(BigStore());
+  Refill();
+  ConsoleResult second;
+  ConsoleCall first = Call({sourceFolder_.string()});
+  first.signals = {{kClientsDone, 0, [&] { second = Run({"--resumo", ReportPath(), sourceFolder_.string()}); }}};
+  const ConsoleResult r = RunConsole(first);
+
+  EXPECT_EQ(second.exitCode, 2) << second.out << second.err;
+  EXPECT_NE(second.err.find("O banco de dados está sendo usado por outra conexão: importacao-tarvo em 127.0.0.1!!!"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(Report()["result"], "failed_unchanged");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(kSucesso), std::string::npos) << r.out;
+  EXPECT_EQ(Count("PRODUTOS"), kBigProducts);
+}
+
+// A server that stops answering in the middle of the run: the request is cancelled once it has
+// waited TARVO_ESPERA_DO_SERVIDOR seconds, the program ends with status 2 and, once the server
+// is back, the database is as it was.
+TEST_F(ConsoleTest, AServerThatStopsAnsweringEndsTheRunWithStatusTwo) {
+  WriteSource(BigStore());
+  Refill();
+  const std::string before = Dump(database_);
+  ConsoleResult r;
+  {
+    PausedServer server;
+    ConsoleCall call = Call({"--resumo", ReportPath(), sourceFolder_.string()});
+    call.environment["TARVO_ESPERA_DO_SERVIDOR"] = "2";
+    call.signals = {{kClientsDone, 0, [&server] { server.Pause(); }}};
+    call.limit = std::chrono::seconds(60);
+    r = RunConsole(call);
+  }
+  ASSERT_FALSE(r.timedOut) << r.err;
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_NE(r.err.find("O servidor do banco de dados não respondeu em 2 s: a importação foi cancelada!!!"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(Report()["result"], "failed_unchanged");
+  EXPECT_EQ(Dump(database_), before);
+}
+
+// A backup never replaces anything: a file that exists (an earlier backup, the only copy of the
+// data before a failed run), a table of the source folder, the report, the database. Each is
+// refused before anything connects, with status 2 and every file as it was.
+TEST_F(ConsoleTest, ABackupThatWouldReplaceSomethingIsRefusedBeforeAnythingIsTouched) {
+  WriteSource(Store());
+  Refill();
+  const std::string before = Dump(database_);
+  const fs::path earlier = programFolder_ / "antes.fbk";
+  std::ofstream(earlier, std::ios::binary) << "a backup made before";
+  const fs::path table = sourceFolder_ / "MATER03I.DBF";
+  const std::string tableBytes = ReadBytes(table);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;  // before the folder
+    const char* err;
+  };
+  const Case cases[] = {
+      {"an earlier backup", {"--copia-de-seguranca", earlier.string()}, "o arquivo já existe"},
+      {"a table of the source folder", {"--copia-de-seguranca", table.string()}, "é um arquivo da pasta das tabelas"},
+      {"a new file in the source folder",
+       {"--copia-de-seguranca", (sourceFolder_ / "copia.fbk").string()},
+       "é um arquivo da pasta das tabelas"},
+      {"the report",
+       {"--copia-de-seguranca", (programFolder_ / "x.fbk").string(), "--resumo", (programFolder_ / "x.fbk").string()},
+       "é o arquivo do resumo"},
+      {"the database", {"--copia-de-seguranca", database_}, "é o banco de dados"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back(sourceFolder_.string());
+    const ConsoleResult r = Run(arguments);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find(std::string("a cópia de segurança não pode ser gravada em ")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(earlier), "a backup made before");
+    EXPECT_EQ(ReadBytes(table), tableBytes);
+    EXPECT_FALSE(fs::exists(programFolder_ / "x.fbk"));
+    EXPECT_FALSE(fs::exists(sourceFolder_ / "copia.fbk"));
+    EXPECT_EQ(Dump(database_), before);
+  }
 }
 
 }  // namespace

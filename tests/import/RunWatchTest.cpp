@@ -40,8 +40,8 @@ class ClientWrapper {
 // The status vector of an answer that never came back.
 void LoseTheAnswer(ISC_STATUS* status) {
   static const char host[] = "127.0.0.1";
-  const ISC_STATUS lost[] = {isc_arg_gds,    isc_network_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(host),
-                             isc_arg_gds,    isc_net_read_err,  isc_arg_end};
+  const ISC_STATUS lost[] = {isc_arg_gds, isc_network_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(host),
+                             isc_arg_gds, isc_net_read_err,  isc_arg_end};
   std::memcpy(status, lost, sizeof lost);
 }
 
@@ -132,8 +132,7 @@ TEST_F(RunWatchTest, ACommitWhoseAnswerIsLostIsToldAsUnknown) {
   ASSERT_EQ(OnlyBox().kind, Box::Error);
   EXPECT_NE(OnlyBox().text.find("não foi possível saber se a importação foi gravada"), std::string::npos)
       << OnlyBox().text;
-  EXPECT_NE(OnlyBox().text.find("com 3 cliente(s) e GEN_CLIENTES_ID = 3, a importação foi gravada"),
-            std::string::npos)
+  EXPECT_NE(OnlyBox().text.find("com 3 cliente(s) e GEN_CLIENTES_ID = 3, a importação foi gravada"), std::string::npos)
       << OnlyBox().text;
   EXPECT_EQ(OnlyBox().text.find("sucesso"), std::string::npos);
   EXPECT_NE(OnlyBox().details.find("Unable to complete network request"), std::string::npos) << OnlyBox().details;
@@ -150,18 +149,18 @@ TEST_F(RunWatchTest, AProductWhoseCountWasWrongLeavesNothingBehind) {
   using Info = decltype(FbClient::dsql_sql_info);
   static int recordsAsked;
   recordsAsked = 0;
-  ClientWrapper<Info> miscount(&FbClient::dsql_sql_info,
-                               [](ISC_STATUS* status, isc_stmt_handle* statement, short itemsLength, const ISC_SCHAR* items,
-                                  short bufferLength, ISC_SCHAR* buffer) -> ISC_STATUS {
-                                 const ISC_STATUS r =
-                                     ClientWrapper<Info>::real(status, statement, itemsLength, items, bufferLength, buffer);
-                                 if (r != 0 || items[0] != isc_info_sql_records || ++recordsAsked != 2) return r;
-                                 // The second product's insert: no record inserted, says the answer.
-                                 const char none[] = {isc_info_sql_records, 7, 0, isc_info_req_insert_count, 4, 0, 0, 0,
-                                                      0, 0, isc_info_end, isc_info_end};
-                                 std::memcpy(buffer, none, sizeof none);
-                                 return r;
-                               });
+  ClientWrapper<Info> miscount(
+      &FbClient::dsql_sql_info,
+      [](ISC_STATUS* status, isc_stmt_handle* statement, short itemsLength, const ISC_SCHAR* items, short bufferLength,
+         ISC_SCHAR* buffer) -> ISC_STATUS {
+        const ISC_STATUS r = ClientWrapper<Info>::real(status, statement, itemsLength, items, bufferLength, buffer);
+        if (r != 0 || items[0] != isc_info_sql_records || ++recordsAsked != 2) return r;
+        // The second product's insert: no record inserted, says the answer.
+        const char none[] = {isc_info_sql_records, 7,           0, isc_info_req_insert_count, 4, 0, 0, 0, 0, 0,
+                             isc_info_end,         isc_info_end};
+        std::memcpy(buffer, none, sizeof none);
+        return r;
+      });
   ImportSettings settings = Settings();
   settings.rowsPerBlock = 1;
   ImportRun run(view, settings);
