@@ -56,7 +56,9 @@ TEST_F(ConnectionTest, MissingDatabaseFileNamesTheFileOnceEachLine) {
       // The file's name comes back as it was given, in UTF-8.
       const std::string m = e.what();
       EXPECT_EQ(m.rfind("ISC ERROR CODE:335544344\n\nISC ERROR MESSAGE:\n", 0), 0u) << m;
-      EXPECT_NE(m.find("I/O error during \"open\" operation for file \"" + missing + "\"\n"), std::string::npos) << m;
+      EXPECT_NE(m.find("I/O error during \"open\" operation for file \"" + Server().ServerPath(missing) + "\"\n"),
+                std::string::npos)
+          << m;
       EXPECT_EQ(m.back(), '\n');
       // No line repeats the one before it.
       std::vector<std::string> lines;
