@@ -180,7 +180,7 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
 
     const Box& box = OnlyBox();
     EXPECT_EQ(box.kind, Box::Error);
-    EXPECT_EQ(box.text, std::string(c.table) + ": '" + view.folder + "/" + c.file +
+    EXPECT_EQ(box.text, std::string(c.table) + ": '" + view.folder + kFolderSeparator + c.file +
                             "' is not a readable dBase table: " + c.reason);
     EXPECT_TRUE(view.buttonEnabled) << "the operator can fix the folder and press again";
     EXPECT_FALSE(view.closed);
@@ -275,7 +275,9 @@ TEST_F(RunDamagedTablesTest, AReadOnlyFolderImportsAndIsLeftAsItWas) {
 
   Press();
   const auto after = FolderContents(sourceFolder_);
-  fs::permissions(sourceFolder_, fs::perms::owner_all | read | enter);  // so the folder can be removed afterwards
+  // So that the folder can be removed afterwards (Windows removes no read-only file).
+  fs::permissions(sourceFolder_, fs::perms::owner_all | read | enter);
+  for (const auto& entry : fs::directory_iterator(sourceFolder_)) fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
 
   EXPECT_EQ(OnlyBox().text, kSuccess);
   ExpectStoreImported();

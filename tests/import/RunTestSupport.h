@@ -38,6 +38,13 @@ inline std::vector<DbfRow> NumberedProducts(int n) {
   return rows;
 }
 
+// What the reader puts between the folder's text and a table's name in its messages.
+#ifdef _WIN32
+inline const char* const kFolderSeparator = "\\";
+#else
+inline const char* const kFolderSeparator = "/";
+#endif
+
 // Sets or (nullptr) removes a variable of this program's environment, on both systems.
 inline void SetVariable(const char* name, const char* value) {
 #ifdef _WIN32
