@@ -277,7 +277,8 @@ TEST_F(RunDamagedTablesTest, AReadOnlyFolderImportsAndIsLeftAsItWas) {
   const auto after = FolderContents(sourceFolder_);
   // So that the folder can be removed afterwards (Windows removes no read-only file).
   fs::permissions(sourceFolder_, fs::perms::owner_all | read | enter);
-  for (const auto& entry : fs::directory_iterator(sourceFolder_)) fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+  for (const auto& entry : fs::directory_iterator(sourceFolder_))
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
 
   EXPECT_EQ(OnlyBox().text, kSuccess);
   ExpectStoreImported();

@@ -2,11 +2,23 @@
 # output and standard error together) must and must not show, and a file it must have made.
 #
 #   cmake -DPROGRAM=prog -DEMULATOR=list -DARGS=list -DSTATUS=n -DEXPECT=list -DREFUSE=list
-#         -DFILE=path -P RunProgram.cmake
+#         -DFILE=path [-DREGISTRY=folder|-DREGISTRY=none] -P RunProgram.cmake
 #
-# The program's standard input is empty. FILE is removed before the run.
+# The program's standard input is empty. FILE is removed before the run. REGISTRY names the
+# folder of the Firebird installation that the registry gives the program for the run (none:
+# no installation is registered); the value is removed after it.
 if(FILE)
   file(REMOVE "${FILE}")
+endif()
+set(instances "HKLM\\SOFTWARE\\Firebird Project\\Firebird Server\\Instances")
+function(registry)
+  execute_process(COMMAND ${EMULATOR} reg ${ARGN} /reg:64 INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET)
+endfunction()
+if(REGISTRY)
+  registry(delete "${instances}" /v DefaultInstance /f)
+  if(NOT REGISTRY STREQUAL "none")
+    registry(add "${instances}" /v DefaultInstance /t REG_SZ /d "${REGISTRY}" /f)
+  endif()
 endif()
 execute_process(
   COMMAND ${EMULATOR} ${PROGRAM} ${ARGS}
@@ -15,6 +27,9 @@ execute_process(
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output
   TIMEOUT 120)
+if(REGISTRY)
+  registry(delete "${instances}" /v DefaultInstance /f)
+endif()
 message("${output}")
 set(failures "")
 if(NOT "${status}" STREQUAL "${STATUS}")

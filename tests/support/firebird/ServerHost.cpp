@@ -86,9 +86,8 @@ Message Answer(FirebirdServer& server, const Message& request) {
 // Answers one connection's requests, one after another, until it closes.
 void Serve(FirebirdServer& server, std::mutex& lock, int connection) {
   for (;;) {
-    const auto request = tarvo::test::host::Decode([connection](char* b, std::size_t n) {
-      return ReadAll(connection, b, n);
-    });
+    const auto request =
+        tarvo::test::host::Decode([connection](char* b, std::size_t n) { return ReadAll(connection, b, n); });
     if (!request || request->empty()) break;
     Message answer;
     try {
