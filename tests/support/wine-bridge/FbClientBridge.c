@@ -14,8 +14,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <windef.h>
 #include <winbase.h>
+#include <windef.h>
 #include <winnls.h>
 
 typedef intptr_t ISC_STATUS;
@@ -146,8 +146,7 @@ static char* HostConnectionString(const char* name, size_t length, size_t* outLe
  * the host's paths, in malloc'd memory; NULL when nothing was turned. Only the items these
  * requests carry are read: at any other one the rest goes as it came. */
 static char* HostServiceRequest(const char* spb, size_t length, size_t* outLength) {
-  if (length == 0 || (spb[0] != 1 /* isc_action_svc_backup */ && spb[0] != 2 /* isc_action_svc_restore */))
-    return NULL;
+  if (length == 0 || (spb[0] != 1 /* isc_action_svc_backup */ && spb[0] != 2 /* isc_action_svc_restore */)) return NULL;
   char* out = malloc(length * 4 + 4096);
   if (!out) return NULL;
   size_t in = 1, n = 1;
@@ -279,8 +278,8 @@ ISC_STATUS WINAPI bridge_dsql_allocate_statement(ISC_STATUS* status, FB_API_HAND
   return isc_dsql_allocate_statement(status, db, stmt);
 }
 
-ISC_STATUS WINAPI bridge_dsql_prepare(ISC_STATUS* status, FB_API_HANDLE* tr, FB_API_HANDLE* stmt,
-                                      unsigned short length, const char* sql, unsigned short dialect, void* sqlda) {
+ISC_STATUS WINAPI bridge_dsql_prepare(ISC_STATUS* status, FB_API_HANDLE* tr, FB_API_HANDLE* stmt, unsigned short length,
+                                      const char* sql, unsigned short dialect, void* sqlda) {
   return isc_dsql_prepare(status, tr, stmt, length, sql, dialect, sqlda);
 }
 
@@ -348,8 +347,7 @@ ISC_STATUS WINAPI bridge_service_start(ISC_STATUS* status, FB_API_HANDLE* servic
 ISC_STATUS WINAPI bridge_service_query(ISC_STATUS* status, FB_API_HANDLE* service, FB_API_HANDLE* reserved,
                                        unsigned short sendLength, const char* send, unsigned short requestLength,
                                        const char* request, unsigned short bufferLength, char* buffer) {
-  return isc_service_query(status, service, reserved, sendLength, send, requestLength, request, bufferLength,
-                           buffer);
+  return isc_service_query(status, service, reserved, sendLength, send, requestLength, request, bufferLength, buffer);
 }
 
 ISC_STATUS WINAPI bridge_service_detach(ISC_STATUS* status, FB_API_HANDLE* service) {
