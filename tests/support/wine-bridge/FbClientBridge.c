@@ -14,9 +14,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <winbase.h>
-#include <windef.h>
-#include <winnls.h>
+#include <windows.h>
 
 typedef intptr_t ISC_STATUS;
 typedef int32_t ISC_LONG;
