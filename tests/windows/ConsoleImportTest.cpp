@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,16 @@ std::wstring Quoted(const std::wstring& argument) {
   return quoted + L"\"";
 }
 
+// Something to do while the program runs, once its output holds `when`.
+struct WhileRunning {
+  std::string when;
+  std::function<void()> then;
+};
+
 // Runs program with arguments, its outputs into a file, its input from nowhere, the
 // environment this program has; waits two minutes at most.
-Ended RunProgram(const fs::path& program, const std::vector<std::wstring>& arguments, const fs::path& outputFile) {
+Ended RunProgram(const fs::path& program, const std::vector<std::wstring>& arguments, const fs::path& outputFile,
+                 const std::optional<WhileRunning>& whileRunning = std::nullopt) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE output = ::CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -60,16 +69,28 @@ Ended RunProgram(const fs::path& program, const std::vector<std::wstring>& argum
   ::CloseHandle(output);
   ::CloseHandle(input);
   if (!started) throw std::runtime_error("CreateProcessW failed: " + std::to_string(::GetLastError()));
-  Ended ended;
-  if (::WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
-    ::TerminateProcess(process.hProcess, 99);
-    ::WaitForSingleObject(process.hProcess, INFINITE);
+  const auto read = [&outputFile] {
+    std::ifstream in(outputFile, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  bool done = !whileRunning;
+  const ULONGLONG deadline = ::GetTickCount64() + 120000;
+  while (::WaitForSingleObject(process.hProcess, done ? 1000 : 20) == WAIT_TIMEOUT) {
+    if (::GetTickCount64() > deadline) {
+      ::TerminateProcess(process.hProcess, 99);
+      ::WaitForSingleObject(process.hProcess, INFINITE);
+      break;
+    }
+    if (!done && read().find(whileRunning->when) != std::string::npos) {
+      whileRunning->then();
+      done = true;
+    }
   }
+  Ended ended;
   ::GetExitCodeProcess(process.hProcess, &ended.status);
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);
-  std::ifstream in(outputFile, std::ios::binary);
-  ended.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  ended.output = read();
   return ended;
 }
 
@@ -105,9 +126,9 @@ class ConsoleImportTest : public RunTest {
 
   // The folder as the operator types it: backslashes.
   std::wstring StoreArgument() const { return fs::path(store_).make_preferred().wstring(); }
-  Ended Import(std::vector<std::wstring> more = {}) {
+  Ended Import(std::vector<std::wstring> more = {}, const std::optional<WhileRunning>& whileRunning = std::nullopt) {
     more.insert(more.begin(), StoreArgument());
-    return RunProgram(program_, more, programFolder_ / "saida.txt");
+    return RunProgram(program_, more, programFolder_ / "saida.txt", whileRunning);
   }
 
   fs::path program_;
@@ -138,6 +159,31 @@ TEST_F(ConsoleImportTest, TheBackupGoesWhereTheProgramSaid) {
   const std::string restored = (programFolder_ / "RESTAURADO.FDB").string();
   Server().Restore(backup.string(), restored);
   EXPECT_EQ(Server().QueryValue(restored, "SELECT NOME FROM CLIENTES"), "Antigo");
+}
+
+// Ctrl-C reaches the program as Windows delivers it, after the client has connected: the
+// run stops at a row boundary and keeps what it committed (the Linux client's own handlers,
+// installed at its first attach, would shut the connection down instead).
+TEST_F(ConsoleImportTest, CtrlCStopsTheRunAtARowBoundaryAndKeepsWhatWasWritten) {
+  constexpr int kProducts = 5000;
+  TableSetRows store = Store();
+  store.produtos.clear();
+  for (int i = 1; i <= kProducts; ++i)
+    store.produtos.push_back(
+        {{"CODMAT03", std::to_string(100000 + i)}, {"DESMAT03", "Produto"}, {"GRUMAT03", "7"}, {"VENMAT03", "1.99"}});
+  WriteTableSet(store_, store);
+  int interrupted = 0;
+  const Ended ended =
+      Import({L"--lote", L"1"},
+             WhileRunning{"Importando clientes", [&] { interrupted = Server().InterruptProgram(program_.string()); }});
+  EXPECT_EQ(interrupted, 1) << "one process runs the program";
+  EXPECT_EQ(ended.status, 1u) << ended.output;
+  EXPECT_NE(ended.output.find("Importação interrompida!!!"), std::string::npos) << ended.output;
+  EXPECT_EQ(ended.output.find("shutdown"), std::string::npos) << ended.output;
+  const long products = Count("PRODUTOS");
+  EXPECT_GT(products, 0);
+  EXPECT_LT(products, kProducts);
+  EXPECT_EQ(Count("CLIENTES"), 2) << "the clients' stage had ended";
 }
 
 TEST_F(ConsoleImportTest, AWrongPasswordIsAConnectionFailureWithNothingChanged) {

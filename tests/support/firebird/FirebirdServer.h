@@ -77,6 +77,11 @@ class FirebirdServer {
   void Restart();  // starts again on the same port, same root
   void Pause();    // SIGSTOP: the server takes connections' requests and answers none, as a hung one
   void Resume();   // SIGCONT after Pause
+#ifdef _WIN32
+  // Under Wine: Ctrl-C for the running copies of a program (its path), as the host's SIGINT
+  // that Wine turns into the console's CTRL_C_EVENT; how many processes got it.
+  int InterruptProgram(const std::string& programPath) const;
+#endif
 
  private:
   void PrepareRoot();

@@ -92,6 +92,10 @@ void FirebirdServer::Restore(const std::string& backupFile, const std::string& d
   Ask(hostPort_, {"restore", backupFile, databasePath});
 }
 
+int FirebirdServer::InterruptProgram(const std::string& programPath) const {
+  return std::stoi(Ask(hostPort_, {"interrupt", programPath}).at(0));
+}
+
 void FirebirdServer::Kill() { Ask(hostPort_, {"kill"}); }
 void FirebirdServer::Stop() { Ask(hostPort_, {"stop"}); }
 void FirebirdServer::Restart() { Ask(hostPort_, {"restart"}); }

@@ -10,6 +10,7 @@
 //   kill | stop | restart |      ok
 //   pause | resume
 //   running                      ok 1|0
+//   interrupt PROGRAM            ok COUNT   SIGINT to the processes running PROGRAM (a path)
 //   any failure                  error TEXT
 //
 // Paths may come as Wine's drive Z: gives them ("Z:/tmp/...", "Z:\tmp\..."): the host takes

@@ -9,6 +9,7 @@
 // program's tests (--gtest_list_tests) needs no server: the command runs alone.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,6 +57,23 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// Sends SIGINT, as Ctrl-C on a terminal does, to the processes whose command line names
+// program (Wine gives a Windows program's processes the program's path, with backslashes);
+// answers how many got it.
+int Interrupt(const std::string& program) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& c : line)
+      if (c == '\\') c = '/';
+    if (line.find(program) != std::string::npos && ::kill(std::stoi(name), SIGINT) == 0) ++count;
+  }
+  return count;
+}
+
 Message Answer(FirebirdServer& server, const Message& request) {
   const auto arguments = [&request](std::size_t n) {
     if (request.size() != n + 1) throw tarvo::test::FirebirdServerError("wrong request: " + request.at(0));
@@ -74,6 +94,10 @@ Message Answer(FirebirdServer& server, const Message& request) {
     return {"ok"};
   }
   if (what == "running") return {"ok", server.Running() ? "1" : "0"};
+  if (what == "interrupt") {
+    arguments(1);
+    return {"ok", std::to_string(Interrupt(HostPath(request[1])))};
+  }
   if (what == "kill") server.Kill();
   else if (what == "stop") server.Stop();
   else if (what == "restart") server.Restart();
