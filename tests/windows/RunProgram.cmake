@@ -2,11 +2,13 @@
 # output and standard error together) must and must not show, and a file it must have made.
 #
 #   cmake -DPROGRAM=prog -DEMULATOR=list -DARGS=list -DSTATUS=n -DEXPECT=list -DREFUSE=list
-#         -DFILE=path [-DREGISTRY=folder|-DREGISTRY=none] -P RunProgram.cmake
+#         -DFILE=path [-DREGISTRY=folder|-DREGISTRY=none] [-DWORKDIR=folder]
+#         [-DSYSTEM_CLIENT=file] -P RunProgram.cmake
 #
 # The program's standard input is empty. FILE is removed before the run. REGISTRY names the
 # folder of the Firebird installation that the registry gives the program for the run (none:
-# no installation is registered); the value is removed after it.
+# no installation is registered); the value is removed after it. WORKDIR is the current
+# folder of the run. SYSTEM_CLIENT is put in the system folder as fbclient.dll for the run.
 if(FILE)
   file(REMOVE "${FILE}")
 endif()
@@ -20,8 +22,21 @@ if(REGISTRY)
     registry(add "${instances}" /v DefaultInstance /t REG_SZ /d "${REGISTRY}" /f)
   endif()
 endif()
+if(SYSTEM_CLIENT)
+  if(DEFINED ENV{WINEPREFIX})
+    set(prefix "$ENV{WINEPREFIX}")
+  else()
+    list(GET EMULATOR 2 prefix)
+  endif()
+  set(system_client "${prefix}/drive_c/windows/system32/fbclient.dll")
+  file(COPY_FILE "${SYSTEM_CLIENT}" "${system_client}")
+endif()
+if(NOT WORKDIR)
+  set(WORKDIR .)
+endif()
 execute_process(
   COMMAND ${EMULATOR} ${PROGRAM} ${ARGS}
+  WORKING_DIRECTORY "${WORKDIR}"
   INPUT_FILE /dev/null
   RESULT_VARIABLE status
   OUTPUT_VARIABLE output
@@ -29,6 +44,9 @@ execute_process(
   TIMEOUT 120)
 if(REGISTRY)
   registry(delete "${instances}" /v DefaultInstance /f)
+endif()
+if(SYSTEM_CLIENT)
+  file(REMOVE "${system_client}")
 endif()
 message("${output}")
 set(failures "")
