@@ -39,6 +39,8 @@ extern SYSV ISC_STATUS isc_dsql_sql_info(ISC_STATUS*, FB_API_HANDLE*, short, con
 extern SYSV ISC_STATUS isc_dsql_execute(ISC_STATUS*, FB_API_HANDLE*, FB_API_HANDLE*, unsigned short, const void*);
 extern SYSV ISC_STATUS isc_dsql_execute2(ISC_STATUS*, FB_API_HANDLE*, FB_API_HANDLE*, unsigned short, const void*,
                                          const void*);
+extern SYSV ISC_STATUS isc_dsql_execute_immediate(ISC_STATUS*, FB_API_HANDLE*, FB_API_HANDLE*, unsigned short,
+                                                  const char*, unsigned short, const void*);
 extern SYSV ISC_STATUS isc_dsql_fetch(ISC_STATUS*, FB_API_HANDLE*, unsigned short, const void*);
 extern SYSV ISC_STATUS isc_dsql_free_statement(ISC_STATUS*, FB_API_HANDLE*, unsigned short);
 extern SYSV ISC_LONG fb_interpret(char*, unsigned int, const ISC_STATUS**);
@@ -303,6 +305,12 @@ ISC_STATUS WINAPI bridge_dsql_execute(ISC_STATUS* status, FB_API_HANDLE* tr, FB_
 ISC_STATUS WINAPI bridge_dsql_execute2(ISC_STATUS* status, FB_API_HANDLE* tr, FB_API_HANDLE* stmt,
                                        unsigned short version, const void* in, const void* out) {
   return isc_dsql_execute2(status, tr, stmt, version, in, out);
+}
+
+ISC_STATUS WINAPI bridge_dsql_execute_immediate(ISC_STATUS* status, FB_API_HANDLE* db, FB_API_HANDLE* tr,
+                                                unsigned short length, const char* sql, unsigned short dialect,
+                                                const void* sqlda) {
+  return isc_dsql_execute_immediate(status, db, tr, length, sql, dialect, sqlda);
 }
 
 ISC_STATUS WINAPI bridge_dsql_fetch(ISC_STATUS* status, FB_API_HANDLE* stmt, unsigned short version,
