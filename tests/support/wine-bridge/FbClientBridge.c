@@ -193,6 +193,36 @@ static char* HostServiceRequest(const char* spb, size_t length, size_t* outLengt
 }
 
 /* ---------------------------------------------------------------------------------------- */
+/* The program that connects                                                                */
+
+/* The server shows each attachment's program (MON$REMOTE_PROCESS). The Linux client would name
+ * Wine's loader; the Windows client names the program's file, so the attach request gets it,
+ * in malloc'd memory (NULL when the request names it itself or is no version 1 request). The
+ * process's number stays the Unix process's: the Linux client puts its own in any request. */
+static char* WithWindowsProcess(const char* dpb, size_t length, size_t* outLength) {
+  if (!dpb || length == 0 || dpb[0] != 1 /* isc_dpb_version1 */) return NULL;
+  for (size_t i = 1; i + 1 < length; i += 2 + (unsigned char)dpb[i + 1])
+    if (dpb[i] == 74 /* isc_dpb_process_name */) return NULL;
+  WCHAR path[MAX_PATH];
+  const DWORD pathLength = GetModuleFileNameW(NULL, path, MAX_PATH);
+  char name[256];
+  int nameLength = pathLength > 0 && pathLength < MAX_PATH
+                       ? WideCharToMultiByte(CP_UTF8, 0, path, (int)pathLength, name, sizeof name - 1, NULL, NULL)
+                       : 0;
+  if (nameLength <= 0) return NULL;
+  char* out = malloc(length + 2 + (size_t)nameLength);
+  if (!out) return NULL;
+  memcpy(out, dpb, length);
+  size_t n = length;
+  out[n++] = 74;
+  out[n++] = (char)nameLength;
+  memcpy(out + n, name, (size_t)nameLength);
+  n += (size_t)nameLength;
+  *outLength = n;
+  return out;
+}
+
+/* ---------------------------------------------------------------------------------------- */
 /* Signals                                                                                   */
 
 /* The Linux client installs its own SIGINT and SIGTERM handlers at its first attach, over
@@ -220,13 +250,23 @@ ISC_STATUS WINAPI bridge_attach_database(ISC_STATUS* status, short length, const
   size_t hostLength = 0;
   const size_t nameLength = length != 0 || !name ? (size_t)(unsigned short)length : strlen(name);
   char* host = HostConnectionString(name, nameLength, &hostLength);
+  size_t processLength = 0;
+  char* process = WithWindowsProcess(dpb, (size_t)(unsigned short)dpbLength, &processLength);
+  if (process && processLength > 32767) {
+    free(process);
+    process = NULL;
+  }
   struct SavedSignals saved;
   SaveSignals(&saved);
-  const ISC_STATUS result = host && hostLength <= 32767
-                                ? isc_attach_database(status, (short)hostLength, host, db, dpbLength, dpb)
-                                : isc_attach_database(status, length, name, db, dpbLength, dpb);
+  const ISC_STATUS result = isc_attach_database(status, host && hostLength <= 32767 ? (short)hostLength : length,
+                                                host && hostLength <= 32767 ? host : name, db,
+                                                process ? (short)processLength : dpbLength, process ? process : dpb);
   RestoreSignals(&saved);
   free(host);
+  if (process) {
+    memset(process, 0, processLength); /* it holds the password */
+    free(process);
+  }
   return result;
 }
 
