@@ -62,7 +62,7 @@ FbClient& LoadedClient() {
   if (!NamesOverride().empty()) {
     static std::optional<FbClient> overridden;
     overridden = LoadFrom(NamesOverride());
-    if (!overridden) throw TargetError(kClientLibraryMissing);
+    if (!overridden) throw ClientLibraryMissing(kClientLibraryMissing, ClientLibrarySearchReport());
     return *overridden;
   }
   static std::optional<FbClient> loaded;
@@ -70,7 +70,7 @@ FbClient& LoadedClient() {
     std::vector<std::string> names;
     for (const char* const* n = DefaultClientLibraryNames(); *n; ++n) names.emplace_back(*n);
     loaded = LoadFrom(names);
-    if (!loaded) throw TargetError(kClientLibraryMissing);
+    if (!loaded) throw ClientLibraryMissing(kClientLibraryMissing, ClientLibrarySearchReport());
   }
   defaultClient = &*loaded;
   return *loaded;

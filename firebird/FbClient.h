@@ -40,8 +40,9 @@ struct FbClient {
   decltype(&::isc_service_detach) service_detach;
 };
 
-// The loaded client library; loads it on first use. Throws TargetError(kClientLibraryMissing)
-// when no candidate library can be loaded or one of the functions is missing.
+// The loaded client library; loads it on first use. Throws ClientLibraryMissing (message
+// kClientLibraryMissing, details: where it was looked for) when no candidate library can be
+// loaded or one of the functions is missing.
 const FbClient& Client();
 
 // Throws DatabaseError built from a failed status vector; nothing when status shows success.

@@ -356,7 +356,9 @@ bool ImportRun::Connect() {
     m.summary.outcome = RunOutcome::FailedUnchanged;
     m.summary.error = std::string(kFalhaConexao) + "\r\n" + e.what();
     view_.SetButtonEnabled(true);
-    view_.ShowMessage(m.summary.error);
+    // A missing client library tells in the details where it was looked for.
+    const auto* missing = dynamic_cast<const ClientLibraryMissing*>(&e);
+    view_.ShowMessage(m.summary.error, missing ? missing->Details() : std::string());
     return false;
   }
   return true;

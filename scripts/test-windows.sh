@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Cross-builds the core and the console program for 64-bit Windows with MinGW-w64 and runs
-# their tests under Wine (the tests that need a Firebird server or Qt stay in the native suite).
+# their tests under Wine, the database tests (client layer, run) against a real Firebird 3
+# server on loopback: each test program runs under fbserver-host, which starts the server, with
+# the test bridge fbclient.dll (tests/support/wine-bridge) that hands its calls to the host's
+# client. The tests that need Qt stay in the native suite.
 # Installs its own packages; build folder build-windows, Wine's prefix in build-windows/wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-PACKAGES=(cmake g++-mingw-w64-x86-64-posix wine64 tmux googletest firebird-dev libcli11-dev nlohmann-json3-dev)
+PACKAGES=(cmake g++ g++-mingw-w64-x86-64-posix wine64 wine64-tools tmux googletest libgtest-dev firebird-dev
+  libfbclient2 firebird3.0-server firebird3.0-utils libcli11-dev nlohmann-json3-dev)
 scripts/apt-install.sh "${PACKAGES[@]}"
+
+# Other work shares the machine: eight jobs at most.
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8
 
 build=build-windows
 cmake --preset windows
-cmake --build --preset windows -j"$(nproc)"
+cmake --build --preset windows -j"$jobs"
 
 # Debian keeps Wine's programs out of PATH. Its first start makes the prefix, which takes half
 # a minute or more: done once here, before the tests' clocks run. No display is needed.
@@ -21,4 +29,4 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wineserver -w
 fi
 
-ctest --preset windows -j"$(nproc)"
+ctest --preset windows -j"$jobs"

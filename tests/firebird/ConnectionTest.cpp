@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -56,7 +59,9 @@ TEST_F(ConnectionTest, MissingDatabaseFileNamesTheFileOnceEachLine) {
       // The file's name comes back as it was given, in UTF-8.
       const std::string m = e.what();
       EXPECT_EQ(m.rfind("ISC ERROR CODE:335544344\n\nISC ERROR MESSAGE:\n", 0), 0u) << m;
-      EXPECT_NE(m.find("I/O error during \"open\" operation for file \"" + missing + "\"\n"), std::string::npos) << m;
+      EXPECT_NE(m.find("I/O error during \"open\" operation for file \"" + Server().ServerPath(missing) + "\"\n"),
+                std::string::npos)
+          << m;
       EXPECT_EQ(m.back(), '\n');
       // No line repeats the one before it.
       std::vector<std::string> lines;
@@ -80,6 +85,26 @@ TEST_F(ConnectionTest, FindsTheDatabaseInAFolderWithAccentsAndBlanks) {
   q.SQLAdd("SELECT MAX(RDB$RELATION_ID) N FROM RDB$DATABASE");
   q.Open();
   EXPECT_GT(q.FieldByName("N").AsInteger(), 0);
+}
+
+// The server shows which program holds a connection (the import names another connection's
+// program): the test program's file, as the client of the system names it, and on Linux its
+// process (under Wine the Linux client behind the test bridge gives the Unix process's number).
+TEST_F(ConnectionTest, TheServerSeesTheProgramThatConnected) {
+#ifdef _WIN32
+  const std::string file = "\\firebird_tests.exe";
+#else
+  const std::string file = "/firebird_tests";
+#endif
+  tarvo::test::Target t(db_);
+  TIB_Query q(t.connection, t.transaction);
+  q.SQLAdd("SELECT MON$REMOTE_PID PROCESSO, CASE WHEN MON$REMOTE_PROCESS LIKE '%" + file +
+           "' THEN 1 ELSE 0 END PROGRAMA FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("PROGRAMA").AsInteger(), 1) << "MON$REMOTE_PROCESS ends in " << file;
+#ifndef _WIN32
+  EXPECT_EQ(q.FieldByName("PROCESSO").AsInteger(), static_cast<std::int32_t>(::getpid()));
+#endif
 }
 
 TEST_F(ConnectionTest, SettingsCannotChangeWhileConnected) {

@@ -69,9 +69,9 @@ TEST_F(RunCodePageTest, TheSettingOrItsVariableReadsEveryTableInThatCodePage) {
     WriteWindowsStore();
     ImportSettings settings = Settings();
     if (!c.variable.empty()) {
-      ::setenv(kCodePageVariable, c.variable.c_str(), 1);
+      SetVariable(kCodePageVariable, c.variable.c_str());
       settings.codePage = ImportSettings::FromEnvironment(settings.programFolder).codePage;
-      ::unsetenv(kCodePageVariable);
+      SetVariable(kCodePageVariable, nullptr);
     } else {
       settings.codePage = c.setting;
     }

@@ -1,6 +1,5 @@
 // Damaged and unusual source tables through the whole run against the real test server: what
 // the operator is told, and that the target holds exactly what was committed before.
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -185,7 +184,7 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
 
     const Box& box = OnlyBox();
     EXPECT_EQ(box.kind, Box::Error);
-    EXPECT_EQ(box.text, std::string(c.table) + ": '" + view.folder + "/" + c.file +
+    EXPECT_EQ(box.text, std::string(c.table) + ": '" + view.folder + kFolderSeparator + c.file +
                             "' is not a readable dBase table: " + c.reason);
     EXPECT_TRUE(view.buttonEnabled) << "the operator can fix the folder and press again";
     EXPECT_FALSE(view.closed);
@@ -269,8 +268,10 @@ TEST_F(RunDamagedTablesTest, OddFoldersAndFileNamesImportTheWholeStore) {
 
 TEST_F(RunDamagedTablesTest, AReadOnlyFolderImportsAndIsLeftAsItWas) {
   WriteSource(Store());
-  for (const auto& entry : fs::directory_iterator(sourceFolder_)) ::chmod(entry.path().c_str(), 0444);
-  ::chmod(sourceFolder_.c_str(), 0555);
+  const fs::perms read = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const fs::perms enter = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  for (const auto& entry : fs::directory_iterator(sourceFolder_)) fs::permissions(entry.path(), read);
+  fs::permissions(sourceFolder_, read | enter);
   const auto before = FolderContents(sourceFolder_);
   fs::file_time_type modified[5];
   const char* files[] = {"CLIEN01I.DBF", "MATER03I.DBF", "GRUPO21I.DBF", "FORNE02I.DBF", "CONVE23I.DBF"};
@@ -278,7 +279,10 @@ TEST_F(RunDamagedTablesTest, AReadOnlyFolderImportsAndIsLeftAsItWas) {
 
   Press();
   const auto after = FolderContents(sourceFolder_);
-  ::chmod(sourceFolder_.c_str(), 0755);  // so the folder can be removed afterwards
+  // So that the folder can be removed afterwards (Windows removes no read-only file).
+  fs::permissions(sourceFolder_, fs::perms::owner_all | read | enter);
+  for (const auto& entry : fs::directory_iterator(sourceFolder_))
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
 
   EXPECT_EQ(OnlyBox().text, kSuccess);
   ExpectStoreImported();

@@ -110,8 +110,14 @@ TEST_F(RunTargetGuardsTest, AnotherConnectionIsNamedAndNothingIsChanged) {
       run.Button1Click();
       const Box& box = OnlyBox();
       EXPECT_EQ(box.kind, Box::Error);
+      // The program's file as its client names it: with its extension on Windows.
+#ifdef _WIN32
+      const std::string program = "run_fault_tests.exe";
+#else
+      const std::string program = "run_fault_tests";
+#endif
       EXPECT_EQ(box.text,
-                "O banco de dados está sendo usado por outra conexão: run_fault_tests em 127.0.0.1!!!\nFeche o "
+                "O banco de dados está sendo usado por outra conexão: " + program + " em 127.0.0.1!!!\nFeche o "
                 "sistema da loja em todas as máquinas (e qualquer outro programa ligado ao banco de dados) e execute "
                 "a importação de novo. Nada foi alterado no banco de dados.");
       EXPECT_EQ(run.Summary().outcome, RunOutcome::FailedUnchanged);

@@ -2,7 +2,6 @@
 // What the run tests share: a program folder holding a fresh VALDRIM.FDB on the test server, a
 // source folder for the .DBF tables, and a window stand-in wired to both.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
@@ -39,6 +38,23 @@ inline std::vector<DbfRow> NumberedProducts(int n) {
   return rows;
 }
 
+// What the reader puts between the folder's text and a table's name in its messages.
+#ifdef _WIN32
+inline const char* const kFolderSeparator = "\\";
+#else
+inline const char* const kFolderSeparator = "/";
+#endif
+
+// Sets or (nullptr) removes a variable of this program's environment, on both systems.
+inline void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value ? value : "");
+#else
+  if (value) ::setenv(name, value, 1);
+  else ::unsetenv(name);
+#endif
+}
+
 class RunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,8 +66,8 @@ class RunTest : public ::testing::Test {
     std::filesystem::remove_all(programFolder_);
     std::filesystem::create_directories(programFolder_);
     // The server runs as its own user and must create and write the database here.
-    ::chmod(programFolder_.parent_path().c_str(), 0777);
-    ::chmod(programFolder_.c_str(), 0777);
+    std::filesystem::permissions(programFolder_.parent_path(), std::filesystem::perms::all);
+    std::filesystem::permissions(programFolder_, std::filesystem::perms::all);
     database_ = Server().CreateDatabase((programFolder_ / "VALDRIM.FDB").string());
     sourceFolder_ = programFolder_ / "DADOS";
     std::filesystem::create_directories(sourceFolder_);

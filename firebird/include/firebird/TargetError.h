@@ -11,6 +11,19 @@ class TargetError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// No client library could be loaded. The message is the system's own text ("Firebird/Interbase
+// Client DLL is not installed"); the details say where the library was looked for and what to
+// install.
+class ClientLibraryMissing : public TargetError {
+ public:
+  ClientLibraryMissing(const std::string& message, std::string details)
+      : TargetError(message), details_(std::move(details)) {}
+  const std::string& Details() const { return details_; }
+
+ private:
+  std::string details_;
+};
+
 // The transaction can no longer be trusted: a statement's change could be neither committed
 // nor undone. Nothing more may be written or committed through it.
 class TransactionError : public TargetError {

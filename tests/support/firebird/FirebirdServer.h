@@ -6,6 +6,11 @@
 // Usage in a gtest binary: call tarvo::test::Server() (it starts the server on first use) and
 // register tarvo::test::FirebirdEnvironment to stop it at the end, or link tarvo_fbserver_main
 // which does both.
+//
+// A Windows test program under Wine cannot start Linux programs: there the server is started
+// by the host's fbserver-host, which runs the test program and answers its requests (the
+// tools, stopping and starting the server) on a loopback port that the environment names
+// (FirebirdServerRemote.cpp). The paths it gives are the host's, reached through drive Z:.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -26,7 +31,10 @@ using QueryRows = std::vector<QueryRow>;
 
 class FirebirdServer {
  public:
-  FirebirdServer();   // creates the private root and starts the server
+  // Creates the private root and starts the server (under Wine: finds the host's). A server
+  // that runs as the caller instead of the firebird account (when root) can write in the
+  // folders that Windows test programs make, which Wine cannot open to other accounts.
+  explicit FirebirdServer(bool runAsCaller = false);
   ~FirebirdServer();  // stops the server and removes the private root
   FirebirdServer(const FirebirdServer&) = delete;
   FirebirdServer& operator=(const FirebirdServer&) = delete;
@@ -36,8 +44,11 @@ class FirebirdServer {
   const std::string& User() const { return user_; }
   const std::string& Password() const { return password_; }
   const std::string& Root() const { return root_; }
-  bool Running() const { return pid_ > 0; }
+  bool Running() const;
 
+  // A path as the server names it in its messages: the path itself, or under Wine the host's
+  // path that the client was given for it.
+  std::string ServerPath(const std::string& path) const;
   // A fresh path for a database file inside the private root ("<root>/db/<stem>-<n>.fdb").
   std::string NewDatabasePath(std::string_view stem);
   // Creates a database at path (page size 8192, ISO8859_1, forced writes off) and applies the
@@ -66,6 +77,11 @@ class FirebirdServer {
   void Restart();  // starts again on the same port, same root
   void Pause();    // SIGSTOP: the server takes connections' requests and answers none, as a hung one
   void Resume();   // SIGCONT after Pause
+#ifdef _WIN32
+  // Under Wine: Ctrl-C for the running copies of a program (its path), as the host's SIGINT
+  // that Wine turns into the console's CTRL_C_EVENT; how many processes got it.
+  int InterruptProgram(const std::string& programPath) const;
+#endif
 
  private:
   void PrepareRoot();
@@ -79,6 +95,7 @@ class FirebirdServer {
   int port_ = 0;
   int pid_ = -1;
   int databaseCount_ = 0;
+  int hostPort_ = 0;  // under Wine: the host's port for requests
 };
 
 // The server of this test binary, started on first use.
