@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Cross-builds the core and the console program for 64-bit Windows with MinGW-w64 and runs
-# their tests under Wine (the tests that need a Firebird server or Qt stay in the native suite).
+# Cross-builds the core, the console program and the Win32 window for 64-bit Windows with
+# MinGW-w64 and runs their tests under Wine (the tests that need a Firebird server or Qt stay in
+# the native suite). The window's tests need an X display: without one, the whole run gets a
+# virtual one (Xvfb), so that every program of Wine's session sees the same display.
 # Installs its own packages; build folder build-windows, Wine's prefix in build-windows/wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-PACKAGES=(cmake g++-mingw-w64-x86-64-posix wine64 tmux googletest firebird-dev libcli11-dev nlohmann-json3-dev)
+PACKAGES=(cmake g++-mingw-w64-x86-64-posix wine64 tmux xvfb xauth googletest firebird-dev libcli11-dev nlohmann-json3-dev)
 scripts/apt-install.sh "${PACKAGES[@]}"
 
 build=build-windows
@@ -21,4 +23,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wineserver -w
 fi
 
-ctest --preset windows -j"$(nproc)"
+if [ -n "${DISPLAY:-}" ]; then
+  ctest --preset windows -j"$(nproc)"
+else
+  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset windows -j"$(nproc)"
+fi

@@ -42,16 +42,6 @@ int DpiOf(HWND window) {
   return dpi > 0 ? dpi : 96;
 }
 
-// The frame around a client area of `client` at `dpi`.
-RECT FrameFor(RECT client, int dpi) {
-  using AdjustForDpiFunction = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static const auto adjustForDpi = reinterpret_cast<AdjustForDpiFunction>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
-  if (!adjustForDpi || !adjustForDpi(&client, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi)))
-    AdjustWindowRectEx(&client, kStyle, FALSE, kExStyle);
-  return client;
-}
-
 std::wstring ProgramFile() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
@@ -201,10 +191,16 @@ void TFrmImportacaoTarvo::Layout() {
   place(Edit1, kEdit1At, windowFont_);
   place(Button1, kButton1At, boldFont_);
 
-  const RECT client{0, 0, Scaled(kClientArea.right), Scaled(kClientArea.bottom)};
-  const RECT frame = FrameFor(client, dpi_);
-  SetWindowPos(handle_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The client area at this resolution, inside the frame the window has (the system scales
+  // the frame itself).
+  RECT frame{};
+  RECT client{};
+  GetWindowRect(handle_, &frame);
+  GetClientRect(handle_, &client);
+  const int frameWidth = static_cast<int>((frame.right - frame.left) - client.right);
+  const int frameHeight = static_cast<int>((frame.bottom - frame.top) - client.bottom);
+  SetWindowPos(handle_, nullptr, 0, 0, Scaled(kClientArea.right) + frameWidth,
+               Scaled(kClientArea.bottom) + frameHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(handle_, nullptr, TRUE);
 }
 

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <climits>
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -235,6 +236,40 @@ TEST_F(Win32WindowTest, ControlsSitAtTheirPlacesWithTheirTextsAndFonts) {
     window.SetStatus(status);
     EXPECT_EQ(Shown(PlaceIn(window.Label1)), "8,0 481x24");
     EXPECT_EQ(Utf8TextOf(window.Label1), status);
+  }
+}
+
+// On a screen of another resolution (here 150 %, as Windows tells a window that moves there) the
+// layout, the fonts and the client area scale with it; back at 96 pixels per inch it is the
+// layout of the table again.
+TEST_F(Win32WindowTest, LayoutAndFontsFollowTheScreensResolution) {
+  ShowAndSettle(window);
+  struct Case {
+    int dpi;
+    SIZE client;
+    RECT edit1;
+    int windowFont, statusFont;
+    const wchar_t* face;
+  };
+  const Case cases[] = {
+      {144, {743, 131}, {161, 86, 398, 32}, 17, 29, L"Microsoft Sans Serif"},
+      {96, {495, 87}, {107, 57, 265, 21}, 11, 19, L"MS Sans Serif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    RECT frame{};
+    GetWindowRect(window.Handle(), &frame);
+    SendMessageW(window.Handle(), WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi), reinterpret_cast<LPARAM>(&frame));
+    EXPECT_EQ(window.Dpi(), c.dpi);
+    RECT client{};
+    GetClientRect(window.Handle(), &client);
+    EXPECT_EQ(client.right, c.client.cx);
+    EXPECT_EQ(client.bottom, c.client.cy);
+    EXPECT_EQ(Shown(PlaceIn(window.Edit1)), Shown(c.edit1));
+    EXPECT_EQ(FontOf(window.Edit1).lfHeight, -c.windowFont);
+    EXPECT_EQ(FontOf(window.Label1).lfHeight, -c.statusFont);
+    EXPECT_EQ(std::wstring(FontOf(window.Button1).lfFaceName), c.face);
+    EXPECT_EQ(FontOf(window.Button1).lfHeight, -c.windowFont);
   }
 }
 
@@ -499,7 +534,9 @@ TEST_F(Win32WindowTest, PasswordBoxMasksWhatIsTyped) {
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(GetFocus(), box) << "the focus starts in the password's box";
       EXPECT_TRUE(GetWindowLongW(box, GWL_STYLE) & ES_PASSWORD);
-      EXPECT_NE(SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0), 0) << "a mask character";
+      const LRESULT mask = SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0);
+      EXPECT_NE(mask, 0) << "a mask character";
+      std::printf("the password box masks with U+%04X\n", static_cast<unsigned>(mask));
       EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, IDOK)), L"OK");
       EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, IDCANCEL)), L"Cancelar");
       Type(box, c.typed);
