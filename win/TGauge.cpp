@@ -146,6 +146,11 @@ LRESULT CALLBACK TGauge::Procedure(HWND window, UINT message, WPARAM wParam, LPA
     case WM_PRINTCLIENT:
       gauge->Draw(reinterpret_cast<HDC>(wParam));
       return 0;
+    case WM_SETFONT:  // the window gives it its font as it gives every control
+      gauge->SetFont(reinterpret_cast<HFONT>(wParam));
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(gauge->font_);
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
     case WM_SIZE:

@@ -175,7 +175,6 @@ void TFrmImportacaoTarvo::Layout() {
   };
   place(Label1, kLabel1At, statusFont_);
   place(Gauge1->Handle(), kGauge1At, windowFont_);
-  Gauge1->SetFont(windowFont_);
   // Label2 is sized to its text.
   SIZE text{};
   const HDC dc = GetDC(Label2);
@@ -199,8 +198,8 @@ void TFrmImportacaoTarvo::Layout() {
   GetClientRect(handle_, &client);
   const int frameWidth = static_cast<int>((frame.right - frame.left) - client.right);
   const int frameHeight = static_cast<int>((frame.bottom - frame.top) - client.bottom);
-  SetWindowPos(handle_, nullptr, 0, 0, Scaled(kClientArea.right) + frameWidth,
-               Scaled(kClientArea.bottom) + frameHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(handle_, nullptr, 0, 0, Scaled(kClientArea.right) + frameWidth, Scaled(kClientArea.bottom) + frameHeight,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(handle_, nullptr, TRUE);
 }
 

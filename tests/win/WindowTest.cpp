@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ImportWindowTable.h"
 #include "WinTestSupport.h"
 #include "import/GaugeError.h"
 #include "win/Boxes.h"
@@ -116,7 +117,7 @@ class Win32WindowTest : public testing::Test {
 TEST_F(Win32WindowTest, OpensWithItsCaptionFixedSizeAndCloseButtonOnly) {
   ShowAndSettle(window);
   ASSERT_EQ(window.Dpi(), 96) << "the layout below is the one of 96 pixels per inch";
-  EXPECT_EQ(WindowTextOf(window.Handle()), L"Importação do Sistema TARVO");
+  EXPECT_EQ(Utf8TextOf(window.Handle()), importwindow::kCaption);
   wchar_t className[64];
   GetClassNameW(window.Handle(), className, 64);
   EXPECT_EQ(std::wstring(className), TFrmImportacaoTarvo::kWindowClass);
@@ -124,8 +125,8 @@ TEST_F(Win32WindowTest, OpensWithItsCaptionFixedSizeAndCloseButtonOnly) {
 
   RECT client{};
   GetClientRect(window.Handle(), &client);
-  EXPECT_EQ(client.right, 495);
-  EXPECT_EQ(client.bottom, 87);
+  EXPECT_EQ(client.right, importwindow::kClientWidth);
+  EXPECT_EQ(client.bottom, importwindow::kClientHeight);
 
   const LONG style = GetWindowLongW(window.Handle(), GWL_STYLE);
   EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
@@ -155,67 +156,50 @@ TEST_F(Win32WindowTest, OpensWithItsCaptionFixedSizeAndCloseButtonOnly) {
 
 TEST_F(Win32WindowTest, ControlsSitAtTheirPlacesWithTheirTextsAndFonts) {
   ShowAndSettle(window);
-  struct Row {
-    const char* name;
-    int id;
-    HWND control;
-    const wchar_t* className;
-    RECT place;  // left, top, width, height
-    const wchar_t* text;
-    int pixels;
-    bool bold;
-  };
-  const Row rows[] = {
-      {"Label1",
-       TFrmImportacaoTarvo::kLabel1Id,
-       window.Label1,
-       L"Static",
-       {8, 0, 481, 24},
-       L"Importação de Dados",
-       19,
-       true},
-      {"Gauge1",
-       TFrmImportacaoTarvo::kGauge1Id,
-       window.Gauge1->Handle(),
-       TGauge::kClassName,
-       {8, 24, 481, 25},
-       L"",
-       0,
-       false},
-      {"Label2", TFrmImportacaoTarvo::kLabel2Id, window.Label2, L"Static", PlaceIn(window.Label2), L"Banco de Dados",
-       11, true},
-      {"Edit1",
-       TFrmImportacaoTarvo::kEdit1Id,
-       window.Edit1,
-       L"Edit",
-       {107, 57, 265, 21},
-       L"C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS",
-       11,
-       false},
-      {"Button1",
-       TFrmImportacaoTarvo::kButton1Id,
-       window.Button1,
-       L"Button",
-       {376, 56, 113, 25},
-       L"Importar Dados",
-       11,
-       true},
-  };
-  for (const Row& row : rows) {
+  const std::pair<const char*, int> ids[] = {{"Label1", TFrmImportacaoTarvo::kLabel1Id},
+                                             {"Gauge1", TFrmImportacaoTarvo::kGauge1Id},
+                                             {"Label2", TFrmImportacaoTarvo::kLabel2Id},
+                                             {"Edit1", TFrmImportacaoTarvo::kEdit1Id},
+                                             {"Button1", TFrmImportacaoTarvo::kButton1Id}};
+  const std::pair<const char*, const wchar_t*> classes[] = {{"Label1", L"Static"},
+                                                            {"Gauge1", TGauge::kClassName},
+                                                            {"Label2", L"Static"},
+                                                            {"Edit1", L"Edit"},
+                                                            {"Button1", L"Button"}};
+  const Picture picture = OnScreen(window.Handle());
+  KeepPicture(picture, L"janela-vazia");
+  const HWND controls[] = {window.Label1, window.Gauge1->Handle(), window.Label2, window.Edit1, window.Button1};
+  int n = 0;
+  for (const importwindow::ControlRow& row : importwindow::kControls) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(GetDlgItem(window.Handle(), row.id), row.control) << "found by its ID";
+    const HWND control = controls[n];
+    EXPECT_STREQ(ids[n].first, row.name);
+    EXPECT_EQ(GetDlgItem(window.Handle(), ids[n].second), control) << "found by its ID";
     wchar_t className[64];
-    GetClassNameW(row.control, className, 64);
-    EXPECT_EQ(_wcsicmp(className, row.className), 0);
-    EXPECT_TRUE(IsWindowVisible(row.control));
-    EXPECT_EQ(Shown(PlaceIn(row.control)), Shown(row.place));
-    EXPECT_EQ(WindowTextOf(row.control), row.text);
-    if (row.pixels == 0) continue;
-    const LOGFONTW font = FontOf(row.control);
-    EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
-    EXPECT_EQ(font.lfHeight, -row.pixels);
+    GetClassNameW(control, className, 64);
+    EXPECT_EQ(_wcsicmp(className, classes[n].second), 0);
+    ++n;
+    EXPECT_TRUE(IsWindowVisible(control));
+    const RECT place = PlaceIn(control);
+    const RECT expected = row.height == 0 ? RECT{row.left, row.top, place.right, place.bottom}
+                                          : RECT{row.left, row.top, row.width, row.height};
+    EXPECT_EQ(Shown(place), Shown(expected));
+    EXPECT_EQ(Utf8TextOf(control), row.text);
+    const RECT inside{place.left, place.top, place.left + place.right, place.top + place.bottom};
+    if (row.fontPixels == 0) continue;  // the gauge: its picture is tested below
+    const LOGFONTW font = FontOf(control);
+    EXPECT_EQ(Utf8Of(font.lfFaceName), importwindow::kFontFamily);
+    EXPECT_EQ(font.lfHeight, -row.fontPixels);
     EXPECT_EQ(font.lfWeight >= FW_BOLD, row.bold);
+    // The labels' text is navy, the others' the window text's colour (the edit box's the
+    // system's text colour, black as well).
+    const COLORREF colour = row.navy ? kNavy : GetSysColor(COLOR_WINDOWTEXT);
+    EXPECT_GT(picture.Count(inside, colour), 20) << "text in its colour";
+    if (!row.navy) {
+      EXPECT_EQ(picture.Count(inside, kNavy), 0) << "no navy";
+    }
   }
+  EXPECT_EQ(FontOf(window.Gauge1->Handle()).lfHeight, -importwindow::kWindowFontPixels) << "the window's font";
   EXPECT_EQ(Shown(PlaceIn(window.Label2)).substr(0, 5), "8,60 ");
   const RECT label2 = PlaceIn(window.Label2);
   EXPECT_LE(label2.left + label2.right - 1, 107) << "the label runs under the box";
@@ -223,13 +207,6 @@ TEST_F(Win32WindowTest, ControlsSitAtTheirPlacesWithTheirTextsAndFonts) {
   EXPECT_EQ(GetWindowLongW(window.Label1, GWL_STYLE) & SS_TYPEMASK, SS_CENTER);
   EXPECT_EQ(window.Gauge1->MaxValue(), 100);
   EXPECT_EQ(window.Gauge1->Progress(), 0);
-
-  // The labels' text is navy, the button's is the window text's colour.
-  const Picture picture = OnScreen(window.Handle());
-  KeepPicture(picture, L"janela-vazia");
-  EXPECT_GT(picture.Count({8, 0, 489, 24}, kNavy), 40) << "Label1";
-  EXPECT_GT(picture.Count({8, 60, 8 + label2.right, 60 + label2.bottom}, kNavy), 20) << "Label2";
-  EXPECT_GT(picture.Count({380, 60, 485, 77}, GetSysColor(COLOR_WINDOWTEXT)), 20) << "Button1";
 
   // The status line keeps its size whatever it shows.
   for (const char* status : {"Importando Convênios...", "", "x"}) {
@@ -437,21 +414,6 @@ TEST_F(Win32WindowTest, GaugeOnTheScreenFollowsTheRunAtTheScreensPace) {
 // The message boxes of the run: what a driver finds in them, for every kind the run shows.
 TEST_F(Win32WindowTest, MessageBoxesCarryTheApplicationTitleAndFoldTheirDetails) {
   EXPECT_EQ(Utf8Of(window.ApplicationTitleText()), "test_win_window");  // its first letter kept
-  struct Case {
-    const char* name;
-    bool error;
-    std::string text, details;
-  };
-  const Case cases[] = {
-      {"message", false, "Importação realizada com sucesso!!!", ""},
-      {"message with details", false, "Importação realizada com sucesso!!!\n2 produto(s) não importado(s).",
-       "Resumo da importação\nClientes: 3"},
-      {"connection failure", false, "Falha ao conectar no banco de dados!!!\r\n<erro> & 'x'", ""},
-      {"error report", true, "MATER03I.DBF: Field 'CODMAT03' not found.", ""},
-      {"error with the server's text", true,
-       "A tabela PRODUTOS está sendo usada por outra conexão!!!\nNada foi alterado no banco de dados.",
-       "ISC ERROR CODE:335544345\n\nISC ERROR MESSAGE:\nlock conflict on no wait transaction\n"},
-  };
   const auto crlf = [](const std::string& text) {
     std::wstring wide = WideOf(text);
     std::wstring out;
@@ -461,7 +423,7 @@ TEST_F(Win32WindowTest, MessageBoxesCarryTheApplicationTitleAndFoldTheirDetails)
     }
     return out;
   };
-  for (const Case& c : cases) {
+  for (const importwindow::BoxCase& c : importwindow::kBoxes) {
     SCOPED_TRACE(c.name);
     WhenBoxShows answer([&](HWND box) {
       SCOPED_TRACE(Describe(box));
@@ -513,23 +475,13 @@ TEST_F(Win32WindowTest, MessageBoxesCarryTheApplicationTitleAndFoldTheirDetails)
 }
 
 TEST_F(Win32WindowTest, PasswordBoxMasksWhatIsTyped) {
-  struct Case {
-    const char* name;
-    std::wstring typed;
-    bool ok;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      {"typed and confirmed", L"s3nh@ Três", true, "s3nh@ Três"},
-      {"empty and confirmed", L"", true, ""},
-      {"typed and cancelled", L"masterkey", false, std::nullopt},
-  };
-  for (const Case& c : cases) {
+  for (const importwindow::PasswordCase& c : importwindow::kPasswords) {
     SCOPED_TRACE(c.name);
+    const std::wstring typed = WideOf(c.typed);
     WhenBoxShows answer([&](HWND dialog) {
       SCOPED_TRACE(Describe(dialog));
       EXPECT_EQ(WindowTextOf(dialog), window.ApplicationTitleText());
-      EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, kPasswordLabelId)), kPasswordLabelText);
+      EXPECT_EQ(Utf8TextOf(GetDlgItem(dialog, kPasswordLabelId)), importwindow::kPasswordLabel);
       const HWND box = GetDlgItem(dialog, kPasswordEditId);
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(GetFocus(), box) << "the focus starts in the password's box";
@@ -539,12 +491,12 @@ TEST_F(Win32WindowTest, PasswordBoxMasksWhatIsTyped) {
       std::printf("the password box masks with U+%04X\n", static_cast<unsigned>(mask));
       EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, IDOK)), L"OK");
       EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, IDCANCEL)), L"Cancelar");
-      Type(box, c.typed);
-      EXPECT_EQ(WindowTextOf(box), c.typed);
-      if (c.ok && !c.typed.empty()) KeepPicture(OnScreen(dialog), L"caixa-senha");
+      Type(box, typed);
+      EXPECT_EQ(WindowTextOf(box), typed);
+      if (c.ok && !typed.empty()) KeepPicture(OnScreen(dialog), L"caixa-senha");
       SendMessageW(GetDlgItem(dialog, c.ok ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
     });
-    EXPECT_EQ(window.AskPassword(), c.expected);
+    EXPECT_EQ(window.AskPassword(), c.given ? std::optional<std::string>(c.typed) : std::nullopt);
     EXPECT_TRUE(answer.Answered());
   }
 }
@@ -746,7 +698,7 @@ TEST_F(Win32WindowTest, EveryRunLeavesItsReportInTheReportFolder) {
   TFrmImportacaoTarvo w(Settings("not the password"), reports.Utf8());
   SetWindowTextW(w.Edit1, L"C:\\Importações\\DADOS");
   ShowAndSettle(w);
-  const std::string prefix = "Relatório desta execução: ";
+  const std::string prefix = importwindow::kReportLinePrefix;
   std::vector<std::string> paths;
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
@@ -775,9 +727,7 @@ TEST_F(Win32WindowTest, EveryRunLeavesItsReportInTheReportFolder) {
   TFrmImportacaoTarvo b(Settings("not the password"), Utf8Of(blocked));
   ShowAndSettle(b);
   const std::string details = press(b);
-  EXPECT_EQ(details.rfind("O relatório desta execução não pôde ser gravado em " + Utf8Of(blocked) + "\\importacao-", 0),
-            0u)
-      << details;
+  EXPECT_EQ(details.rfind(importwindow::kReportFailedPrefix + Utf8Of(blocked) + "\\importacao-", 0), 0u) << details;
   EXPECT_TRUE(IsWindowEnabled(b.Button1));
 }
 
