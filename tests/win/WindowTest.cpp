@@ -15,6 +15,7 @@
 
 #include "ImportWindowTable.h"
 #include "WinTestSupport.h"
+#include "import/ApplicationTitle.h"
 #include "import/GaugeError.h"
 #include "win/Boxes.h"
 #include "win/TGauge.h"
@@ -409,6 +410,32 @@ TEST_F(Win32WindowTest, GaugeOnTheScreenFollowsTheRunAtTheScreensPace) {
   EXPECT_EQ(gauge.PercentDone(), 100);
   const Picture shown = OnScreen(gauge.Handle());
   EXPECT_EQ(shown.pixels, Drawn(481, 25, [&](HDC dc) { gauge.Draw(dc); }).pixels) << "the screen shows 100%";
+}
+
+// The application title of a program file on Windows: a "\\", a "/" and a drive letter's ":"
+// end the folder, and the system's lower case knows every letter.
+TEST(ApplicationTitleOnWindows, FileNameBeforeItsFirstDotWithTheRestLowered) {
+  const auto lower = [](const std::u16string& text) {
+    std::wstring wide(text.begin(), text.end());
+    if (!wide.empty()) CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return std::u16string(wide.begin(), wide.end());
+  };
+  const std::pair<std::u16string, std::u16string> cases[] = {
+      {u"C:\\Orbisoft\\ImportacaoTarvo.exe", u"Importacaotarvo"},
+      {u"C:ImportacaoTarvo.exe", u"Importacaotarvo"},
+      {u"\\\\servidor\\tarvo\\IMPORTAÇÃO.EXE", u"Importação"},
+      {u"C:/v1.2/Importa", u"Importa"},
+      {u"C:\\Tarvo\\.oculto", u""},
+      {u"ImportacaoTarvo", u"Importacaotarvo"},
+  };
+  for (const auto& [path, title] : cases) {
+    const std::wstring shown(path.begin(), path.end());
+    EXPECT_EQ(Utf8Of(std::wstring(title.begin(), title.end())), Utf8Of([&] {
+                const std::u16string got = ApplicationTitleOf(path, lower);
+                return std::wstring(got.begin(), got.end());
+              }()))
+        << Utf8Of(shown);
+  }
 }
 
 // The message boxes of the run: what a driver finds in them, for every kind the run shows.
