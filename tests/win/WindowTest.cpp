@@ -382,6 +382,7 @@ TEST_F(Win32WindowTest, GaugeDrawsItsFillAndThePercentInTheMiddle) {
     EXPECT_EQ(onFill > 10, c.whiteText) << onFill << " pixels of text over the fill";
     EXPECT_EQ(p.Count(ground, kNavy) > 0, c.navyText) << "the text over the ground is navy";
     EXPECT_EQ(p.Count(filled, RGB(255, 255, 255)) > 0, c.whiteText) << "the text over the fill is white";
+    if (c.progress == 50) KeepPicture(p, L"barra-50");
     pictures.push_back(p);
   }
   EXPECT_EQ(pictures[0].pixels, pictures[3].pixels) << "no range shows 0%, as 0 of 100";
@@ -410,6 +411,32 @@ TEST_F(Win32WindowTest, GaugeOnTheScreenFollowsTheRunAtTheScreensPace) {
   EXPECT_EQ(gauge.PercentDone(), 100);
   const Picture shown = OnScreen(gauge.Handle());
   EXPECT_EQ(shown.pixels, Drawn(481, 25, [&](HDC dc) { gauge.Draw(dc); }).pixels) << "the screen shows 100%";
+}
+
+// The manifest that the program and this test carry: the common controls of version 6 (the task
+// dialog, the system's look) and awareness of each screen's resolution.
+TEST(Manifest, AsksForTheCommonControlsSixAndPerScreenResolution) {
+  const HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+  ASSERT_NE(controls, nullptr);
+  // Version 6 is the side-by-side assembly (Windows' and Wine's alike); version 5 lies in the
+  // system folder.
+  wchar_t file[MAX_PATH] = {};
+  GetModuleFileNameW(controls, file, MAX_PATH);
+  std::wstring path = file;
+  CharLowerBuffW(path.data(), static_cast<DWORD>(path.size()));
+  EXPECT_NE(path.find(L"\\winsxs\\"), std::wstring::npos) << Utf8Of(file);
+  EXPECT_NE(path.find(L"common-controls"), std::wstring::npos) << Utf8Of(file);
+  EXPECT_NE(GetProcAddress(controls, "TaskDialogIndirect"), nullptr);
+
+  using AwarenessOf = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+  using ThreadContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
+  const HMODULE user = GetModuleHandleW(L"user32.dll");
+  const auto awarenessOf = reinterpret_cast<AwarenessOf>(
+      reinterpret_cast<void*>(GetProcAddress(user, "GetAwarenessFromDpiAwarenessContext")));
+  const auto threadContext =
+      reinterpret_cast<ThreadContext>(reinterpret_cast<void*>(GetProcAddress(user, "GetThreadDpiAwarenessContext")));
+  ASSERT_TRUE(awarenessOf && threadContext);
+  EXPECT_EQ(awarenessOf(threadContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
 // The application title of a program file on Windows: a "\\", a "/" and a drive letter's ":"
@@ -520,7 +547,20 @@ TEST_F(Win32WindowTest, PasswordBoxMasksWhatIsTyped) {
       EXPECT_EQ(WindowTextOf(GetDlgItem(dialog, IDCANCEL)), L"Cancelar");
       Type(box, typed);
       EXPECT_EQ(WindowTextOf(box), typed);
+      // Masked: what the box shows of the text is the same for any text of its length.
+      Pump(60);
+      const Picture shown = OnScreen(box);
       if (c.ok && !typed.empty()) KeepPicture(OnScreen(dialog), L"caixa-senha");
+      SetWindowTextW(box, std::wstring(typed.size(), L'W').c_str());
+      SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(typed.size()), static_cast<LPARAM>(typed.size()));
+      Pump(60);
+      EXPECT_EQ(OnScreen(box).pixels, shown.pixels) << "the box shows a mask, not the letters";
+      RECT inside{};
+      GetClientRect(box, &inside);
+      if (!typed.empty()) {
+        EXPECT_GT(shown.CountUnlike(inside, GetSysColor(COLOR_WINDOW)), 10) << "the mask is drawn";
+      }
+      SetWindowTextW(box, typed.c_str());
       SendMessageW(GetDlgItem(dialog, c.ok ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(window.AskPassword(), c.given ? std::optional<std::string>(c.typed) : std::nullopt);
