@@ -13,13 +13,13 @@ TGauge::TGauge(QWidget* parent) : QWidget(parent) {
 void TGauge::SetProgress(int progress) {
   const int before = model_.Progress();
   model_.SetProgress(progress);
-  unchangedSteps_ = 0;
+  steps_.Forget();
   if (model_.Progress() != before) RequestPaint();
 }
 
 void TGauge::SetMaxValue(int maxValue) {
   model_.SetMaxValue(maxValue);
-  unchangedSteps_ = 0;
+  steps_.Forget();
   RequestPaint();
 }
 
@@ -32,40 +32,27 @@ void TGauge::RequestPaint() {
 }
 
 void TGauge::AddProgress(int value) {
-  // Most steps only count: the picture stays as it is until a known number of them.
-  if (value > 0 && value < unchangedSteps_) {
-    unchangedSteps_ -= value;
-    model_.AddProgress(value);
-    return;
+  switch (steps_.AddProgress(model_, value, InnerWidth(), paintRequested_)) {
+    case GaugeSteps::Draw::Now:
+      repaint();
+      break;
+    case GaugeSteps::Draw::Later:
+      RequestPaint();
+      break;
+    case GaugeSteps::Draw::Nothing:
+      break;
   }
-  // A paint asked for already draws the picture of its own time: until it has happened, a
-  // step short of the maximum need not find out whether it changed the picture.
-  if (paintRequested_ && value > 0 && value < model_.MaxValue() - model_.Progress()) {
-    model_.AddProgress(value);
-    return;
-  }
-  const Picture before = CurrentPicture();
-  model_.AddProgress(value);
-  unchangedSteps_ = model_.StepsToChange(InnerWidth());
-  // The run calls this once per record; a step too small to move the fill by a pixel or the
-  // percentage by one leaves every pixel as it was, and drawing costs more than writing the
-  // record, so neither is drawn more often than the screen can show it.
-  if (CurrentPicture() == before) return;
-  if (model_.Progress() == model_.MaxValue() || paint_.Due(Pacer::Clock::now())) repaint();
-  else RequestPaint();
 }
 
 int TGauge::InnerWidth() const { return std::max(0, width() - 2); }
 
-TGauge::Picture TGauge::CurrentPicture() const { return {model_.FillWidth(InnerWidth()), model_.PercentDone()}; }
-
 void TGauge::resizeEvent(QResizeEvent* event) {
-  unchangedSteps_ = 0;  // the fill moves by a pixel at other steps now
+  steps_.Forget();  // the fill moves by a pixel at other steps now
   QWidget::resizeEvent(event);
 }
 
 void TGauge::paintEvent(QPaintEvent*) {
-  paint_.Mark(Pacer::Clock::now());
+  steps_.Painted(Pacer::Clock::now());
   paintRequested_ = false;
   QPainter painter(this);
   const QRect outer = rect();

@@ -16,13 +16,14 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStandardPaths>
+#include <ctime>
 #include <limits>
 #include <utility>
 
 #include "app/ApplicationTitle.h"
 #include "app/TGauge.h"
 #include "import/OrigTabelas.h"
-#include "import/RunReport.h"
+#include "import/WindowReport.h"
 
 namespace {
 
@@ -125,27 +126,24 @@ void TFrmImportacaoTarvo::Button1Click() {
 
 std::string TFrmImportacaoTarvo::WriteRunReport() {
   const QString folder =
-      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/relatorios");
-  const QString stem = folder + QStringLiteral("/importacao-") +
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString path = stem + QStringLiteral(".json");
-  for (int n = 2; QFileInfo::exists(path); ++n) path = stem + u'-' + QString::number(n) + QStringLiteral(".json");
+      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/' + QString::fromUtf8(kWindowReportFolder);
+  const std::string stem = WindowReportStem(std::time(nullptr));
+  QString path;
+  for (int attempt = 1; attempt == 1 || QFileInfo::exists(path); ++attempt)
+    path = folder + u'/' + QString::fromStdString(WindowReportName(stem, attempt));
   const std::string shown = QDir::toNativeSeparators(path).toStdString();
 
-  const RunSummary& summary = run_->Summary();
-  const std::string text = RunReport(summary, runFolder_, database_, summary.error)
-                               .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                           "\n";
+  const std::string text = WindowReportText(run_->Summary(), runFolder_, database_);
   QSaveFile file(path);
   if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
-    return "O relatório desta execução não pôde ser gravado em " + shown + ": " + file.errorString().toStdString();
-  return "Relatório desta execução: " + shown;
+    return WindowReportFailedLine(shown, file.errorString().toStdString());
+  return WindowReportWrittenLine(shown);
 }
 
 std::string TFrmImportacaoTarvo::WithReportLine(const std::string& details) {
   if (!std::exchange(reportDue_, false)) return details;
-  return details.empty() ? WriteRunReport() : details + "\n" + WriteRunReport();
+  return WithLastLine(details, WriteRunReport());
 }
 
 void TFrmImportacaoTarvo::RunDeferringClose(const std::function<void()>& handler) {
@@ -196,33 +194,30 @@ void TFrmImportacaoTarvo::closeEvent(QCloseEvent* event) {
 
 void TFrmImportacaoTarvo::SetButtonEnabled(bool enabled) {
   Button1->setEnabled(enabled);
-  screenChanged_ = true;
+  messages_.ScreenChanged();
 }
 
 std::string TFrmImportacaoTarvo::FolderText() { return Edit1->text().toStdString(); }
 
 void TFrmImportacaoTarvo::SetStatus(const std::string& text) {
   Label1->setText(QString::fromStdString(text));
-  screenChanged_ = true;
+  messages_.ScreenChanged();
 }
 
 void TFrmImportacaoTarvo::GaugeSetProgress(int progress) {
   Gauge1->SetProgress(progress);
-  screenChanged_ = true;
+  messages_.ScreenChanged();
 }
 
 void TFrmImportacaoTarvo::GaugeSetMaxValue(int maxValue) {
   Gauge1->SetMaxValue(maxValue);
-  screenChanged_ = true;
+  messages_.ScreenChanged();
 }
 
 void TFrmImportacaoTarvo::GaugeAddProgress(int value) { Gauge1->AddProgress(value); }
 
 void TFrmImportacaoTarvo::ProcessMessages() {
-  const Pacer::Clock::time_point now = Pacer::Clock::now();
-  if (!screenChanged_ && !messages_.Due(now)) return;
-  screenChanged_ = false;
-  messages_.Mark(now);
+  if (!messages_.PassDue()) return;
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

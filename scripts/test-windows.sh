@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Cross-builds the core and the console program for 64-bit Windows with MinGW-w64 and runs
-# their tests under Wine, the database tests (client layer, run) against a real Firebird 3
-# server on loopback: each test program runs under fbserver-host, which starts the server, with
-# the test bridge fbclient.dll (tests/support/wine-bridge) that hands its calls to the host's
-# client. The tests that need Qt stay in the native suite.
+# Cross-builds the core, the console program and the Win32 window for 64-bit Windows with
+# MinGW-w64 and runs their tests under Wine, the database tests (client layer, run, console)
+# against a real Firebird 3 server on loopback: each test program runs under fbserver-host,
+# which starts the server, with the test bridge fbclient.dll (tests/support/wine-bridge) that
+# hands its calls to the host's client. The window's tests need an X display: without one, the
+# whole run gets a virtual one (Xvfb), so that every program of Wine's session sees the same
+# display. The tests that need Qt stay in the native suite.
 # Installs its own packages; build folder build-windows, Wine's prefix in build-windows/wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-PACKAGES=(cmake g++ g++-mingw-w64-x86-64-posix wine64 wine64-tools tmux googletest libgtest-dev firebird-dev
+PACKAGES=(cmake g++ g++-mingw-w64-x86-64-posix wine64 wine64-tools tmux xvfb xauth googletest libgtest-dev firebird-dev
   libfbclient2 firebird3.0-server firebird3.0-utils libcli11-dev nlohmann-json3-dev)
 scripts/apt-install.sh "${PACKAGES[@]}"
 
@@ -29,4 +31,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   /usr/lib/wine/wineserver -w
 fi
 
-ctest --preset windows -j"$jobs"
+if [ -n "${DISPLAY:-}" ]; then
+  ctest --preset windows -j"$jobs"
+else
+  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" ctest --preset windows -j"$jobs"
+fi

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "ImportWindowTable.h"
 #include "PaintCounter.h"
 #include "app/ApplicationTitle.h"
 #include "app/TGauge.h"
@@ -103,12 +104,13 @@ class ImportWindowTest : public testing::Test {
 
 TEST_F(ImportWindowTest, OpensWithItsCaptionFixedSizeAndCloseButtonOnly) {
   ShowAndActivate(window);
-  EXPECT_EQ(window.windowTitle(), QStringLiteral("Importação do Sistema TARVO"));
-  EXPECT_EQ(window.windowHandle()->title(), QStringLiteral("Importação do Sistema TARVO"));
+  EXPECT_EQ(window.windowTitle().toStdString(), importwindow::kCaption);
+  EXPECT_EQ(window.windowHandle()->title().toStdString(), importwindow::kCaption);
 
-  EXPECT_EQ(window.size(), QSize(495, 87));
-  EXPECT_EQ(window.minimumSize(), QSize(495, 87));
-  EXPECT_EQ(window.maximumSize(), QSize(495, 87));
+  const QSize client(importwindow::kClientWidth, importwindow::kClientHeight);
+  EXPECT_EQ(window.size(), client);
+  EXPECT_EQ(window.minimumSize(), client);
+  EXPECT_EQ(window.maximumSize(), client);
 
   const Qt::WindowFlags flags = window.windowFlags();
   EXPECT_EQ(window.windowType(), Qt::Window);
@@ -132,43 +134,34 @@ TEST_F(ImportWindowTest, OpensWithItsCaptionFixedSizeAndCloseButtonOnly) {
 
 TEST_F(ImportWindowTest, ControlsSitAtTheirPlacesWithTheirTextsAndFonts) {
   ShowAndActivate(window);
-  struct Row {
-    const char* name;
-    QWidget* control;
-    QRect geometry;
-    QString text;
-    int pixelSize;
-    bool bold;
-    QPalette::ColorRole role;
-    QColor colour;
-  };
   const QColor windowText = window.palette().color(QPalette::WindowText);
-  const Row rows[] = {
-      {"Label1", window.Label1, QRect(8, 0, 481, 24), QStringLiteral("Importação de Dados"), 19, true,
-       QPalette::WindowText, kNavy},
-      {"Gauge1", window.Gauge1, QRect(8, 24, 481, 25), QString(), 11, false, QPalette::WindowText, windowText},
-      {"Label2", window.Label2, QRect(QPoint(8, 60), window.Label2->sizeHint()), QStringLiteral("Banco de Dados"), 11,
-       true, QPalette::WindowText, kNavy},
-      {"Edit1", window.Edit1, QRect(107, 57, 265, 21),
-       QStringLiteral("C:\\Orbisoft\\Importações\\Importação KELDAN Tarvo\\DADOS"), 11, false, QPalette::Text,
-       window.Edit1->palette().color(QPalette::Text)},
-      {"Button1", window.Button1, QRect(376, 56, 113, 25), QStringLiteral("Importar Dados"), 11, true,
-       QPalette::ButtonText, windowText},
-  };
-  for (const Row& row : rows) {
+  for (const importwindow::ControlRow& row : importwindow::kControls) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(row.control->objectName(), QString::fromLatin1(row.name));
-    EXPECT_TRUE(row.control->isVisible());
-    EXPECT_EQ(row.control->geometry(), row.geometry);
+    QWidget* control = window.findChild<QWidget*>(QString::fromLatin1(row.name));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->isVisible());
+    const QRect expected = row.height == 0 ? QRect(QPoint(row.left, row.top), control->sizeHint())
+                                           : QRect(row.left, row.top, row.width, row.height);
+    EXPECT_EQ(control->geometry(), expected);
     QString text;
-    if (auto* label = qobject_cast<QLabel*>(row.control)) text = label->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(row.control)) text = edit->text();
-    if (auto* button = qobject_cast<QPushButton*>(row.control)) text = button->text();
-    EXPECT_EQ(text, row.text);
-    EXPECT_EQ(row.control->font().family(), QStringLiteral("MS Sans Serif"));
-    EXPECT_EQ(row.control->font().pixelSize(), row.pixelSize);
-    EXPECT_EQ(row.control->font().bold(), row.bold);
-    EXPECT_EQ(row.control->palette().color(row.role), row.colour);
+    QPalette::ColorRole role = QPalette::WindowText;
+    if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+      text = edit->text();
+      role = QPalette::Text;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+      text = button->text();
+      role = QPalette::ButtonText;
+    }
+    EXPECT_EQ(text.toStdString(), row.text);
+    EXPECT_EQ(control->font().family().toStdString(), importwindow::kFontFamily);
+    EXPECT_EQ(control->font().pixelSize(), row.fontPixels ? row.fontPixels : importwindow::kWindowFontPixels);
+    EXPECT_EQ(control->font().bold(), row.bold);
+    const QColor colour = row.navy                 ? kNavy
+                          : role == QPalette::Text ? window.Edit1->palette().color(QPalette::Text)
+                                                   : windowText;
+    EXPECT_EQ(control->palette().color(role), colour);
   }
   EXPECT_EQ(window.font().pixelSize(), 11);
   EXPECT_FALSE(window.font().bold());
@@ -287,23 +280,7 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
   EXPECT_EQ(window.ApplicationTitleText(), ApplicationTitle(QCoreApplication::applicationFilePath()));
   EXPECT_EQ(window.ApplicationTitleText().toStdString(), "test_app_window");  // its first letter kept
 
-  struct Case {
-    const char* name;
-    bool error;
-    std::string text, details;
-    QMessageBox::Icon icon;
-  };
-  const Case cases[] = {
-      {"message", false, "Importação realizada com sucesso!!!", "", QMessageBox::NoIcon},
-      {"message with details", false, "Importação realizada com sucesso!!!\n2 produto(s) não importado(s).",
-       "Resumo da importação\nClientes: 3", QMessageBox::NoIcon},
-      {"connection failure", false, "Falha ao conectar no banco de dados!!!\r\n<erro> & 'x'", "", QMessageBox::NoIcon},
-      {"error report", true, "MATER03I.DBF: Field 'CODMAT03' not found.", "", QMessageBox::Critical},
-      {"error with the server's text", true,
-       "A tabela PRODUTOS está sendo usada por outra conexão!!!\nNada foi alterado no banco de dados.",
-       "ISC ERROR CODE:335544345\n\nISC ERROR MESSAGE:\nlock conflict on no wait transaction\n", QMessageBox::Critical},
-  };
-  for (const Case& c : cases) {
+  for (const importwindow::BoxCase& c : importwindow::kBoxes) {
     SCOPED_TRACE(c.name);
     bool answered = false;
     auto answer = WhenModalShows([&](QWidget* modal) {
@@ -313,7 +290,7 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
       EXPECT_EQ(box->windowTitle(), window.ApplicationTitleText());
       EXPECT_EQ(box->text().toStdString(), c.text);
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
-      EXPECT_EQ(box->icon(), c.icon);
+      EXPECT_EQ(box->icon(), c.error ? QMessageBox::Critical : QMessageBox::NoIcon);
       EXPECT_EQ(box->detailedText().toStdString(), c.details);
       EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
       box->button(QMessageBox::Ok)->click();
@@ -325,36 +302,26 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
 }
 
 TEST_F(ImportWindowTest, PasswordBoxMasksWhatIsTyped) {
-  struct Case {
-    const char* name;
-    QString typed;
-    bool ok;
-    std::optional<std::string> expected;
-  };
-  const Case cases[] = {
-      {"typed and confirmed", QStringLiteral("s3nh@ Três"), true, "s3nh@ Três"},
-      {"empty and confirmed", QString(), true, ""},
-      {"typed and cancelled", QStringLiteral("masterkey"), false, std::nullopt},
-  };
-  for (const Case& c : cases) {
+  for (const importwindow::PasswordCase& c : importwindow::kPasswords) {
     SCOPED_TRACE(c.name);
+    const QString typed = QString::fromUtf8(c.typed);
     auto answer = WhenModalShows([&](QWidget* modal) {
       auto* dialog = qobject_cast<QInputDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
       EXPECT_EQ(dialog->windowTitle(), window.ApplicationTitleText());
-      EXPECT_FALSE(dialog->labelText().isEmpty());
+      EXPECT_EQ(dialog->labelText().toStdString(), importwindow::kPasswordLabel);
       auto* box = dialog->findChild<QLineEdit*>();
       ASSERT_NE(box, nullptr);
       EXPECT_EQ(box->echoMode(), QLineEdit::Password);
-      Type(box, c.typed);
-      EXPECT_EQ(box->text(), c.typed);
-      if (!c.typed.isEmpty()) {
-        EXPECT_FALSE(box->displayText().contains(c.typed.left(3)));
+      Type(box, typed);
+      EXPECT_EQ(box->text(), typed);
+      if (!typed.isEmpty()) {
+        EXPECT_FALSE(box->displayText().contains(typed.left(3)));
       }
       if (c.ok) dialog->accept();
       else dialog->reject();
     });
-    EXPECT_EQ(window.AskPassword(), c.expected);
+    EXPECT_EQ(window.AskPassword(), c.given ? std::optional<std::string>(c.typed) : std::nullopt);
   }
 }
 
@@ -548,7 +515,7 @@ TEST_F(ImportWindowTest, EveryRunLeavesItsReportInTheApplicationDataFolder) {
   };
 
   qputenv("XDG_DATA_HOME", data.path().toUtf8());
-  const std::string prefix = "Relatório desta execução: ";
+  const std::string prefix = importwindow::kReportLinePrefix;
   std::vector<std::string> paths;
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
@@ -572,8 +539,7 @@ TEST_F(ImportWindowTest, EveryRunLeavesItsReportInTheApplicationDataFolder) {
 
   qputenv("XDG_DATA_HOME", blocked.toUtf8());
   const std::string details = press();
-  EXPECT_EQ(details.rfind("O relatório desta execução não pôde ser gravado em " + blocked.toStdString(), 0), 0u)
-      << details;
+  EXPECT_EQ(details.rfind(importwindow::kReportFailedPrefix + blocked.toStdString(), 0), 0u) << details;
   EXPECT_TRUE(w.Button1->isEnabled());
 }
 

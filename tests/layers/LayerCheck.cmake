@@ -6,7 +6,7 @@
 # <layer>/, included without the folder; a public header that includes a private one (a header
 # named without a folder, in quotes) is refused too, as every user of the layer would miss it.
 #
-#   convert  <-  dbf, firebird  <-  import  <-  app, console
+#   convert  <-  dbf, firebird  <-  import  <-  app, win, console
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT DEFINED ROOT)
@@ -18,8 +18,9 @@ set(below_dbf      dbf convert)
 set(below_firebird firebird convert)
 set(below_import   import dbf firebird convert)
 set(below_app      app import dbf firebird convert)
+set(below_win      win import dbf firebird convert)
 set(below_console  console import dbf firebird convert)
-set(layers convert dbf firebird import app console)
+set(layers convert dbf firebird import app win console)
 set(qt_allowed app)
 
 set(refused "")

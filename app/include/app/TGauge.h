@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "import/GaugeModel.h"
-#include "import/Pacer.h"
+#include "import/GaugeSteps.h"
 
 class TGauge : public QWidget {
   Q_OBJECT
@@ -28,10 +28,9 @@ class TGauge : public QWidget {
   // The three operations of the import run; each behaves as GaugeModel's.
   void SetProgress(int progress);
   void SetMaxValue(int maxValue);  // throws GaugeError
-  // A step that changes the picture is drawn at once (the run keeps the thread busy between
-  // records, and the operator must still see the bar move), at most once per kScreenInterval;
-  // a change within the interval, or while a paint waits, is drawn at the window's next pass
-  // of messages, and the step that reaches the maximum is always drawn at once.
+  // Drawn as GaugeSteps says: a step that changes the picture at once, at most once per
+  // kScreenInterval; a change within the interval, or while a paint waits, at the window's
+  // next pass of messages; the step that reaches the maximum always at once.
   void AddProgress(int value);
 
  protected:
@@ -39,13 +38,6 @@ class TGauge : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // What the gauge shows: the width of the fill inside the frame and the percentage.
-  struct Picture {
-    int fill;
-    int percent;
-    friend bool operator==(const Picture&, const Picture&) = default;
-  };
-  Picture CurrentPicture() const;
   int InnerWidth() const;  // the fill's room inside the frame
   void RequestPaint();     // update(), unless a paint is already waiting
   // The line of `percent`'s text, laid out for `font` (the painter's) as drawText lays out a
@@ -53,11 +45,8 @@ class TGauge : public QWidget {
   QTextLine PercentLine(int percent, const QFont& font);
 
   GaugeModel model_;
-  Pacer paint_{kScreenInterval};
+  GaugeSteps steps_;
   bool paintRequested_ = false;
-  // Steps of one that still leave the picture as it is, counted after a step that may have
-  // changed it; 0 when unknown (after a setting or a resize).
-  int unchangedSteps_ = 0;
 
   // Texts laid out for the font and resolution in percentFont_ and percentDpi_: 0 % and 100 %,
   // drawn at every stage's start and end, and the last other one, drawn again until the

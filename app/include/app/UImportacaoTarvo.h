@@ -83,8 +83,7 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   bool handlerRunning_ = false;
   bool closeRequested_ = false;
   bool placed_ = false;
-  bool screenChanged_ = false;  // by the run, since the last pass of the message loop
-  Pacer messages_{kScreenInterval};
+  MessagePacer messages_;
   // The run's last box is due to say where its report went (one box ends every run).
   bool reportDue_ = false;
   std::string runFolder_;  // the source folder of the run, as the box held it

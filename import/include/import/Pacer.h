@@ -32,3 +32,25 @@ class Pacer {
 // slower in a run whose window catches up more often (with the embedded engine, 25 passes a
 // second cost the client stage several per cent of its speed, ten about half of that).
 inline constexpr std::chrono::milliseconds kScreenInterval{100};
+
+// When the import window passes its message loop during a run, which asks after every record:
+// at once when the run has changed what the window shows (the status line, the gauge's
+// setting, the button) since the last pass, and otherwise at most once per kScreenInterval,
+// so that messages that wait are handled within that time and a record costs a look at the
+// clock.
+class MessagePacer {
+ public:
+  void ScreenChanged() { screenChanged_ = true; }
+  // Whether a pass is due now; a pass that is due is taken as done.
+  bool PassDue() {
+    const Pacer::Clock::time_point now = Pacer::Clock::now();
+    if (!screenChanged_ && !passes_.Due(now)) return false;
+    screenChanged_ = false;
+    passes_.Mark(now);
+    return true;
+  }
+
+ private:
+  Pacer passes_{kScreenInterval};
+  bool screenChanged_ = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// The report that the import window keeps of every run it makes: the run's JSON report (the
+// console's --resumo), one file per run in the folder "relatorios" of the user's application
+// data folder, named by the date and time the run ended; the last line of the details of the
+// box that ends the run says where it went. Each window finds the folder and writes the file
+// its own way; the names, the text and the lines are these.
+#include <ctime>
+#include <string>
+
+#include "import/RunSummary.h"
+
+// The folder of the reports inside the application's data folder.
+inline constexpr const char* kWindowReportFolder = "relatorios";
+
+// The name of the report of a run that ended at `when` (local time), without its ending:
+// "importacao-20261217-203000".
+std::string WindowReportStem(std::time_t when);
+// The file's name: "<stem>.json" for the first try, "<stem>-<n>.json" when the names before
+// it are taken (n from 2), so that a run never replaces the report of another.
+std::string WindowReportName(const std::string& stem, int attempt);
+
+// The report's text: the JSON report, indented by two, ending with a line break; a byte that
+// is not UTF-8 is replaced.
+std::string WindowReportText(const RunSummary& summary, const std::string& sourceFolder, const std::string& database);
+
+// The line that ends the box's details: where the report went (`shownPath` as the system
+// writes paths), or why it could not be written there.
+std::string WindowReportWrittenLine(const std::string& shownPath);
+std::string WindowReportFailedLine(const std::string& shownPath, const std::string& reason);
+
+// `details` with `line` as its last line.
+std::string WithLastLine(const std::string& details, const std::string& line);
