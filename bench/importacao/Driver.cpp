@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -161,7 +162,8 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
                  tarvo::test::FirebirdServer& server,
                  const std::function<std::string(const std::string&)>& newDatabase) {
   struct Figures {
-    std::vector<double> rates;  // rows a second, one per repetition
+    std::vector<double> rates;   // rows a second, one per repetition
+    std::vector<double> totals;  // seconds of the whole import (connect to close), one per repetition
     double roundTripsPerRow = 0;
     long long rows = 0;
     long hwmKiB = 0;
@@ -197,12 +199,13 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
           if (!figures.count(key)) order.push_back(key);
           Figures& f = figures[key];
           f.rates.push_back(Rate(rows, seconds));
+          f.totals.push_back(o.total);
           f.roundTripsPerRow = rows ? static_cast<double>(trips) / static_cast<double>(rows) : 0;
           f.rows = rows;
           f.hwmKiB = std::max(f.hwmKiB, o.hwmKiB);
           if (floorSource.empty()) floorSource = server.ServerString() + ":" + db;
-          std::printf("  %-16s %2d: %8.1f rows/s  %.3f round trips a row\n", key.c_str(), rep, f.rates.back(),
-                      f.roundTripsPerRow);
+          std::printf("  %-16s %2d: %8.1f rows/s  %.3f round trips a row  whole import %.1f s\n", key.c_str(), rep,
+                      f.rates.back(), f.roundTripsPerRow, o.total);
           std::fflush(stdout);
         });
       }
@@ -235,7 +238,7 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
     }
     std::printf("forced writes %s, rows/s over the stages that copy records:\n", forcedWrites.c_str());
     std::printf("%-16s | %9s %9s | %9s | %8s | %s\n", "", "best", "median", "trips/row", "x row",
-                "150 000 rows (best)");
+                "150 000 rows (best) | whole import best / median");
     const double rowByRow = figures.count("row by row") ? *std::max_element(figures["row by row"].rates.begin(),
                                                                             figures["row by row"].rates.end())
                                                         : 0;
@@ -243,10 +246,18 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
       const Figures& f = figures[key];
       const double best = *std::max_element(f.rates.begin(), f.rates.end());
       const double seconds = best > 0 ? 150000 / best : 0;
-      std::printf("%-16s | %9.1f %9.1f | %9.3f | %8.2f | %5.0f s (%.1f min)%s\n", key.c_str(), best, Median(f.rates),
-                  f.roundTripsPerRow, rowByRow > 0 ? best / rowByRow : 0, seconds, seconds / 60,
+      const std::string whole =
+          f.totals.empty() ? std::string()
+                           : " | " + std::to_string(*std::min_element(f.totals.begin(), f.totals.end())).substr(0, 6) +
+                                 " / " + std::to_string(Median(f.totals)).substr(0, 6) + " s";
+      std::printf("%-16s | %9.1f %9.1f | %9.3f | %8.2f | %5.0f s (%.1f min)%s%s\n", key.c_str(), best, Median(f.rates),
+                  f.roundTripsPerRow, rowByRow > 0 ? best / rowByRow : 0, seconds, seconds / 60, whole.c_str(),
                   f.hwmKiB ? ("  peak RSS " + std::to_string(f.hwmKiB / 1024) + " MiB").c_str() : "");
     }
+    // The server's own peak, over every run so far of this invocation (one server for all).
+    std::ifstream status("/proc/" + std::to_string(server.Pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0 || line.rfind("VmRSS:", 0) == 0) std::printf("server %s\n", line.c_str());
     std::fflush(stdout);
   }
 }

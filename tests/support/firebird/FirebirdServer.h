@@ -45,6 +45,7 @@ class FirebirdServer {
   const std::string& Password() const { return password_; }
   const std::string& Root() const { return root_; }
   bool Running() const;
+  int Pid() const { return pid_; }  // the server's process here (a benchmark reads its peak memory)
 
   // A path as the server names it in its messages: the path itself, or under Wine the host's
   // path that the client was given for it.
