@@ -116,10 +116,12 @@ TEST_F(RunTargetGuardsTest, AnotherConnectionIsNamedAndNothingIsChanged) {
 #else
       const std::string program = "run_fault_tests";
 #endif
-      EXPECT_EQ(box.text,
-                "O banco de dados está sendo usado por outra conexão: " + program + " em 127.0.0.1!!!\nFeche o "
-                "sistema da loja em todas as máquinas (e qualquer outro programa ligado ao banco de dados) e execute "
-                "a importação de novo. Nada foi alterado no banco de dados.");
+      EXPECT_EQ(
+          box.text,
+          "O banco de dados está sendo usado por outra conexão: " + program +
+              " em 127.0.0.1!!!\nFeche o "
+              "sistema da loja em todas as máquinas (e qualquer outro programa ligado ao banco de dados) e execute "
+              "a importação de novo. Nada foi alterado no banco de dados.");
       EXPECT_EQ(run.Summary().outcome, RunOutcome::FailedUnchanged);
       EXPECT_TRUE(view.buttonEnabled);
       EXPECT_TRUE(run.Summary().steps.empty());
