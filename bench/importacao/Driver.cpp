@@ -283,6 +283,7 @@ int Main(int argc, char** argv) {
     else if (a == "--view") setenv("BENCH_VIEW", value().c_str(), 1);
     else if (a == "--repeat") repeat = std::max(1, std::stoi(value()));
     else if (a == "--no-floor") floor = false;
+    else if (a == "--no-auto-undo") setenv("BENCH_NO_AUTO_UNDO", "1", 1);
     else if (a == "--keep") keep = true;
     else if (a == "--delays") {
       std::istringstream in(value());

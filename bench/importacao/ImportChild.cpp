@@ -193,6 +193,8 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
   settings.password = password;
   // Rows per block (the console program's --lote); the window's row-by-row protocol otherwise.
   if (const char* lote = std::getenv("BENCH_LOTE")) settings.rowsPerBlock = std::max(1, std::atoi(lote));
+  // The run's transaction without an undo log of its own (--no-auto-undo), to weigh the server's memory.
+  if (const char* noAutoUndo = std::getenv("BENCH_NO_AUTO_UNDO")) settings.noAutoUndo = *noAutoUndo == '1';
   MeasureLibraryTime();
   std::unique_ptr<BenchWindow> window;
   std::unique_ptr<BenchConsole> console;

@@ -89,7 +89,7 @@ struct Launcher {
   std::string Run(const std::vector<std::string>& args) {
     std::string request;
     for (const char* name : {"FIREBIRD", "FIREBIRD_LOCK", "FIREBIRD_MSG", "FIREBIRD_TMP", "ISC_PASSWORD", "BENCH_VIEW",
-                             "BENCH_LOTE", "QT_QPA_PLATFORM"})
+                             "BENCH_LOTE", "BENCH_NO_AUTO_UNDO", "QT_QPA_PLATFORM"})
       if (const char* v = std::getenv(name)) request += std::string("ENV:") + name + "=" + v + "\t";
     for (std::size_t i = 0; i < args.size(); ++i) request += (i ? "\t" : "") + args[i];
     request += "\n";

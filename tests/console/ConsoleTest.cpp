@@ -164,8 +164,9 @@ class ConsoleTest : public ConsoleRunTest {
   // The window's own program folder beside the console's, with a fresh VALDRIM.FDB made ready by
   // `script` (empty: as created); its path goes to `database`, and the window's run takes the
   // settings returned. It writes row by row: the reference the console's blocks are held to.
-  ImportSettings WindowProgram(const std::string& script, std::string& database) const {
-    const fs::path folder = programFolder_ / "janela";
+  ImportSettings WindowProgram(const std::string& script, std::string& database,
+                               const std::string& name = "janela") const {
+    const fs::path folder = programFolder_ / name;
     fs::create_directories(folder);
     ::chmod(folder.c_str(), 0777);
     database = Server().CreateDatabase((folder / "VALDRIM.FDB").string());
@@ -342,11 +343,11 @@ json StepsWithoutTime(json steps) {
   return steps;
 }
 
-// In blocks, the console program leaves the database the window's row-by-row run leaves, column
-// by column and generators included, and reports the same products left out with the window's
-// own texts, the same cut texts and the same counts; with one row per block, with blocks of 7
-// (a refused product in the middle and at the end of a block, a short last block, stages that
-// fill their blocks exactly), and with the default.
+// In blocks, the console program leaves the database the row-by-row run leaves, column by column
+// and generators included, and reports the same products left out with the row-by-row texts,
+// the same cut texts and the same counts; with one row per block, with blocks of 7 (a refused
+// product in the middle and at the end of a block, a short last block, stages that fill their
+// blocks exactly), and with the default; and the window's run in its own blocks leaves it too.
 TEST_F(ConsoleTest, InBlocksTheDatabaseAndTheReportAreTheWindows) {
   WriteSource(BlockStore());
 
@@ -389,6 +390,18 @@ TEST_F(ConsoleTest, InBlocksTheDatabaseAndTheReportAreTheWindows) {
     EXPECT_EQ(report["cut_texts"], cut);
     EXPECT_EQ(StepsWithoutTime(report["steps"]), written);
     EXPECT_FALSE(report.contains("error")) << report["error"];
+  }
+  // The window's own run, in its default blocks, leaves that database too.
+  {
+    std::string blocksDatabase;
+    ImportSettings settings = WindowProgram(kSeedRows + std::string(kPrecoMaximo), blocksDatabase, "janela-blocos");
+    settings.rowsPerBlock = ImportSettings::kDefaultRowsPerBlock;
+    FakeView blocksView;
+    blocksView.folder = sourceFolder_.string();
+    ImportRun blocks(blocksView, settings);
+    blocks.Button1Click();
+    EXPECT_EQ(blocks.Summary().outcome, RunOutcome::Succeeded) << blocks.Summary().error;
+    EXPECT_EQ(Dump(blocksDatabase), windowDump);
   }
   // The window's texts for the rows the database refused: no trace of a block in them.
   EXPECT_NE(dropped[0]["error"].get<std::string>().find("PRIMARY or UNIQUE KEY"), std::string::npos) << dropped;

@@ -11,7 +11,15 @@
 # (RUN_SERIAL), so no other test's program is in that session.
 set -eu
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$@"
+  # The first window of Wine's session starts its desktop process (explorer.exe), which stays
+  # for the session and keeps the output the program had: here a file, not the pipe the test
+  # runner waits on to end.
+  log=$(mktemp)
+  status=0
+  "$@" >"$log" 2>&1 </dev/null || status=$?
+  cat "$log"
+  rm -f "$log"
+  exit $status
 fi
 if ! command -v xvfb-run >/dev/null; then
   echo "no display and no xvfb-run (package xvfb)" >&2
