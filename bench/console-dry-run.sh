@@ -2,8 +2,11 @@
 # The console program's dry run (--simular) against its real import of the same store, over TCP
 # on a private Firebird server (scripts/firebird-server.sh), on one database: two rounds of a
 # dry run followed by the real import, so that the first dry run finds the database empty and
-# every later run finds it filled by the import before. Prints each run's wall time and the
-# seconds of its steps (from its --resumo report).
+# every later run finds it filled by the import before. Prints each run's wall time, the
+# seconds of its steps (from its --resumo report) and the time outside them (connecting,
+# checks, emptying, generators, and the commit or, in a dry run, the rollback), then how long a
+# first read of every table takes after it (the first reader after a rollback also clears away
+# the versions the rollback left). FORCED_WRITES=on syncs every write, as a store's database.
 #
 #   bench/console-dry-run.sh STORE [BUILD] [DBDIR]
 #
@@ -23,6 +26,9 @@ mkdir -p "$dbdir"
 chmod 777 "$dbdir"
 database=$dbdir/VALDRIM.FDB
 scripts/firebird-server.sh create "$root" "$port" "$database" tests/schema.sql
+if [ "${FORCED_WRITES:-off}" = on ]; then
+  ISC_USER=SYSDBA ISC_PASSWORD="$(cat "$root/sysdba.password")" gfix -write sync "127.0.0.1/$port:$database"
+fi
 export VALDRIM_SERVIDOR="127.0.0.1/$port" ISC_PASSWORD
 ISC_PASSWORD=$(cat "$root/sysdba.password")
 
@@ -38,8 +44,14 @@ import json, sys
 name, start, end, path = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
 report = json.load(open(path))
 steps = " ".join(f"{s['name']} {s['seconds']:.2f}" for s in report["steps"])
-print(f"{name:<8} {end - start:7.2f} s wall, {report['result']}: {steps}")
+outside = end - start - sum(s["seconds"] for s in report["steps"])
+print(f"{name:<8} {end - start:7.2f} s wall, {outside:6.2f} s outside the steps, {report['result']}: {steps}")
 PY
+  start=$(date +%s.%N)
+  printf 'SELECT COUNT(*) FROM %s;\n' CLIENTES PRODUTOS SECAO SUBSECAO FORNECEDORES CONVENIOS descontoconveniosubsecao |
+    ISC_USER=SYSDBA isql-fb -q "127.0.0.1/$port:$database" > /dev/null
+  end=$(date +%s.%N)
+  python3 -c "import sys; print(f'         then a first read of every table: {float(sys.argv[2]) - float(sys.argv[1]):.2f} s')" "$start" "$end"
 }
 
 for round in 1 2; do

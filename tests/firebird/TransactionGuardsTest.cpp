@@ -91,7 +91,8 @@ TEST_F(TransactionGuardsTest, OtherAttachmentsNameTheOthersAndNotItself) {
     ours.transaction.Rollback();  // the monitoring tables are read once per transaction
   }
   EXPECT_TRUE(OtherAttachments(ours.connection, ours.transaction).empty());
-  EXPECT_EQ(AttachmentText({"SYSDBA", "", "C:\\Valdrim\\VALDRIM.EXE", 0}), "VALDRIM.EXE neste computador (acesso local)");
+  EXPECT_EQ(AttachmentText({"SYSDBA", "", "C:\\Valdrim\\VALDRIM.EXE", 0}),
+            "VALDRIM.EXE neste computador (acesso local)");
   EXPECT_EQ(AttachmentText({"VENDAS", "192.168.0.12/51234", "", 0}), "um programa do usuário VENDAS em 192.168.0.12");
 }
 

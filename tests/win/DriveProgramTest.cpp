@@ -109,7 +109,9 @@ TEST(DriveTheProgram, FolderButtonBoxWithDetailsAndCloseThroughStandardMessages)
   Sleep(100);
   for (const Child& c : ChildrenOf(box)) {
     const std::wstring shown = TextOf(c.handle);
-    if (IsWindowVisible(c.handle) && shown.rfind(L"Relatório desta execução: ", 0) == 0) details = shown;
+    // The report's line is the last of the details (the places the client was looked for come first).
+    const std::size_t line = shown.find(L"Relatório desta execução: ");
+    if (IsWindowVisible(c.handle) && line != std::wstring::npos) details = shown.substr(line);
   }
   EXPECT_NE(text.find(L"Firebird/Interbase Client DLL is not installed"), std::wstring::npos) << Utf8Of(text);
   const std::wstring reports = RoamingAppData() + L"\\ImportacaoTarvo\\relatorios\\importacao-";

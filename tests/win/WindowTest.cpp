@@ -769,9 +769,11 @@ TEST_F(Win32WindowTest, EveryRunLeavesItsReportInTheReportFolder) {
   std::vector<std::string> paths;
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
+    // The report's line is the last of the details (the places the client was looked for come first).
     const std::string details = press(w);
-    ASSERT_EQ(details.rfind(prefix, 0), 0u) << details;
-    paths.push_back(details.substr(prefix.size()));
+    const std::size_t line = details.find(prefix);
+    ASSERT_NE(line, std::string::npos) << details;
+    paths.push_back(details.substr(line + prefix.size()));
     EXPECT_EQ(paths.back().rfind(reports.Utf8() + "\\importacao-", 0), 0u) << paths.back();
     std::ifstream in(WideOf(paths.back()).c_str());
     ASSERT_TRUE(in) << paths.back();
@@ -794,7 +796,8 @@ TEST_F(Win32WindowTest, EveryRunLeavesItsReportInTheReportFolder) {
   TFrmImportacaoTarvo b(Settings("not the password"), Utf8Of(blocked));
   ShowAndSettle(b);
   const std::string details = press(b);
-  EXPECT_EQ(details.rfind(importwindow::kReportFailedPrefix + Utf8Of(blocked) + "\\importacao-", 0), 0u) << details;
+  EXPECT_NE(details.find(importwindow::kReportFailedPrefix + Utf8Of(blocked) + "\\importacao-"), std::string::npos)
+      << details;
   EXPECT_TRUE(IsWindowEnabled(b.Button1));
 }
 
