@@ -21,7 +21,8 @@ root=$(mktemp -d /tmp/tarvo-dry-run-XXXXXX)
 port=${DRY_RUN_PORT:-3061}
 
 scripts/firebird-server.sh start "$root" "$port"
-trap 'scripts/firebird-server.sh stop "$root"; rm -rf "$root" "$dbdir"' EXIT
+# The server may still be writing its files as it stops: a second try removes them.
+trap 'scripts/firebird-server.sh stop "$root"; rm -rf "$root" "$dbdir" 2>/dev/null || { sleep 1; rm -rf "$root" "$dbdir"; }' EXIT
 mkdir -p "$dbdir"
 chmod 777 "$dbdir"
 database=$dbdir/VALDRIM.FDB
