@@ -339,7 +339,12 @@ bool ImportRun::Connect() {
     }
   }
 
-  m.IB_Valdrim.Disconnect();
+  try {
+    m.IB_Valdrim.Disconnect();
+  } catch (const std::exception&) {
+    // The attachment of an earlier run whose connection was lost cannot be detached; it is
+    // forgotten, and the server ends it on its own.
+  }
   m.IBTValdrim.SetRollbackOnly(settings_.dryRun);
   // Every change of the run waits for its one commit at the end.
   m.IBTValdrim.SetAutoCommit(false);

@@ -79,6 +79,27 @@ TEST_F(RunFaultsTest, ServerKilledInTheMiddleOfAStage) {
   }
 }
 
+// The window stays after a lost connection and its button comes back: pressed again once the
+// server is back, the same window imports (the dead attachment of the first press is let go).
+TEST_F(RunFaultsTest, TheSameWindowImportsOnceTheServerIsBack) {
+  WriteSource({.clientes = Clientes(80), .produtos = Produtos(200)});
+  view.onProcessMessages = [&](const std::string& status) {
+    if (status == "Importando Produtos..." && view.gauge.Progress() == 50 && Server().Running()) Server().Kill();
+  };
+  ImportRun run(view, Settings());
+  run.Button1Click();
+  ASSERT_EQ(run.Summary().outcome, RunOutcome::FailedUnchanged);
+  EXPECT_TRUE(view.buttonEnabled);
+
+  Server().Restart();
+  view.onProcessMessages = nullptr;
+  view.boxes.clear();
+  run.Button1Click();
+  EXPECT_EQ(OnlyBox().text, "Importação realizada com sucesso!!!") << OnlyBox().details;
+  EXPECT_EQ(Count("CLIENTES"), 80);
+  EXPECT_EQ(Count("PRODUTOS"), 200);
+}
+
 TEST_F(RunFaultsTest, AServerThatDoesNotAnswerIsAConnectionFailure) {
   // A listener that takes connections and never says a word.
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
