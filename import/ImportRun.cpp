@@ -196,27 +196,30 @@ ImportRun::~ImportRun() = default;
 const RunSummary& ImportRun::Summary() const { return m_->summary; }
 
 void ImportRun::Button1Click() {
+  // A request the watch cancelled ends the run as its reason says, whatever step it was in.
+  const auto cancelled = [this](const std::string& details) {
+    switch (m_->IB_Valdrim.Cancelled()) {
+      case TIB_Cancel::Stopped:
+        Interrupt();
+        return true;
+      case TIB_Cancel::NoAnswer:
+        FailUnchanged(NoAnswerText(), details);
+        return true;
+      case TIB_Cancel::None:
+        break;
+    }
+    return false;
+  };
   try {
     Run();
   } catch (const StopRequest&) {
     Interrupt();
   } catch (const UnchangedFailure& f) {
-    FailUnchanged(f.text, f.details);
+    if (!cancelled(f.details)) FailUnchanged(f.text, f.details);
   } catch (const InDoubtCommit& d) {
     InDoubt(d.details);
   } catch (const std::exception& e) {
-    // A request the watch cancelled ends the run as its reason says.
-    switch (m_->IB_Valdrim.Cancelled()) {
-      case TIB_Cancel::Stopped:
-        Interrupt();
-        break;
-      case TIB_Cancel::NoAnswer:
-        FailUnchanged(NoAnswerText(), e.what());
-        break;
-      case TIB_Cancel::None:
-        FailUnchanged(ErrorReportText(e.what()) + "\n" + kNadaAlterado, {});
-        break;
-    }
+    if (!cancelled(e.what())) FailUnchanged(ErrorReportText(e.what()) + "\n" + kNadaAlterado, {});
   } catch (...) {
     FailUnchanged(std::string("Erro desconhecido.\n") + kNadaAlterado, {});
   }

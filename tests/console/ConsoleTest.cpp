@@ -1019,14 +1019,16 @@ TEST_F(ConsoleTest, AServerThatStopsAnsweringEndsTheRunWithStatusTwo) {
   {
     PausedServer server;
     ConsoleCall call = Call({"--resumo", ReportPath(), sourceFolder_.string()});
-    call.environment["TARVO_ESPERA_DO_SERVIDOR"] = "2";
+    // Long enough for the server to prepare the blocks on a busy machine: only the pause makes
+    // a request wait that long.
+    call.environment["TARVO_ESPERA_DO_SERVIDOR"] = "8";
     call.signals = {{kClientsDone, 0, [&server] { server.Pause(); }}};
     call.limit = std::chrono::seconds(60);
     r = RunConsole(call);
   }
   ASSERT_FALSE(r.timedOut) << r.err;
   EXPECT_EQ(r.exitCode, 2) << r.err;
-  EXPECT_NE(r.err.find("O servidor do banco de dados não respondeu em 2 s: a importação foi cancelada!!!"),
+  EXPECT_NE(r.err.find("O servidor do banco de dados não respondeu em 8 s: a importação foi cancelada!!!"),
             std::string::npos)
       << r.err;
   EXPECT_EQ(Report()["result"], "failed_unchanged");

@@ -102,7 +102,7 @@ TEST_F(TransactionGuardsTest, OtherAttachmentsNameTheOthersAndNotItself) {
 TEST_F(TransactionGuardsTest, ARequestTheServerDoesNotAnswerEndsInSeconds) {
   TIB_Connection c;
   Configure(c, db_);
-  c.SetRequestWatch({std::chrono::milliseconds(1000), {}, std::chrono::milliseconds(1000)});
+  c.SetRequestWatch({std::chrono::milliseconds(3000), {}, std::chrono::milliseconds(1000)});
   c.Connect();
   TIB_Transaction t(c);
   TIB_Query q(c, t);

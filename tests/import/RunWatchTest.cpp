@@ -73,7 +73,7 @@ TEST_F(RunWatchTest, AServerThatStopsAnsweringEndsTheRunWithNothingChanged) {
   };
   const Case cases[] = {
       {"no answer", false, RunOutcome::FailedUnchanged,
-       "O servidor do banco de dados não respondeu em 2 s: a importação foi cancelada!!!\nVerifique a rede e o "
+       "O servidor do banco de dados não respondeu em 4 s: a importação foi cancelada!!!\nVerifique a rede e o "
        "servidor e execute a importação de novo. Nada foi alterado no banco de dados."},
       {"a stop while it waits", true, RunOutcome::Interrupted,
        "Importação interrompida!!!\nNada foi alterado no banco de dados."},
@@ -94,7 +94,7 @@ TEST_F(RunWatchTest, AServerThatStopsAnsweringEndsTheRunWithNothingChanged) {
       };
       ImportSettings settings = Settings();
       settings.rowsPerBlock = rowsPerBlock;
-      settings.noAnswer = std::chrono::seconds(c.stop ? 600 : 2);
+      settings.noAnswer = std::chrono::seconds(c.stop ? 600 : 4);
       settings.cancelGrace = std::chrono::seconds(1);
       const auto start = std::chrono::steady_clock::now();
       {
