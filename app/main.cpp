@@ -1,11 +1,18 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ApplicationTitle.h"
 #include "app/QtTranslation.h"
+#include "app/SystemEnd.h"
 #include "app/UImportacaoTarvo.h"
+#include "app/WindowArguments.h"
 #include "convert/Currency.h"
 #include "import/ImportRun.h"
 
@@ -19,24 +26,27 @@ namespace {
 const char* const kHelp =
     R"(Abre a janela que importa os dados do sistema TARVO (as tabelas dBase da PASTA) para o banco de dados VALDRIM.
 
-Uso: ImportacaoTarvo [PASTA]
+Uso: ImportacaoTarvo [--banco CAMINHO] [PASTA]
 
 Argumentos:
   PASTA                     Pasta das tabelas do TARVO (CLIEN01I.DBF...); preenche
                             a caixa da janela (padrão: C:\Orbisoft\Importações\...)
 
 Opções:
+  --banco CAMINHO           Banco de dados (padrão: VALDRIM_BANCO, ou o
+                            VALDRIM.FDB da pasta do programa)
   -h,--help                 Mostra esta ajuda e termina
   --version                 Mostra a versão e termina
 
-O banco de dados é o VALDRIM.FDB da pasta do programa. O botão "Importar Dados"
-faz a importação inteira; no fim, uma caixa mostra o resumo nos detalhes, e o
-relatório da execução (JSON) fica na pasta de dados do usuário (relatorios/).
+O botão "Importar Dados" faz a importação inteira; no fim, uma caixa mostra o
+resumo nos detalhes, e o relatório da execução (JSON) fica na pasta de dados
+do usuário (ImportacaoTarvo/relatorios/).
 
 Ambiente:
   ISC_PASSWORD      senha do usuário SYSDBA; sem ela, a janela a pede
   VALDRIM_SERVIDOR  servidor Firebird, p.ex. localhost ou localhost/3050
                     (padrão: localhost; vazio: acesso local direto ao arquivo)
+  VALDRIM_BANCO     banco de dados, como --banco (também para o console)
   TARVO_PAGINA_DE_CODIGO
                     página de código das tabelas (CP850, CP1252, UTF-8...), no
                     lugar da que cada tabela indica
@@ -54,15 +64,30 @@ int main(int argc, char* argv[]) {
     std::puts("ImportacaoTarvo " TARVO_VERSION);
     return 0;
   }
+  std::vector<std::string> given(argv + 1, argv + argc);
+  const WindowArguments arguments = ReadWindowArguments(given);
+  if (!arguments.error.empty()) {
+    std::fprintf(stderr, "ImportacaoTarvo: %s\nUse ImportacaoTarvo --help para ver as opções.\n",
+                 arguments.error.c_str());
+    return 2;
+  }
   QApplication application(argc, argv);
+  SystemEnd::Install();         // before the window, which follows its requests
   UseSystemDecimalSeparator();  // as the console program does; Qt sets it on Linux only
   // The taskbar name. The display name is left alone: it would be appended to the caption.
   QApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
   InstallQtTranslation(application);  // without it Qt's own buttons stay in English
 
-  TFrmImportacaoTarvo FrmImportacaoTarvo(
-      ImportSettings::FromEnvironment((QCoreApplication::applicationDirPath() + u'/').toStdString()));
-  FrmImportacaoTarvo.TakeArguments(QCoreApplication::arguments());
+  ImportSettings settings =
+      ImportSettings::FromEnvironment((QCoreApplication::applicationDirPath() + u'/').toStdString());
+  if (!arguments.database.empty()) settings.databasePath = arguments.database;
+  // The server opens the path as given: a relative one must not depend on the server's folder.
+  if (!settings.databasePath.empty())
+    settings.databasePath = QFileInfo(QString::fromLocal8Bit(settings.databasePath)).absoluteFilePath().toStdString();
+  TFrmImportacaoTarvo FrmImportacaoTarvo(std::move(settings));
+  QStringList folder{QCoreApplication::applicationFilePath()};
+  if (!arguments.folder.empty()) folder << QString::fromLocal8Bit(arguments.folder);
+  FrmImportacaoTarvo.TakeArguments(folder);
   FrmImportacaoTarvo.show();
   return QApplication::exec();
 }

@@ -120,6 +120,7 @@ ImportSettings ImportSettings::FromEnvironment(std::string programFolder) {
   ImportSettings settings;
   settings.programFolder = std::move(programFolder);
   if (const char* server = std::getenv("VALDRIM_SERVIDOR")) settings.server = server;
+  if (const char* database = std::getenv(kDatabaseVariable); database && *database) settings.databasePath = database;
   if (const char* password = std::getenv("ISC_PASSWORD")) settings.password = password;
   if (const char* codePage = std::getenv(kCodePageVariable)) settings.codePage = codePage;
   if (const char* seconds = std::getenv(kNoAnswerVariable)) {
