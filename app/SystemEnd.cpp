@@ -2,9 +2,9 @@
 
 #ifndef _WIN32
 #include <QSocketNotifier>
-#include <iterator>
 #include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 #endif
 

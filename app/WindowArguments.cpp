@@ -18,9 +18,9 @@ WindowArguments ReadWindowArguments(const std::vector<std::string>& arguments) {
       return read;
     } else if (a.size() > 1 && a[0] == '-') {
       // Qt's own option, with its value when it takes one; Qt reads both.
-      static const char* const kWithValue[] = {"-platform", "-style", "-stylesheet", "-display",
-                                               "-geometry", "-title",  "-qwindowtitle", "-qwindowgeometry",
-                                               "-platformpluginpath", "-platformtheme", "-session"};
+      static const char* const kWithValue[] = {
+          "-platform",     "-style",           "-stylesheet",         "-display",       "-geometry", "-title",
+          "-qwindowtitle", "-qwindowgeometry", "-platformpluginpath", "-platformtheme", "-session"};
       for (const char* option : kWithValue)
         if (a == option) ++i;
     } else if (!folderGiven) {

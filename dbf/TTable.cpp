@@ -9,6 +9,7 @@
 #include "convert/Names.h"
 #include "convert/Numbers.h"
 #include "convert/Words.h"
+#include "dbf/CodePageGuess.h"
 #include "dbf/DbfFile.h"
 #include "dbf/SourceError.h"
 #include "dbf/SourceFile.h"
@@ -296,7 +297,7 @@ std::string TField::AsString() const { return Text().Utf8(); }
 bool TField::HasOddCharacters() const {
   if (type_ != 'C') {
     const CodedText text = Text();
-    return !IsAscii(text.Bytes()) && table_.file_->Texts().HasOddCharacters(text.Bytes());
+    return !IsAscii(text.Bytes()) && (table_.betterCodePage_ || table_.file_->Texts().HasOddCharacters(text.Bytes()));
   }
   // Text reads the same bytes without the blanks of the padding, which are never odd: the
   // text is all that comes before the first NUL.
@@ -304,7 +305,7 @@ bool TField::HasOddCharacters() const {
   const void* nul = std::memchr(stored.data(), '\0', stored.size());
   const std::string_view text =
       nul ? stored.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - stored.data())) : stored;
-  return !IsAscii(text) && table_.file_->Texts().HasOddCharacters(text);
+  return !IsAscii(text) && (table_.betterCodePage_ || table_.file_->Texts().HasOddCharacters(text));
 }
 
 std::int32_t TField::AsInteger() const {
@@ -387,6 +388,7 @@ void TTable::Open() {
     auto file = std::make_unique<DbfFile>(LocateFile(databaseName_, tableName_), codePage_.c_str());
     Bind(*file);
     file_ = std::move(file);
+    JudgeCodePage();
   } catch (const SourceError& e) {
     Unbind();
     throw SourceError(name_ + ": " + e.what());
@@ -415,7 +417,29 @@ void TTable::Unbind() {
   for (TField* field : fields_) field->fileIndex_ = -1;
 }
 
+void TTable::JudgeCodePage() {
+  betterCodePage_ = nullptr;
+  // A sample settles it: the texts beyond ASCII of the first records, enough of them to tell
+  // code pages apart, and few enough that a large table costs no more than a glance.
+  constexpr std::int64_t kRecords = 20000;
+  constexpr std::size_t kTexts = 3000;
+  std::vector<std::string> texts;
+  const std::int64_t stored = file_->StoredRecords();
+  for (std::int64_t rec = 0; rec < stored && rec < kRecords && texts.size() < kTexts; ++rec) {
+    if (static_cast<unsigned char>(*file_->Record(rec)) == '*') continue;  // deleted
+    for (const TField* field : fields_) {
+      if (field->dataType_ != TFieldType::ftString || field->type_ != 'C') continue;
+      const std::string_view text = BeforeNul(WithoutPadding(field->Stored(rec)));
+      if (!IsAscii(text)) texts.emplace_back(text);
+    }
+  }
+  if (!texts.empty()) betterCodePage_ = BetterCodePage(texts, file_->Texts());
+}
+
+const char* TTable::CodePageName() const { return file_ ? file_->Texts().Name() : ""; }
+
 void TTable::Close() {
+  betterCodePage_ = nullptr;
   file_.reset();
   Unbind();
   recIndex_ = -1;
@@ -469,7 +493,9 @@ std::int64_t TTable::RecNo() const { return recIndex_ + 1; }
 
 bool TTable::RecordHasNoOddText() const {
   if (!file_ || eof_ || recIndex_ < 0) return false;
-  return !file_->Texts().MayHoldOddCharacters(std::string_view(file_->Record(recIndex_), file_->RecordLength()));
+  const std::string_view record(file_->Record(recIndex_), file_->RecordLength());
+  if (betterCodePage_) return IsAscii(record);
+  return !file_->Texts().MayHoldOddCharacters(record);
 }
 
 void TTable::NoReadableRecord(const TField& field) const {

@@ -703,6 +703,11 @@ void ImportRun::NoteWritten(StepSummary& step, const std::string& table, const s
 // store's new system.
 void ImportRun::NoteOddTexts(StepSummary& step, const TTable& source) {
   if (source.RecordHasNoOddText()) return;
+  if (const char* guess = source.BetterCodePageName(); guess && step.codePageGuess.empty()) {
+    step.table = source.TableName();
+    step.codePageRead = source.CodePageName();
+    step.codePageGuess = guess;
+  }
   RunSummary& summary = m_->summary;
   for (const TField* field : source.Fields()) {
     if (field->DataType() != TFieldType::ftString) continue;

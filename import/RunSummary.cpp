@@ -56,6 +56,15 @@ std::string CodePageHint() {
          kCodePageVariable + " (também para a janela), e importe de novo.";
 }
 
+std::string CodePageGuessLines(const RunSummary& summary) {
+  std::string lines;
+  for (const StepSummary& step : summary.steps)
+    if (!step.codePageGuess.empty())
+      lines += step.table + ": os textos parecem estar em " + step.codePageGuess + " (foram lidos como " +
+               step.codePageRead + ").\n";
+  return lines;
+}
+
 std::string SuccessText(const RunSummary& summary) {
   const bool dry = summary.dryRun;
   std::string text = dry ? kSimulacao : kSucesso;
@@ -70,6 +79,10 @@ std::string SuccessText(const RunSummary& summary) {
     text += "\n" + std::to_string(odd) +
             " texto(s) com caracteres que não se usam em português: a página de código das tabelas pode estar errada "
             "(veja os detalhes).";
+  if (std::string guesses = CodePageGuessLines(summary); !guesses.empty()) {
+    guesses.pop_back();
+    text += "\n" + guesses;
+  }
   return text;
 }
 
@@ -112,6 +125,7 @@ std::string SummaryDetails(const RunSummary& summary) {
       text += o.table + " " + std::to_string(o.record) + " " + o.field + ": " + o.text + "\n";
     if (odd > static_cast<std::int64_t>(summary.oddTexts.size()))
       text += "... e mais " + std::to_string(odd - static_cast<std::int64_t>(summary.oddTexts.size())) + "\n";
+    text += CodePageGuessLines(summary);
     text += CodePageHint() + "\n";
   }
   return text;

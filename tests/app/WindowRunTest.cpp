@@ -130,8 +130,8 @@ TEST_F(WindowRunTest, ACloseRequestEndsTheProgramAfterEveryBoxARunEndsWith) {
       {"success", [](WindowRunTest&, ImportSettings&) {}, "Importação realizada com sucesso!!!"},
       {"wrong password", [](WindowRunTest&, ImportSettings& s) { s.password = "errada"; },
        "Falha ao conectar no banco de dados!!!"},
-      {"folder that does not exist",
-       [](WindowRunTest& t, ImportSettings&) { fs::remove_all(t.store); }, "OrigClientes: "},
+      {"folder that does not exist", [](WindowRunTest& t, ImportSettings&) { fs::remove_all(t.store); },
+       "OrigClientes: "},
       {"missing products table", [](WindowRunTest& t, ImportSettings&) { fs::remove(t.store / "MATER03I.DBF"); },
        "OrigProdutos: "},
       {"empty products table", [](WindowRunTest& t, ImportSettings&) { Resize(t.store / "MATER03I.DBF", 0); },
@@ -189,7 +189,8 @@ TEST_F(WindowRunTest, AMissingDatabaseIsNamedWithHowToNameTheRightOne) {
   TFrmImportacaoTarvo window(settings);
   const Ending ending = PressAnswerAndClose(window);
   EXPECT_EQ(ending.box.rfind("Falha ao conectar no banco de dados!!!", 0), 0u) << ending.box;
-  EXPECT_NE(ending.box.find("O banco de dados " + settings.databasePath + " não existe. Indique o banco com "
+  EXPECT_NE(ending.box.find("O banco de dados " + settings.databasePath +
+                            " não existe. Indique o banco com "
                             "ImportacaoTarvo --banco CAMINHO ou com a variável de ambiente VALDRIM_BANCO."),
             std::string::npos)
       << ending.box;
