@@ -12,7 +12,11 @@ std::u32string CodePoints(std::string_view s) {
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    std::size_t n = b < 0x80                 ? 1
+                    : b >= 0xC2 && b <= 0xDF ? 2
+                    : b >= 0xE0 && b <= 0xEF ? 3
+                    : b >= 0xF0 && b <= 0xF4 ? 4
+                                             : 0;
     char32_t cp = n == 1 ? b : n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
     bool ok = n != 0 && i + n <= s.size();
     for (std::size_t k = 1; ok && k < n; ++k) {
@@ -84,7 +88,7 @@ int Judge(char32_t prev, char32_t c, char32_t next) {
   }
   if (IsLetter(c)) return -1;  // Ò, ß, þ, Ý, Ä...: no Portuguese word has them
   if (c == 0xFFFD || (c >= 0x80 && c <= 0x9F) || (c >= 0xE000 && c <= 0xF8FF) || (c >= 0x2500 && c <= 0x259F))
-    return -1;  // an undefined byte, a malformed sequence, box drawing
+    return -1;                              // an undefined byte, a malformed sequence, box drawing
   if (c == U'ª' || c == U'º' || c == U'°')  // Nº, 1ª, 30°
     return letterBefore && letterAfter ? -1 : 0;
   // A sign: inside a word it stands for a letter misread; at a word's edge only quotes,

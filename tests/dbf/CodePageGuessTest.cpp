@@ -111,11 +111,11 @@ TEST(CodePageGuess, JudgesEachCharacterWithItsNeighbours) {
     int good, bad;
   };
   const Case cases[] = {
-      {"SÃO PAULO", 1, 0},         {"SÇO PAULO", 0, 1},       {"µGUAS DE SÇO PEDRO", 0, 2},
-      {"ÁGUAS DE SÃO PEDRO", 2, 0}, {"AÇÃO", 2, 0},            {"CAF‚", 0, 1},
-      {"Rua Nº 5, 1ª andar", 0, 0}, {"D’OESTE", 0, 0},        {"SÒo Brßs", 0, 2},
-      {"LINGÜIÇA", 2, 0},          {"ACEGU├ü", 0, 2},         {"“Farmácia”", 1, 0},
-      {"PIAÇABUÇU", 2, 0},         {"CONCEI€ÇO", 0, 2},       {"JOS\u00A0", 0, 1},
+      {"SÃO PAULO", 1, 0},          {"SÇO PAULO", 0, 1}, {"µGUAS DE SÇO PEDRO", 0, 2},
+      {"ÁGUAS DE SÃO PEDRO", 2, 0}, {"AÇÃO", 2, 0},      {"CAF‚", 0, 1},
+      {"Rua Nº 5, 1ª andar", 0, 0}, {"D’OESTE", 0, 0},   {"SÒo Brßs", 0, 2},
+      {"LINGÜIÇA", 2, 0},           {"ACEGU├ü", 0, 2},   {"“Farmácia”", 1, 0},
+      {"PIAÇABUÇU", 2, 0},          {"CONCEI€ÇO", 0, 2}, {"JOS\u00A0", 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -144,8 +144,8 @@ TEST(CodePageGuess, ATableReadInTheWrongCodePageSaysWhichOneItIsIn) {
     bytes[tarvo::test::kDbfLanguageDriverAt] = 0x03;  // says CP1252
     tarvo::test::WriteBytes(folder / "CLIEN01I.DBF", bytes);
   }
-  for (const auto& [setting, guess] : std::vector<std::pair<std::string, const char*>>{
-           {"", "CP850"}, {"CP850", nullptr}, {"UTF-8", "CP850"}}) {
+  for (const auto& [setting, guess] :
+       std::vector<std::pair<std::string, const char*>>{{"", "CP850"}, {"CP850", nullptr}, {"UTF-8", "CP850"}}) {
     SCOPED_TRACE("code page setting '" + setting + "'");
     TTable table("OrigClientes", "CLIEN01I.DBF", folder.string());
     TField cidade(table, "CIDCLIE1", TFieldType::ftString, 25);
