@@ -130,13 +130,13 @@ std::string JoinPath(const std::string& folder, const std::string& fileName) {
 // byte order, so the choice does not depend on the directory's order.
 std::filesystem::path LocateFile(const std::string& folder, const std::string& fileName) {
   namespace fs = std::filesystem;
-  if (folder.empty()) throw SourceError("No source folder was given");
+  if (folder.empty()) throw SourceError("Nenhuma pasta de origem foi indicada");
   std::error_code ec;
   fs::path exact = PathFromText(JoinPath(folder, fileName));
   if (fs::is_regular_file(exact, ec)) return exact;
 
   fs::path dir = PathFromText(folder);
-  if (!fs::is_directory(dir, ec)) throw SourceError("The folder '" + folder + "' does not exist");
+  if (!fs::is_directory(dir, ec)) throw SourceError("A pasta '" + folder + "' não existe");
   std::string best;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = PathText(it->path().filename());
@@ -145,8 +145,8 @@ std::filesystem::path LocateFile(const std::string& folder, const std::string& f
     if (!it->is_regular_file(typeEc)) continue;
     if (best.empty() || entry < best) best = entry;
   }
-  if (ec) throw SourceError("The folder '" + folder + "' cannot be read: " + ec.message());
-  if (best.empty()) throw SourceError("The file '" + fileName + "' is not in the folder '" + folder + "'");
+  if (ec) throw SourceError("A pasta '" + folder + "' não pode ser lida: " + ec.message());
+  if (best.empty()) throw SourceError("O arquivo '" + fileName + "' não está na pasta '" + folder + "'");
   return PathFromText(JoinPath(folder, best));
 }
 

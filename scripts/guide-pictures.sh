@@ -33,7 +33,11 @@ rm -f "$database"
   cat tests/schema.sql
 } > "$work/create.sql"
 isql-fb -q -b -i "$work/create.sql"
-"$build/bench/gera_loja" --demo "$work/DADOS" > /dev/null
+# The pictures show a store's folders, not this build's: the store in /srv/tarvo/DADOS and the
+# technician's home in /home/tecnico, bound there in a mount namespace of this run alone (root
+# can make one); elsewhere they show the folders of this run.
+mkdir -p "$work/srv/tarvo" "$work/home/tecnico/.local/share"
+"$build/bench/gera_loja" --demo "$work/srv/tarvo/DADOS" > /dev/null
 
 display=:97
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
@@ -44,5 +48,12 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 mkdir -p docs/imagens
-DISPLAY=$display QT_QPA_PLATFORM=xcb timeout 120 "$program" "$top/docs/imagens" "$work/DADOS"
+if unshare --mount true 2> /dev/null; then
+  DISPLAY=$display QT_QPA_PLATFORM=xcb unshare --mount sh -c '
+    mount --make-rprivate / && mount --bind "$1/srv" /srv && mount --bind "$1/home" /home &&
+    XDG_DATA_HOME=/home/tecnico/.local/share timeout 120 "$2" "$3" /srv/tarvo/DADOS' sh "$work" "$program" "$top/docs/imagens"
+else
+  XDG_DATA_HOME="$work/home/tecnico/.local/share" DISPLAY=$display QT_QPA_PLATFORM=xcb timeout 120 \
+    "$program" "$top/docs/imagens" "$work/srv/tarvo/DADOS"
+fi
 ls -l docs/imagens
