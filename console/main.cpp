@@ -30,6 +30,7 @@ const char* const kFooter = R"(Ambiente:
                     terminal, sem eco (sem terminal, termina com erro)
   VALDRIM_SERVIDOR  servidor Firebird, p.ex. localhost ou localhost/3050
                     (padrão: localhost; vazio: acesso local direto ao arquivo)
+  VALDRIM_BANCO     banco de dados, quando não há --banco (também para a janela)
   TARVO_PAGINA_DE_CODIGO
                     página de código das tabelas, como --pagina-de-codigo
                     (também para a janela)
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
       ->required()
       ->group("Argumentos")
       ->type_name("");
-  app.add_option("--banco", line.database, "Banco de dados (padrão: VALDRIM.FDB na\npasta do programa)")
+  app.add_option("--banco", line.database,
+                 "Banco de dados (padrão: VALDRIM_BANCO, ou o\nVALDRIM.FDB da pasta do programa)")
       ->type_name("CAMINHO");
   app.add_flag("--simular", line.dryRun, "Simula: importa tudo e desfaz no fim, sem alterar o banco");
   app.add_option("--lote", line.rowsPerBlock,
@@ -203,11 +205,12 @@ int main(int argc, char** argv) {
   settings.dryRun = line.dryRun;
   if (!line.codePage.empty()) settings.codePage = line.codePage;
   settings.rowsPerBlock = line.rowsPerBlock;
-  if (!line.database.empty()) {
+  // --banco over VALDRIM_BANCO (which FromEnvironment read).
+  if (const std::string given = line.database.empty() ? settings.databasePath : line.database; !given.empty()) {
     // The server opens the path as given: a relative one must not depend on its folder.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(line.database), error);
-    settings.databasePath = error ? line.database : PathText(absolute);
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(given), error);
+    settings.databasePath = error ? given : PathText(absolute);
   }
   if (!line.backup.empty()) {
     // Written by the server: a relative path must not depend on the server's folder either.

@@ -79,10 +79,6 @@ std::string SuccessText(const RunSummary& summary) {
     text += "\n" + std::to_string(odd) +
             " texto(s) com caracteres que não se usam em português: a página de código das tabelas pode estar errada "
             "(veja os detalhes).";
-  if (std::string guesses = CodePageGuessLines(summary); !guesses.empty()) {
-    guesses.pop_back();
-    text += "\n" + guesses;
-  }
   return text;
 }
 

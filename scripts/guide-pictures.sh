@@ -22,8 +22,10 @@ cp "$CONF/firebird.conf" "$CONF/plugins.conf" "$CONF/fbintl.conf" "$LIB/firebird
 cp "$CONF/fbintl.conf" "$LIB/intl/libfbintl.so" "$work/firebird/intl/"
 export FIREBIRD="$work/firebird" FIREBIRD_LOCK="$work/firebird/lock" FIREBIRD_MSG="$work/firebird" \
        FIREBIRD_TMP="$work/firebird/tmp" VALDRIM_SERVIDOR="" ISC_USER=SYSDBA ISC_PASSWORD=demo
-# The window's reports go to a folder of this run, not to the user's own.
-export XDG_DATA_HOME="$work/dados-do-usuario"
+# A Brazilian system's decimal comma ("0,1 s"), from a locale made for this run.
+mkdir -p "$work/locale"
+localedef -i pt_BR -f UTF-8 "$work/locale/pt_BR.UTF-8" 2> /dev/null || true
+export LOCPATH="$work/locale" LC_NUMERIC=pt_BR.UTF-8
 
 program=$top/$build/docs/guide_pictures
 database=$(dirname "$program")/VALDRIM.FDB

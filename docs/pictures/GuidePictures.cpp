@@ -26,6 +26,7 @@
 #include "app/QtTranslation.h"
 #include "app/TGauge.h"
 #include "app/UImportacaoTarvo.h"
+#include "convert/Currency.h"
 
 namespace {
 
@@ -101,7 +102,8 @@ int main(int argc, char* argv[]) {
   folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
   const QString store = QString::fromLocal8Bit(argv[2]);
-  QApplication::setApplicationName(QStringLiteral("ImportacaoTarvo"));
+  UseSystemDecimalSeparator();  // as the program does: the seconds with the system's separator
+  QApplication::setApplicationName(ApplicationTitle(QStringLiteral("ImportacaoTarvo")));
   InstallQtTranslation(application);
   const ImportSettings settings =
       ImportSettings::FromEnvironment((QCoreApplication::applicationDirPath() + u'/').toStdString());

@@ -93,6 +93,10 @@ class ImportWindowTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   }
 
+  std::string ProgramFolderDatabase() const {
+    return QDir(programFolder.path()).absolutePath().toStdString() + "/VALDRIM.FDB";
+  }
+
   bool ProgramFolderUntouched() const {
     return QDir(programFolder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
   }
@@ -292,12 +296,18 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
     bool error;
     std::string text, details;
     QMessageBox::Icon icon;
+    std::string shown = {};  // the box's text, when the window adds to it; empty: `text`
   };
   const Case cases[] = {
       {"message", false, "Importação realizada com sucesso!!!", "", QMessageBox::NoIcon},
       {"message with details", false, "Importação realizada com sucesso!!!\n2 produto(s) não importado(s).",
        "Resumo da importação\nClientes: 3", QMessageBox::NoIcon},
-      {"connection failure", false, "Falha ao conectar no banco de dados!!!\r\n<erro> & 'x'", "", QMessageBox::NoIcon},
+      // The program folder holds no VALDRIM.FDB and the server is this machine's: the box adds
+      // how to name the database.
+      {"connection failure", false, "Falha ao conectar no banco de dados!!!\r\n<erro> & 'x'", "", QMessageBox::NoIcon,
+       "Falha ao conectar no banco de dados!!!\r\n<erro> & 'x'\r\nO banco de dados " + ProgramFolderDatabase() +
+           " não existe. Indique o banco com ImportacaoTarvo --banco CAMINHO ou com a variável de ambiente "
+           "VALDRIM_BANCO."},
       {"error report", true, "MATER03I.DBF: Field 'CODMAT03' not found.", "", QMessageBox::Critical},
       {"error with the server's text", true,
        "A tabela PRODUTOS está sendo usada por outra conexão!!!\nNada foi alterado no banco de dados.",
@@ -311,7 +321,7 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
       ASSERT_NE(box, nullptr);
       answered = true;
       EXPECT_EQ(box->windowTitle(), window.ApplicationTitleText());
-      EXPECT_EQ(box->text().toStdString(), c.text);
+      EXPECT_EQ(box->text().toStdString(), c.shown.empty() ? c.text : c.shown);
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
       EXPECT_EQ(box->icon(), c.icon);
       EXPECT_EQ(box->detailedText().toStdString(), c.details);
