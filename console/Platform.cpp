@@ -265,6 +265,7 @@ std::string HelpForThisSystem(std::string text) {
   };
   replace("Ctrl-C, SIGTERM, SIGHUP", "Ctrl-C, Ctrl-Break, fechar o console");
   replace(" Com o sinal ignorado\n  (nohup), nada muda.", "");
+  replace(" Com o sinal ignorado (nohup), nada muda.", "");
   replace("Um dispositivo ou pipe (/dev/stdout) recebe o texto direto.",
           "Um dispositivo (CON) ou pipe recebe o texto direto.");
   return text;
