@@ -230,7 +230,7 @@ bool TFrmImportacaoTarvo::EndIsAsked() const {
 }
 
 void TFrmImportacaoTarvo::EndAsTheSystemAsks() {
-  if (std::exchange(endRequested_, true)) return;
+  if (endRequested_.exchange(true)) return;
   // A box that waits for the operator ends its own loop first; the window then closes, at once
   // or, while a handler runs, as soon as it has returned.
   while (QWidget* modal = QApplication::activeModalWidget()) {

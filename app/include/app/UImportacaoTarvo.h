@@ -3,6 +3,7 @@
 // It is the ImportView of the import run, which its button starts.
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,7 +65,8 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   std::optional<std::string> AskPassword() override;
   void CloseWindow() override;
   // True once the system asked the program to end (SystemEnd): the run stops at its next row
-  // boundary, as an interrupt stops the console's, and the window closes after it.
+  // boundary, as an interrupt stops the console's, and the window closes after it. Safe from
+  // any thread (the run's watch over a request asks it from its own).
   bool StopRequested() override;
 
   // The controls, named as the import run and its operator know them.
@@ -95,7 +97,9 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   bool handlerRunning_ = false;
   bool closeRequested_ = false;
   bool placed_ = false;
-  bool endRequested_ = false;   // by the system (SystemEnd)
+  // By the system (SystemEnd). Atomic: the run's watch over a request that waits on the server
+  // asks StopRequested from its own thread.
+  std::atomic<bool> endRequested_{false};
   bool screenChanged_ = false;  // by the run, since the last pass of the message loop
   Pacer messages_{kScreenInterval};
   // The run's last box is due to say where its report went (one box ends every run).
