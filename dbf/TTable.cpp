@@ -262,8 +262,8 @@ bool TField::IsNull() const {
 
 SourceError TField::NotReadableAs(const char* what) const {
   const TFieldType stored = table_.file_->Fields()[static_cast<std::size_t>(fileIndex_)].fieldType;
-  return SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " + FieldTypeName(stored) +
-                     " cannot be read as " + what);
+  return SourceError(table_.name_ + ": o campo '" + fieldName_ + "' do tipo " + FieldTypeName(stored) +
+                     " não pode ser lido como " + what);
 }
 
 std::string_view TField::Stored(std::int64_t rec) const {
@@ -285,7 +285,7 @@ CodedText TField::Text() const {
     if (text.empty()) return {};  // nothing but blanks is no value
     return file.Texts().Text(text);
   }
-  if (!IsTextStored(type_)) throw NotReadableAs("text");
+  if (!IsTextStored(type_)) throw NotReadableAs("texto");
   const std::string_view text = WithoutPadding(stored);
   // Nothing but blanks is no value, nor, in these types, NULs or '?'.
   if (text.empty() || file.IsBlank(rec, fileIndex_)) return {};
@@ -344,7 +344,7 @@ Currency TField::AsCurrency() const {
     default:
       break;
   }
-  if (!IsTextStored(type_)) throw NotReadableAs("a number");
+  if (!IsTextStored(type_)) throw NotReadableAs("número");
   double value = 0;
   if (ReadPlainNumber(raw, value)) return CurrencyFromDouble(value);
   if (file.IsBlank(rec, fileIndex_)) return Currency{};
@@ -373,12 +373,12 @@ TTable::TTable(std::string name, std::string tableName, std::string databaseName
 TTable::~TTable() = default;
 
 void TTable::SetDatabaseName(std::string folder) {
-  if (Active()) throw SourceError(name_ + ": the folder cannot be changed while the table is open");
+  if (Active()) throw SourceError(name_ + ": a pasta não pode ser mudada com a tabela aberta");
   databaseName_ = std::move(folder);
 }
 
 void TTable::SetCodePage(std::string codePage) {
-  if (Active()) throw SourceError(name_ + ": the code page cannot be changed while the table is open");
+  if (Active()) throw SourceError(name_ + ": a página de código não pode ser mudada com a tabela aberta");
   codePage_ = std::move(codePage);
 }
 
@@ -449,7 +449,7 @@ void TTable::Close() {
 bool TTable::Active() const { return file_ != nullptr; }
 
 void TTable::RequireOpen() const {
-  if (!file_) throw SourceError(name_ + ": the table is not open");
+  if (!file_) throw SourceError(name_ + ": a tabela não está aberta");
 }
 
 std::int32_t TTable::RecordCount() const {
@@ -499,6 +499,7 @@ bool TTable::RecordHasNoOddText() const {
 }
 
 void TTable::NoReadableRecord(const TField& field) const {
-  if (!file_) throw SourceError(name_ + ": cannot read field '" + field.fieldName_ + "': the table is not open");
-  throw SourceError(name_ + ": cannot read field '" + field.fieldName_ + "': there is no current record");
+  if (!file_)
+    throw SourceError(name_ + ": o campo '" + field.fieldName_ + "' não pode ser lido: a tabela não está aberta");
+  throw SourceError(name_ + ": o campo '" + field.fieldName_ + "' não pode ser lido: não há registro atual");
 }

@@ -409,7 +409,7 @@ TEST(TTableWalk, AtTheEndThePositionStaysOnTheLastRecordAndReadsFail) {
   EXPECT_EQ(s.table.RecNo(), 2);
   s.table.Next();
   EXPECT_TRUE(s.table.Eof());
-  EXPECT_THAT(ErrorOf([&] { (void)s.field.AsString(); }), HasSubstr("OrigTeste: cannot read field 'NOME'"));
+  EXPECT_THAT(ErrorOf([&] { (void)s.field.AsString(); }), HasSubstr("OrigTeste: o campo 'NOME' não pode ser lido"));
 }
 
 // Another program cuts the file short while it is walked (a copy written over it): the walk
@@ -468,13 +468,13 @@ TEST(TTableWalk, EveryReadOnAClosedOrFinishedTableIsASourceError) {
       {"AsCurrency", [&] { (void)s.field.AsCurrency(); }},
       {"IsNull", [&] { (void)s.field.IsNull(); }},
   };
-  for (const auto& [name, read] : reads) EXPECT_THAT(ErrorOf(read), HasSubstr("not open")) << name;
+  for (const auto& [name, read] : reads) EXPECT_THAT(ErrorOf(read), HasSubstr("a tabela não está aberta")) << name;
   EXPECT_THROW(s.table.First(), SourceError);
   EXPECT_THROW(s.table.Next(), SourceError);
   EXPECT_TRUE(s.table.Eof());
 
   s.Write({});  // open, no record
-  for (const auto& [name, read] : reads) EXPECT_THAT(ErrorOf(read), HasSubstr("no current record")) << name;
+  for (const auto& [name, read] : reads) EXPECT_THAT(ErrorOf(read), HasSubstr("não há registro atual")) << name;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -76,7 +76,7 @@ class TField {
   friend class TTable;
   // The bytes of record `rec` that this field reads, padding included.
   std::string_view Stored(std::int64_t rec) const;
-  // The refusal of a read of the bound file field's type as `what` ("text", "a number").
+  // The refusal of a read of the bound file field's type as `what` ("texto", "número").
   SourceError NotReadableAs(const char* what) const;
 
   // What a read needs comes first, in the object's first bytes.
