@@ -1,5 +1,6 @@
 #include "app/UImportacaoTarvo.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <utility>
 
 #include "app/ApplicationTitle.h"
+#include "app/SystemEnd.h"
 #include "app/TGauge.h"
 #include "import/OrigTabelas.h"
 #include "import/WindowReport.h"
@@ -45,6 +47,13 @@ void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colo
   QPalette palette = widget->palette();
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) palette.setColor(group, role, colour);
   widget->setPalette(palette);
+}
+
+// Whether a server setting names this machine's server (or direct local access), where the
+// database's path can be looked at from here.
+bool ServesThisMachine(const std::string& server) {
+  const std::string host = server.substr(0, server.find('/'));
+  return host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1";
 }
 
 }  // namespace
@@ -104,8 +113,14 @@ TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, QWidget* paren
   Edit1->setFocus();
 
   connect(Button1, &QPushButton::clicked, this, &TFrmImportacaoTarvo::Button1Click);
+  if (SystemEnd* end = SystemEnd::Installed()) {
+    connect(end, &SystemEnd::EndRequested, this, &TFrmImportacaoTarvo::EndAsTheSystemAsks);
+    if (end->Requested())
+      QMetaObject::invokeMethod(this, &TFrmImportacaoTarvo::EndAsTheSystemAsks, Qt::QueuedConnection);
+  }
 
-  database_ = settings.databasePath.empty() ? settings.programFolder + "VALDRIM.FDB" : settings.databasePath;
+  database_ = settings.DatabaseFile();
+  databaseOnThisMachine_ = ServesThisMachine(settings.server);
   run_ = std::make_unique<ImportRun>(*this, std::move(settings));
 }
 
@@ -125,8 +140,7 @@ void TFrmImportacaoTarvo::Button1Click() {
 }
 
 std::string TFrmImportacaoTarvo::WriteRunReport() {
-  const QString folder =
-      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u'/' + QString::fromUtf8(kWindowReportFolder);
+  const QString folder = RunReportsFolder();
   const std::string stem = WindowReportStem(std::time(nullptr));
   QString path;
   for (int attempt = 1; attempt == 1 || QFileInfo::exists(path); ++attempt)
@@ -197,9 +211,36 @@ void TFrmImportacaoTarvo::SetButtonEnabled(bool enabled) {
   messages_.ScreenChanged();
 }
 
-std::string TFrmImportacaoTarvo::FolderText() { return Edit1->text().toStdString(); }
+std::string TFrmImportacaoTarvo::FolderText() {
+  // Asked for right after the connect: the first moment the client library's handlers of the
+  // system's signals can be taken back.
+  SystemEnd::Reclaim();
+  return Edit1->text().toStdString();
+}
+
+bool TFrmImportacaoTarvo::StopRequested() {
+  SystemEnd::Reclaim();
+  return EndIsAsked();
+}
+
+bool TFrmImportacaoTarvo::EndIsAsked() const {
+  return endRequested_ || (SystemEnd::Installed() && SystemEnd::SignalArrived());
+}
+
+void TFrmImportacaoTarvo::EndAsTheSystemAsks() {
+  if (endRequested_.exchange(true)) return;
+  // A box that waits for the operator ends its own loop first; the window then closes, at once
+  // or, while a handler runs, as soon as it has returned.
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    else modal->close();
+    if (QApplication::activeModalWidget() == modal) break;
+  }
+  close();
+}
 
 void TFrmImportacaoTarvo::SetStatus(const std::string& text) {
+  SystemEnd::Reclaim();
   Label1->setText(QString::fromStdString(text));
   messages_.ScreenChanged();
 }
@@ -222,8 +263,21 @@ void TFrmImportacaoTarvo::ProcessMessages() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string& shownDetails) {
+std::string TFrmImportacaoTarvo::WithDatabaseHint(const std::string& text) const {
+  // The connection failure's box: where the database the window looked for is not there (the
+  // program's folder of an installed package, say), it says how to name the right one.
+  static const std::string kConnectionFailure = "Falha ao conectar no banco de dados!!!";
+  if (text.rfind(kConnectionFailure, 0) != 0 || !databaseOnThisMachine_) return text;
+  if (QFileInfo::exists(QString::fromStdString(database_))) return text;
+  return text + "\r\nO banco de dados " + database_ +
+         " não existe. Indique o banco com ImportacaoTarvo --banco CAMINHO ou com a variável de ambiente " +
+         kDatabaseVariable + ".";
+}
+
+void TFrmImportacaoTarvo::ShowMessage(const std::string& shownText, const std::string& shownDetails) {
+  const std::string text = WithDatabaseHint(shownText);
   const std::string details = WithReportLine(shownDetails);
+  if (EndIsAsked()) return;  // nobody is there to answer it
   QMessageBox box(QMessageBox::NoIcon, applicationTitle_, QString::fromStdString(text), QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
@@ -232,6 +286,7 @@ void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string
 
 void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& shownDetails) {
   const std::string details = WithReportLine(shownDetails);
+  if (EndIsAsked()) return;
   QMessageBox box(QMessageBox::Critical, applicationTitle_, QString::fromStdString(text), QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
@@ -239,6 +294,7 @@ void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& 
 }
 
 std::optional<std::string> TFrmImportacaoTarvo::AskPassword() {
+  if (EndIsAsked()) return std::nullopt;
   QInputDialog dialog(this);
   dialog.setWindowTitle(applicationTitle_);
   dialog.setInputMode(QInputDialog::TextInput);
@@ -252,3 +308,11 @@ std::optional<std::string> TFrmImportacaoTarvo::AskPassword() {
 }
 
 void TFrmImportacaoTarvo::CloseWindow() { close(); }
+
+QString RunReportsFolder() {
+  // The application data folder without the application's own name at its end (no
+  // organisation is set, so that name is its last part): the reports' folder has a name of its
+  // own, the same for every window of the system.
+  const QString data = QFileInfo(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).path();
+  return data + u'/' + QString::fromUtf8(kRunReportsFolder);
+}

@@ -1,13 +1,20 @@
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/ApplicationTitle.h"
 #include "app/QtTranslation.h"
+#include "app/SystemEnd.h"
 #include "app/UImportacaoTarvo.h"
 #include "convert/Currency.h"
 #include "import/ImportRun.h"
+#include "import/WindowArguments.h"
 #include "import/WindowHelp.h"
 
 #ifndef TARVO_VERSION
@@ -24,15 +31,30 @@ int main(int argc, char* argv[]) {
     std::puts("ImportacaoTarvo " TARVO_VERSION);
     return 0;
   }
+  std::vector<std::string> given(argv + 1, argv + argc);
+  const WindowArguments arguments = ReadWindowArguments(given);
+  if (!arguments.error.empty()) {
+    std::fprintf(stderr, "ImportacaoTarvo: %s\nUse ImportacaoTarvo --help para ver as opções.\n",
+                 arguments.error.c_str());
+    return 2;
+  }
   QApplication application(argc, argv);
+  SystemEnd::Install();         // before the window, which follows its requests
   UseSystemDecimalSeparator();  // as the console program does; Qt sets it on Linux only
   // The taskbar name. The display name is left alone: it would be appended to the caption.
   QApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
   InstallQtTranslation(application);  // without it Qt's own buttons stay in English
 
-  TFrmImportacaoTarvo FrmImportacaoTarvo(
-      ImportSettings::FromEnvironment((QCoreApplication::applicationDirPath() + u'/').toStdString()));
-  FrmImportacaoTarvo.TakeArguments(QCoreApplication::arguments());
+  ImportSettings settings =
+      ImportSettings::FromEnvironment((QCoreApplication::applicationDirPath() + u'/').toStdString());
+  if (!arguments.database.empty()) settings.databasePath = arguments.database;
+  // The server opens the path as given: a relative one must not depend on the server's folder.
+  if (!settings.databasePath.empty())
+    settings.databasePath = QFileInfo(QString::fromLocal8Bit(settings.databasePath)).absoluteFilePath().toStdString();
+  TFrmImportacaoTarvo FrmImportacaoTarvo(std::move(settings));
+  QStringList folder{QCoreApplication::applicationFilePath()};
+  if (!arguments.folder.empty()) folder << QString::fromLocal8Bit(arguments.folder);
+  FrmImportacaoTarvo.TakeArguments(folder);
   FrmImportacaoTarvo.show();
   return QApplication::exec();
 }

@@ -6,8 +6,12 @@
 #     with LEIA-ME.txt and the guide at the top of its folder.
 set(CPACK_PACKAGE_NAME importacao-tarvo)
 set(CPACK_PACKAGE_VENDOR "ImportacaoTarvo")
-set(CPACK_PACKAGE_CONTACT "Equipe da ImportacaoTarvo <importacao-tarvo@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "importa os dados do sistema TARVO (tabelas dBase) para o banco VALDRIM (Firebird)")
+# The maintainer's name and address are for the one who publishes the package to settle
+# (TARVO_MAINTAINER); the default says so rather than give an address nobody reads.
+set(TARVO_MAINTAINER "Equipe da ImportacaoTarvo <importacao-tarvo@example.com>" CACHE STRING
+    "The Debian package's maintainer, name and address")
+set(CPACK_PACKAGE_CONTACT "${TARVO_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "importa dados do TARVO (dBase) para o banco VALDRIM")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 
@@ -25,6 +29,10 @@ else()
   if(TARVO_BUILD_APP)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-translations-l10n")
   endif()
+  # Recommended, not required: the embedded engine serves direct local access
+  # (VALDRIM_SERVIDOR empty) and gbak the guide's backup and restore; a machine that reaches the
+  # store's server over the network needs neither.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "firebird3.0-server-core, firebird3.0-utils")
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
       "Importa os dados do sistema TARVO para o banco VALDRIM.\n"
       "Leva clientes, produtos, grupos, fornecedores e convênios das tabelas dBase\n"

@@ -241,6 +241,36 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return arguments;
 }
 
+// Explorer gives a program of the console subsystem a console of its own, which closes with it:
+// then the program is the console's only process.
+bool StartedWithoutAConsole() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+void WaitForAKey() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(input);
+  INPUT_RECORD record;
+  DWORD read = 0;
+  while (ReadConsoleInputW(input, &record, 1, &read) && read == 1)
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+}
+
+std::string HelpForThisSystem(std::string text) {
+  // The help speaks of what exists here: Windows' console events, not POSIX signals.
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  };
+  replace("Ctrl-C, SIGTERM, SIGHUP", "Ctrl-C, Ctrl-Break, fechar o console");
+  replace(" Com o sinal ignorado\n  (nohup), nada muda.", "");
+  replace(" Com o sinal ignorado (nohup), nada muda.", "");
+  replace("Um dispositivo ou pipe (/dev/stdout) recebe o texto direto.",
+          "Um dispositivo (CON) ou pipe recebe o texto direto.");
+  return text;
+}
+
 #else
 
 namespace {
@@ -316,6 +346,12 @@ void Take(int signal, void (*handler)(int), struct sigaction* old) {
 }  // namespace
 
 bool IsTerminal(StandardStream stream) { return ::isatty(NumberOf(stream)) != 0; }
+
+bool StartedWithoutAConsole() { return false; }
+
+void WaitForAKey() {}
+
+std::string HelpForThisSystem(std::string text) { return text; }
 
 void PrepareConsole() {}
 

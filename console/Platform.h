@@ -38,6 +38,15 @@ bool InterruptRequested();
 // empty: none. A run that ends by itself removes its files itself.
 void RemoveIfEndedAtOnce(const std::string& path);
 
+// Whether the program was started with a console of its own that closes when it ends (double-
+// clicked in Explorer), where a message would flash and vanish; false outside Windows.
+bool StartedWithoutAConsole();
+// Waits for a key on the console (Windows); nothing elsewhere.
+void WaitForAKey();
+// The help text as it reads on this system: on Windows, its console's events (Ctrl-C,
+// Ctrl-Break, closing the console) where the POSIX text speaks of signals.
+std::string HelpForThisSystem(std::string text);
+
 // Makes the console print UTF-8 (Windows); nothing where terminals take UTF-8 as they are.
 void PrepareConsole();
 

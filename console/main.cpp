@@ -30,6 +30,7 @@ const char* const kFooter = R"(Ambiente:
                     terminal, sem eco (sem terminal, termina com erro)
   VALDRIM_SERVIDOR  servidor Firebird, p.ex. localhost ou localhost/3050
                     (padrão: localhost; vazio: acesso local direto ao arquivo)
+  VALDRIM_BANCO     banco de dados, quando não há --banco (também para a janela)
   TARVO_PAGINA_DE_CODIGO
                     página de código das tabelas, como --pagina-de-codigo
                     (também para a janela)
@@ -77,6 +78,19 @@ Códigos de saída:
   3  a ligação caiu na confirmação: não foi possível saber se a importação
      foi gravada (a saída de erros diz como saber))";
 
+// What the program says when it is started without a command line of its own (double-clicked).
+const char* const kDoubleClicked =
+    "importacao-tarvo: importa os dados do sistema TARVO (as tabelas dBase da pasta DADOS) para o\n"
+    "banco de dados VALDRIM.\n\n"
+    "É um programa de linha de comando: abra o Prompt de Comando (cmd) ou o PowerShell na pasta\n"
+    "deste programa (no Explorer, digite cmd na barra de endereço da pasta e tecle Enter) e\n"
+    "execute, por exemplo:\n\n"
+    "  set ISC_PASSWORD=senha-do-banco\n"
+    "  importacao-tarvo.exe --simular --banco C:\\Valdrim\\VALDRIM.FDB \"C:\\Tarvo\\DADOS\"\n\n"
+    "Todas as opções: importacao-tarvo.exe --help. O guia do técnico (GUIA.html, nesta pasta)\n"
+    "explica cada passo.\n\n"
+    "Pressione uma tecla para fechar esta janela.\n";
+
 // Rows per block by default: the window's own (bench/README.md has the figures).
 constexpr int kLinhasPorLote = ImportSettings::kDefaultRowsPerBlock;
 
@@ -89,6 +103,33 @@ struct CommandLine {
   bool dryRun = false;
   int rowsPerBlock = kLinhasPorLote;
 };
+
+// The command-line library's refusal in Portuguese, with what it names (an option, a value,
+// the arguments left over) taken from its own text.
+std::string ParserErrorText(const CLI::ParseError& e) {
+  const std::string what = e.what();
+  const auto after = [&](const std::string& mark) {
+    const std::size_t at = what.find(mark);
+    return at == std::string::npos ? std::string() : what.substr(at + mark.size());
+  };
+  if (dynamic_cast<const CLI::RequiredError*>(&e)) {
+    if (what.rfind("PASTA", 0) == 0) return "falta a PASTA, a pasta das tabelas do TARVO";
+    return "falta " + what.substr(0, what.find(' '));
+  }
+  if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+    const std::string extras = after(": ");
+    if (!extras.empty() && extras[0] == '-') return "opção desconhecida: " + extras;
+    return "argumento a mais: " + extras + " (só uma PASTA; um caminho com espaços vai entre aspas)";
+  }
+  if (dynamic_cast<const CLI::ConversionError*>(&e)) {
+    const std::string rest = after("Could not convert: ");
+    const std::size_t eq = rest.find(" = ");
+    if (eq != std::string::npos) return rest.substr(0, eq) + ": '" + rest.substr(eq + 3) + "' não é um número inteiro";
+    return "valor que não é um número: " + what;
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&e)) return what.substr(0, what.find(':')) + " precisa de um valor";
+  return "erro na linha de comando (" + what + ")";
+}
 
 }  // namespace
 
@@ -109,7 +150,7 @@ int main(int argc, char** argv) {
   app.option_defaults()->group("Opções");
   app.set_help_flag("-h,--help", "Mostra esta ajuda e termina");
   app.set_version_flag("--version", std::string(kProgram) + " " + TARVO_VERSION, "Mostra a versão e termina");
-  app.footer(kFooter);
+  app.footer(tarvo::console::HelpForThisSystem(kFooter));
   // On Windows CLI11 takes "/word" for an option by default; a folder typed the Windows way
   // with forward slashes ("/Tarvo/DADOS") is the PASTA. Options are "--..." and "-h" alone.
   app.allow_windows_style_options(false);
@@ -119,7 +160,8 @@ int main(int argc, char** argv) {
       ->required()
       ->group("Argumentos")
       ->type_name("");
-  app.add_option("--banco", line.database, "Banco de dados (padrão: VALDRIM.FDB na\npasta do programa)")
+  app.add_option("--banco", line.database,
+                 "Banco de dados (padrão: VALDRIM_BANCO, ou o\nVALDRIM.FDB da pasta do programa)")
       ->type_name("CAMINHO");
   app.add_flag("--simular", line.dryRun, "Simula: importa tudo e desfaz no fim, sem alterar o banco");
   app.add_option("--lote", line.rowsPerBlock,
@@ -135,6 +177,13 @@ int main(int argc, char** argv) {
                  "Página de código das tabelas (CP850, CP1252,\nUTF-8...), no lugar da que cada tabela indica")
       ->type_name("NOME");
 
+  if (argc <= 1 && tarvo::console::StartedWithoutAConsole()) {
+    // Double-clicked: the console closes with the program, so the program says what it is and
+    // waits for the operator to have read it.
+    std::cout << kDoubleClicked << std::flush;
+    tarvo::console::WaitForAKey();
+    return 2;
+  }
   try {
     std::vector<std::string> arguments = tarvo::console::Utf8Arguments(argc, argv);
     arguments.erase(arguments.begin());
@@ -142,7 +191,7 @@ int main(int argc, char** argv) {
     app.parse(arguments);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-    std::cerr << kProgram << ": " << e.what() << "\nUse " << kProgram << " --help para ver as opções.\n";
+    std::cerr << kProgram << ": " << ParserErrorText(e) << "\nUse " << kProgram << " --help para ver as opções.\n";
     return 2;
   }
 
@@ -156,11 +205,12 @@ int main(int argc, char** argv) {
   settings.dryRun = line.dryRun;
   if (!line.codePage.empty()) settings.codePage = line.codePage;
   settings.rowsPerBlock = line.rowsPerBlock;
-  if (!line.database.empty()) {
+  // --banco over VALDRIM_BANCO (which FromEnvironment read).
+  if (const std::string given = line.database.empty() ? settings.databasePath : line.database; !given.empty()) {
     // The server opens the path as given: a relative one must not depend on its folder.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(line.database), error);
-    settings.databasePath = error ? line.database : PathText(absolute);
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(given), error);
+    settings.databasePath = error ? given : PathText(absolute);
   }
   if (!line.backup.empty()) {
     // Written by the server: a relative path must not depend on the server's folder either.

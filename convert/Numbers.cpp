@@ -14,7 +14,16 @@
 constexpr bool kHardwareExtended = std::numeric_limits<long double>::digits == 64;
 
 std::string NotAValidInteger(std::string_view text) {
-  return "'" + std::string(text) + "' is not a valid integer value";
+  // Appended piece by piece into one string: "'" + std::string(text) + "..." has GCC 12 at -O3
+  // (MinGW-w64's Release) see an overlapping copy in the inlined concatenation of temporaries
+  // (-Wrestrict) where there is none; this builds the same text without the temporaries.
+  static constexpr std::string_view kTail = "' is not a valid integer value";
+  std::string message;
+  message.reserve(text.size() + 1 + kTail.size());
+  message += '\'';
+  message += text;
+  message += kTail;
+  return message;
 }
 
 namespace {

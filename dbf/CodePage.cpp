@@ -159,7 +159,7 @@ CodePage::CodePage(const char* iconvName) : name_(iconvName) {
   }
   const CodePageTable* table = FindCodePageTable(iconvName);
   if (table == nullptr) {
-    throw SourceError(std::string("The code page ") + iconvName + " is not known to this reader");
+    throw SourceError(std::string("A página de código ") + iconvName + " não é conhecida por este leitor");
   }
   bool defined[256] = {};
   for (unsigned b = 0; b < 0x80; ++b) {

@@ -29,7 +29,7 @@ std::filesystem::path PathFromText(const std::string& utf8) {
 namespace {
 
 [[noreturn]] void Fail(const std::filesystem::path& path, const std::string& why) {
-  throw SourceError("Cannot read '" + PathText(path) + "': " + why);
+  throw SourceError("Não foi possível ler '" + PathText(path) + "': " + why);
 }
 
 }  // namespace
@@ -40,11 +40,11 @@ SourceFile::SourceFile(const std::filesystem::path& path) : path_(path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE)
-    Fail(path, "the file cannot be opened (error " + std::to_string(GetLastError()) + ")");
+    Fail(path, "o arquivo não pode ser aberto (erro " + std::to_string(GetLastError()) + ")");
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) {
     CloseHandle(file);
-    Fail(path, "the file size cannot be read");
+    Fail(path, "o tamanho do arquivo não pode ser lido");
   }
   file_ = file;
   size_ = static_cast<std::uint64_t>(size.QuadPart);
@@ -63,7 +63,7 @@ std::size_t SourceFile::ReadAt(std::uint64_t offset, void* into, std::size_t len
     if (!ReadFile(static_cast<HANDLE>(file_), static_cast<char*>(into) + done, ask, &got, &at)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      Fail(path_, "the file cannot be read (error " + std::to_string(error) + ")");
+      Fail(path_, "o arquivo não pode ser lido (erro " + std::to_string(error) + ")");
     }
     if (got == 0) break;  // the end of the file
     done += got;
@@ -103,7 +103,7 @@ SourceFile::SourceFile(const std::filesystem::path& path) : path_(path) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    Fail(path, "not a regular file");
+    Fail(path, "não é um arquivo comum");
   }
   fd_ = fd;
   size_ = static_cast<std::uint64_t>(st.st_size);

@@ -9,6 +9,7 @@
 #include "convert/Names.h"
 #include "convert/Numbers.h"
 #include "convert/Words.h"
+#include "dbf/CodePageGuess.h"
 #include "dbf/DbfFile.h"
 #include "dbf/SourceError.h"
 #include "dbf/SourceFile.h"
@@ -129,13 +130,13 @@ std::string JoinPath(const std::string& folder, const std::string& fileName) {
 // byte order, so the choice does not depend on the directory's order.
 std::filesystem::path LocateFile(const std::string& folder, const std::string& fileName) {
   namespace fs = std::filesystem;
-  if (folder.empty()) throw SourceError("No source folder was given");
+  if (folder.empty()) throw SourceError("Nenhuma pasta de origem foi indicada");
   std::error_code ec;
   fs::path exact = PathFromText(JoinPath(folder, fileName));
   if (fs::is_regular_file(exact, ec)) return exact;
 
   fs::path dir = PathFromText(folder);
-  if (!fs::is_directory(dir, ec)) throw SourceError("The folder '" + folder + "' does not exist");
+  if (!fs::is_directory(dir, ec)) throw SourceError("A pasta '" + folder + "' não existe");
   std::string best;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = PathText(it->path().filename());
@@ -144,8 +145,8 @@ std::filesystem::path LocateFile(const std::string& folder, const std::string& f
     if (!it->is_regular_file(typeEc)) continue;
     if (best.empty() || entry < best) best = entry;
   }
-  if (ec) throw SourceError("The folder '" + folder + "' cannot be read: " + ec.message());
-  if (best.empty()) throw SourceError("The file '" + fileName + "' is not in the folder '" + folder + "'");
+  if (ec) throw SourceError("A pasta '" + folder + "' não pode ser lida: " + ec.message());
+  if (best.empty()) throw SourceError("O arquivo '" + fileName + "' não está na pasta '" + folder + "'");
   return PathFromText(JoinPath(folder, best));
 }
 
@@ -261,8 +262,8 @@ bool TField::IsNull() const {
 
 SourceError TField::NotReadableAs(const char* what) const {
   const TFieldType stored = table_.file_->Fields()[static_cast<std::size_t>(fileIndex_)].fieldType;
-  return SourceError(table_.name_ + ": field '" + fieldName_ + "' of type " + FieldTypeName(stored) +
-                     " cannot be read as " + what);
+  return SourceError(table_.name_ + ": o campo '" + fieldName_ + "' do tipo " + FieldTypeName(stored) +
+                     " não pode ser lido como " + what);
 }
 
 std::string_view TField::Stored(std::int64_t rec) const {
@@ -284,7 +285,7 @@ CodedText TField::Text() const {
     if (text.empty()) return {};  // nothing but blanks is no value
     return file.Texts().Text(text);
   }
-  if (!IsTextStored(type_)) throw NotReadableAs("text");
+  if (!IsTextStored(type_)) throw NotReadableAs("texto");
   const std::string_view text = WithoutPadding(stored);
   // Nothing but blanks is no value, nor, in these types, NULs or '?'.
   if (text.empty() || file.IsBlank(rec, fileIndex_)) return {};
@@ -296,7 +297,7 @@ std::string TField::AsString() const { return Text().Utf8(); }
 bool TField::HasOddCharacters() const {
   if (type_ != 'C') {
     const CodedText text = Text();
-    return !IsAscii(text.Bytes()) && table_.file_->Texts().HasOddCharacters(text.Bytes());
+    return !IsAscii(text.Bytes()) && (table_.betterCodePage_ || table_.file_->Texts().HasOddCharacters(text.Bytes()));
   }
   // Text reads the same bytes without the blanks of the padding, which are never odd: the
   // text is all that comes before the first NUL.
@@ -304,7 +305,7 @@ bool TField::HasOddCharacters() const {
   const void* nul = std::memchr(stored.data(), '\0', stored.size());
   const std::string_view text =
       nul ? stored.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - stored.data())) : stored;
-  return !IsAscii(text) && table_.file_->Texts().HasOddCharacters(text);
+  return !IsAscii(text) && (table_.betterCodePage_ || table_.file_->Texts().HasOddCharacters(text));
 }
 
 std::int32_t TField::AsInteger() const {
@@ -343,7 +344,7 @@ Currency TField::AsCurrency() const {
     default:
       break;
   }
-  if (!IsTextStored(type_)) throw NotReadableAs("a number");
+  if (!IsTextStored(type_)) throw NotReadableAs("número");
   double value = 0;
   if (ReadPlainNumber(raw, value)) return CurrencyFromDouble(value);
   if (file.IsBlank(rec, fileIndex_)) return Currency{};
@@ -372,12 +373,12 @@ TTable::TTable(std::string name, std::string tableName, std::string databaseName
 TTable::~TTable() = default;
 
 void TTable::SetDatabaseName(std::string folder) {
-  if (Active()) throw SourceError(name_ + ": the folder cannot be changed while the table is open");
+  if (Active()) throw SourceError(name_ + ": a pasta não pode ser mudada com a tabela aberta");
   databaseName_ = std::move(folder);
 }
 
 void TTable::SetCodePage(std::string codePage) {
-  if (Active()) throw SourceError(name_ + ": the code page cannot be changed while the table is open");
+  if (Active()) throw SourceError(name_ + ": a página de código não pode ser mudada com a tabela aberta");
   codePage_ = std::move(codePage);
 }
 
@@ -387,6 +388,7 @@ void TTable::Open() {
     auto file = std::make_unique<DbfFile>(LocateFile(databaseName_, tableName_), codePage_.c_str());
     Bind(*file);
     file_ = std::move(file);
+    JudgeCodePage();
   } catch (const SourceError& e) {
     Unbind();
     throw SourceError(name_ + ": " + e.what());
@@ -415,7 +417,29 @@ void TTable::Unbind() {
   for (TField* field : fields_) field->fileIndex_ = -1;
 }
 
+void TTable::JudgeCodePage() {
+  betterCodePage_ = nullptr;
+  // A sample settles it: the texts beyond ASCII of the first records, enough of them to tell
+  // code pages apart, and few enough that a large table costs no more than a glance.
+  constexpr std::int64_t kRecords = 20000;
+  constexpr std::size_t kTexts = 3000;
+  std::vector<std::string> texts;
+  const std::int64_t stored = file_->StoredRecords();
+  for (std::int64_t rec = 0; rec < stored && rec < kRecords && texts.size() < kTexts; ++rec) {
+    if (static_cast<unsigned char>(*file_->Record(rec)) == '*') continue;  // deleted
+    for (const TField* field : fields_) {
+      if (field->dataType_ != TFieldType::ftString || field->type_ != 'C') continue;
+      const std::string_view text = BeforeNul(WithoutPadding(field->Stored(rec)));
+      if (!IsAscii(text)) texts.emplace_back(text);
+    }
+  }
+  if (!texts.empty()) betterCodePage_ = BetterCodePage(texts, file_->Texts());
+}
+
+const char* TTable::CodePageName() const { return file_ ? file_->Texts().Name() : ""; }
+
 void TTable::Close() {
+  betterCodePage_ = nullptr;
   file_.reset();
   Unbind();
   recIndex_ = -1;
@@ -425,7 +449,7 @@ void TTable::Close() {
 bool TTable::Active() const { return file_ != nullptr; }
 
 void TTable::RequireOpen() const {
-  if (!file_) throw SourceError(name_ + ": the table is not open");
+  if (!file_) throw SourceError(name_ + ": a tabela não está aberta");
 }
 
 std::int32_t TTable::RecordCount() const {
@@ -469,10 +493,13 @@ std::int64_t TTable::RecNo() const { return recIndex_ + 1; }
 
 bool TTable::RecordHasNoOddText() const {
   if (!file_ || eof_ || recIndex_ < 0) return false;
-  return !file_->Texts().MayHoldOddCharacters(std::string_view(file_->Record(recIndex_), file_->RecordLength()));
+  const std::string_view record(file_->Record(recIndex_), file_->RecordLength());
+  if (betterCodePage_) return IsAscii(record);
+  return !file_->Texts().MayHoldOddCharacters(record);
 }
 
 void TTable::NoReadableRecord(const TField& field) const {
-  if (!file_) throw SourceError(name_ + ": cannot read field '" + field.fieldName_ + "': the table is not open");
-  throw SourceError(name_ + ": cannot read field '" + field.fieldName_ + "': there is no current record");
+  if (!file_)
+    throw SourceError(name_ + ": o campo '" + field.fieldName_ + "' não pode ser lido: a tabela não está aberta");
+  throw SourceError(name_ + ": o campo '" + field.fieldName_ + "' não pode ser lido: não há registro atual");
 }

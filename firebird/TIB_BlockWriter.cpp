@@ -39,7 +39,15 @@ const char* const kRowRefusals[] = {"unique_key_violation",
                                     "integ_fail",
                                     "read_only_field"};
 
-std::string ParamName(int row, std::size_t column) { return "P" + std::to_string(row) + "_" + std::to_string(column); }
+// Built by appending: GCC 12 takes the chain of temporaries of "P" + ... for overlapping copies
+// in a Release build (-Wrestrict).
+std::string ParamName(int row, std::size_t column) {
+  std::string name = "P";
+  name += std::to_string(row);
+  name += '_';
+  name += std::to_string(column);
+  return name;
+}
 
 // The bytes of a value of the slot's type held at `data`: a varying text's length and its
 // characters, or the whole buffer.

@@ -120,6 +120,7 @@ ImportSettings ImportSettings::FromEnvironment(std::string programFolder) {
   ImportSettings settings;
   settings.programFolder = std::move(programFolder);
   if (const char* server = std::getenv("VALDRIM_SERVIDOR")) settings.server = server;
+  if (const char* database = std::getenv(kDatabaseVariable); database && *database) settings.databasePath = database;
   if (const char* password = std::getenv("ISC_PASSWORD")) settings.password = password;
   if (const char* codePage = std::getenv(kCodePageVariable)) settings.codePage = codePage;
   if (const char* seconds = std::getenv(kNoAnswerVariable)) {
@@ -712,6 +713,11 @@ void ImportRun::NoteWritten(StepSummary& step, const std::string& table, const s
 // store's new system.
 void ImportRun::NoteOddTexts(StepSummary& step, const TTable& source) {
   if (source.RecordHasNoOddText()) return;
+  if (const char* guess = source.BetterCodePageName(); guess && step.codePageGuess.empty()) {
+    step.table = source.TableName();
+    step.codePageRead = source.CodePageName();
+    step.codePageGuess = guess;
+  }
   RunSummary& summary = m_->summary;
   for (const TField* field : source.Fields()) {
     if (field->DataType() != TFieldType::ftString) continue;

@@ -55,6 +55,7 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
                      {"skipped", step.skipped},
                      {"cut", step.cut},
                      {"seconds", step.seconds}});
+    if (!step.codePageGuess.empty()) steps.back()["code_page_guess"] = step.codePageGuess;
   }
   report["steps"] = std::move(steps);
   json generators = json::object();

@@ -56,6 +56,15 @@ std::string CodePageHint() {
          kCodePageVariable + " (também para a janela), e importe de novo.";
 }
 
+std::string CodePageGuessLines(const RunSummary& summary) {
+  std::string lines;
+  for (const StepSummary& step : summary.steps)
+    if (!step.codePageGuess.empty())
+      lines += step.table + ": os textos parecem estar em " + step.codePageGuess + " (foram lidos como " +
+               step.codePageRead + ").\n";
+  return lines;
+}
+
 std::string SuccessText(const RunSummary& summary) {
   const bool dry = summary.dryRun;
   std::string text = dry ? kSimulacao : kSucesso;
@@ -112,6 +121,7 @@ std::string SummaryDetails(const RunSummary& summary) {
       text += o.table + " " + std::to_string(o.record) + " " + o.field + ": " + o.text + "\n";
     if (odd > static_cast<std::int64_t>(summary.oddTexts.size()))
       text += "... e mais " + std::to_string(odd - static_cast<std::int64_t>(summary.oddTexts.size())) + "\n";
+    text += CodePageGuessLines(summary);
     text += CodePageHint() + "\n";
   }
   return text;

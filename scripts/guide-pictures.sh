@@ -22,8 +22,10 @@ cp "$CONF/firebird.conf" "$CONF/plugins.conf" "$CONF/fbintl.conf" "$LIB/firebird
 cp "$CONF/fbintl.conf" "$LIB/intl/libfbintl.so" "$work/firebird/intl/"
 export FIREBIRD="$work/firebird" FIREBIRD_LOCK="$work/firebird/lock" FIREBIRD_MSG="$work/firebird" \
        FIREBIRD_TMP="$work/firebird/tmp" VALDRIM_SERVIDOR="" ISC_USER=SYSDBA ISC_PASSWORD=demo
-# The window's reports go to a folder of this run, not to the user's own.
-export XDG_DATA_HOME="$work/dados-do-usuario"
+# A Brazilian system's decimal comma ("0,1 s"), from a locale made for this run.
+mkdir -p "$work/locale"
+localedef -i pt_BR -f UTF-8 "$work/locale/pt_BR.UTF-8" 2> /dev/null || true
+export LOCPATH="$work/locale" LC_NUMERIC=pt_BR.UTF-8
 
 program=$top/$build/docs/guide_pictures
 database=$(dirname "$program")/VALDRIM.FDB
@@ -33,7 +35,11 @@ rm -f "$database"
   cat tests/schema.sql
 } > "$work/create.sql"
 isql-fb -q -b -i "$work/create.sql"
-"$build/bench/gera_loja" --demo "$work/DADOS" > /dev/null
+# The pictures show a store's folders, not this build's: the store in /srv/tarvo/DADOS and the
+# technician's home in /home/tecnico, bound there in a mount namespace of this run alone (root
+# can make one); elsewhere they show the folders of this run.
+mkdir -p "$work/srv/tarvo" "$work/home/tecnico/.local/share"
+"$build/bench/gera_loja" --demo "$work/srv/tarvo/DADOS" > /dev/null
 
 display=:97
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
@@ -44,5 +50,12 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 mkdir -p docs/imagens
-DISPLAY=$display QT_QPA_PLATFORM=xcb timeout 120 "$program" "$top/docs/imagens" "$work/DADOS"
+if unshare --mount true 2> /dev/null; then
+  DISPLAY=$display QT_QPA_PLATFORM=xcb unshare --mount sh -c '
+    mount --make-rprivate / && mount --bind "$1/srv" /srv && mount --bind "$1/home" /home &&
+    XDG_DATA_HOME=/home/tecnico/.local/share timeout 120 "$2" "$3" /srv/tarvo/DADOS' sh "$work" "$program" "$top/docs/imagens"
+else
+  XDG_DATA_HOME="$work/home/tecnico/.local/share" DISPLAY=$display QT_QPA_PLATFORM=xcb timeout 120 \
+    "$program" "$top/docs/imagens" "$work/srv/tarvo/DADOS"
+fi
 ls -l docs/imagens

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the program, its tests and its demo need (help2man makes the
-# manual pages from the programs' --help; dpkg-dev lets CPack find the .deb's dependencies;
+# manual pages from the programs' --help; pandoc the guide's HTML; lintian checks the .deb; dpkg-dev lets CPack find the .deb's dependencies;
 # locales gives the sources of the decimal-comma locale some tests build; clang-format checks
 # the sources' format).
 set -euo pipefail
@@ -12,7 +12,7 @@ PACKAGES=(
   libcli11-dev nlohmann-json3-dev
   xvfb xauth fonts-dejavu-core
   locales
-  help2man dpkg-dev
+  help2man dpkg-dev pandoc lintian
   clang-format
 )
 "$(dirname "$0")/apt-install.sh" "${PACKAGES[@]}"

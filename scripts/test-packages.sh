@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 top=$PWD
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-scripts/apt-install.sh dpkg-dev help2man man-db unzip
+scripts/apt-install.sh dpkg-dev help2man man-db unzip pandoc lintian
 
 fail() { echo "test-packages: $*" >&2; exit 1; }
 
@@ -20,12 +20,37 @@ rm -f build/importacao-tarvo_*.deb
 (cd build && cpack -G DEB)
 deb=$(ls build/importacao-tarvo_*.deb)
 listing=$(dpkg-deb -c "$deb")
-grep -q '/usr/share/man/man1/importacao-tarvo.1$' <<< "$listing" || fail "no manual page in $deb"
-grep -q '/usr/share/man/man1/ImportacaoTarvo.1$' <<< "$listing" || fail "no manual page of the window in $deb"
-grep -q '/usr/share/doc/importacao-tarvo/GUIA.md$' <<< "$listing" || fail "no guide in $deb"
-# The page keeps its accents (help2man in a C locale would have turned them into "??").
-page=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/importacao-tarvo.1)
+grep -q '/usr/share/man/man1/importacao-tarvo.1.gz$' <<< "$listing" || fail "no manual page in $deb"
+grep -q '/usr/share/man/man1/ImportacaoTarvo.1.gz$' <<< "$listing" || fail "no manual page of the window in $deb"
+for f in GUIA.md GUIA.html copyright changelog.gz; do
+  grep -q "/usr/share/doc/importacao-tarvo/$f\$" <<< "$listing" || fail "no $f in $deb"
+done
+# No menu entry: the window needs the store's database named (--banco, VALDRIM_BANCO), which a
+# menu cannot give it.
+! grep -q '\.desktop$' <<< "$listing" || fail "a menu entry in $deb"
+# The guide's HTML holds its pictures, every one the Markdown shows.
+html=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/importacao-tarvo/GUIA.html)
+pictures=$(grep -c '](imagens/' docs/GUIA.md)
+[ "$(grep -o 'src="data:image/png;base64,' <<< "$html" | wc -l)" -eq "$pictures" ] ||
+  fail "GUIA.html does not hold the guide's $pictures pictures"
+# The page keeps its accents (help2man in a C locale would have turned them into "??"), has its
+# synopsis, a Portuguese date, and examples that name the database.
+page=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/importacao-tarvo.1.gz | gzip -dc)
 grep -q 'Página de código' <<< "$page" || fail "the manual page lost its accents"
+grep -q '^\.SH SINOPSE' <<< "$page" || fail "the manual page has no SINOPSE"
+grep -Eq '^\.TH .*"(janeiro|fevereiro|março|abril|maio|junho|julho|agosto|setembro|outubro|novembro|dezembro) de [0-9]{4}"' <<< "$page" ||
+  fail "the manual page's date is not in Portuguese"
+window_page=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/man/man1/ImportacaoTarvo.1.gz | gzip -dc)
+grep -q 'ImportacaoTarvo \\-\\-banco' <<< "$window_page" || fail "the window's page has no example with --banco"
+# What the package brings: the embedded engine and gbak recommended.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for p in firebird3.0-server-core firebird3.0-utils; do
+  grep -q "$p" <<< "$recommends" || fail "$deb does not recommend $p"
+done
+# lintian: nothing above its informational notes (those left are the hardening flags, the
+# binaries' .comment section and Portuguese words it takes for misspelt English).
+tags=$(lintian --fail-on none --suppress-tags-from-file /dev/null "$deb" 2>/dev/null | grep -E '^[EW]:' || true)
+[ -z "$tags" ] || fail "lintian: $tags"
 export DEBIAN_FRONTEND=noninteractive
 # --reinstall: a second run on the same machine installs this build, not the one before it.
 $SUDO apt-get install -y -qq --reinstall --no-install-recommends "$top/$deb"
@@ -82,14 +107,20 @@ rm -rf "$unpacked"
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 folder=$(ls -d "$unpacked"/importacao-tarvo-*)
-for f in importacao-tarvo.exe LEIA-ME.txt GUIA.md; do
+for f in importacao-tarvo.exe LEIA-ME.txt GUIA.md GUIA.html; do
   [ -f "$folder/$f" ] || fail "$f is not in $zip"
 done
+# The read-me as Notepad reads it: a byte-order mark, and CR LF ending every line.
+[ "$(head -c 3 "$folder/LEIA-ME.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "LEIA-ME.txt has no byte-order mark"
+[ "$(grep -c $'\r$' "$folder/LEIA-ME.txt")" -eq "$(wc -l < "$folder/LEIA-ME.txt")" ] || fail "LEIA-ME.txt lines do not end in CR LF"
 export WINEPREFIX=$top/build-windows/wine WINEDEBUG=-all
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 wine=/usr/lib/wine/wine64
 "$wine" "$folder/importacao-tarvo.exe" --help > "$unpacked/help.txt" 2>&1 || fail "importacao-tarvo.exe --help"
 grep -q 'copia-de-seguranca' "$unpacked/help.txt" || fail "--help of the .exe"
+# On Windows the help speaks of its console, not of POSIX signals.
+grep -q 'Ctrl-Break' "$unpacked/help.txt" || fail "--help of the .exe does not name Ctrl-Break"
+! grep -Eq 'SIGTERM|SIGHUP|nohup|/dev/stdout' "$unpacked/help.txt" || fail "--help of the .exe speaks of POSIX signals"
 status=0
 ISC_PASSWORD=segredo "$wine" "$folder/importacao-tarvo.exe" 'C:\Tarvo\DADOS' > "$unpacked/noclient.txt" 2>&1 || status=$?
 cat "$unpacked/noclient.txt"

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -72,7 +73,9 @@ std::wstring DefaultReportFolder() {
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &roaming)) && roaming)
     folder = roaming;
   CoTaskMemFree(roaming);
-  return folder + L"\\ImportacaoTarvo\\" + WideOf(kWindowReportFolder);
+  std::wstring reports = WideOf(kRunReportsFolder);
+  std::replace(reports.begin(), reports.end(), L'/', L'\\');
+  return folder + L"\\" + reports;
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

@@ -9,6 +9,7 @@
 
 #include "convert/Currency.h"
 #include "import/ImportRun.h"
+#include "import/WindowArguments.h"
 #include "import/WindowHelp.h"
 #include "win/UImportacaoTarvo.h"
 #include "win/WinText.h"
@@ -75,8 +76,17 @@ int main() {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
 
-  TFrmImportacaoTarvo FrmImportacaoTarvo(ImportSettings::FromEnvironment(ProgramFolder()));
-  FrmImportacaoTarvo.TakeArguments(arguments);
+  const WindowArguments given = ReadWindowArguments({arguments.begin() + 1, arguments.end()});
+  if (!given.error.empty()) {
+    WriteOut("ImportacaoTarvo: " + given.error + "\nUse ImportacaoTarvo --help para ver as opções.\n");
+    return 2;
+  }
+  ImportSettings settings = ImportSettings::FromEnvironment(ProgramFolder());
+  if (!given.database.empty()) settings.databasePath = given.database;
+  TFrmImportacaoTarvo FrmImportacaoTarvo(std::move(settings));
+  std::vector<std::string> folder{arguments.front()};
+  if (!given.folder.empty()) folder.push_back(given.folder);
+  FrmImportacaoTarvo.TakeArguments(folder);
   FrmImportacaoTarvo.Show();
   return FrmImportacaoTarvo.MessageLoop();
 }

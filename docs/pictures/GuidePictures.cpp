@@ -5,13 +5,14 @@
 //   janela-vazia.png       the window as it opens, its box filled with the store's folder
 //   janela-importando.png  the gauge halfway through the products
 //   caixa-sucesso.png      the success box with its details open
-//   caixa-erro.png         the error box of a folder that does not exist
+//   caixa-erro.png         the error box of a mistyped folder, one that does not exist
 //
 //   guide_pictures PICTURES-FOLDER STORE-FOLDER
 // The database is VALDRIM.FDB beside the program; ISC_PASSWORD and VALDRIM_SERVIDOR as for it.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -25,6 +26,7 @@
 #include "app/QtTranslation.h"
 #include "app/TGauge.h"
 #include "app/UImportacaoTarvo.h"
+#include "convert/Currency.h"
 
 namespace {
 
@@ -100,7 +102,8 @@ int main(int argc, char* argv[]) {
   folder = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(folder);
   const QString store = QString::fromLocal8Bit(argv[2]);
-  QApplication::setApplicationName(QStringLiteral("ImportacaoTarvo"));
+  UseSystemDecimalSeparator();  // as the program does: the seconds with the system's separator
+  QApplication::setApplicationName(ApplicationTitle(QStringLiteral("ImportacaoTarvo")));
   InstallQtTranslation(application);
   const ImportSettings settings =
       ImportSettings::FromEnvironment((QCoreApplication::applicationDirPath() + u'/').toStdString());
@@ -108,7 +111,7 @@ int main(int argc, char* argv[]) {
   // An error box first: a folder that does not exist; the window stays open after it.
   {
     PicturedWindow window(settings);
-    window.Edit1->setText(store + QStringLiteral("/../pasta-que-nao-existe"));
+    window.Edit1->setText(QFileInfo(store).path() + QStringLiteral("/DADSO"));  // a folder mistyped
     window.show();
     WhenBoxShows([](QMessageBox* box) { PictureWithDetails(box, "caixa-erro.png"); });
     QTimer::singleShot(500, &window, [&window] { window.Button1Click(); });

@@ -94,6 +94,10 @@ class ImportWindowTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   }
 
+  std::string ProgramFolderDatabase() const {
+    return QDir(programFolder.path()).absolutePath().toStdString() + "/VALDRIM.FDB";
+  }
+
   bool ProgramFolderUntouched() const {
     return QDir(programFolder.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
   }
@@ -281,6 +285,14 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
   EXPECT_EQ(window.ApplicationTitleText().toStdString(), "test_app_window");  // its first letter kept
 
   for (const importwindow::BoxCase& c : importwindow::kBoxes) {
+    // The program folder holds no VALDRIM.FDB and the server is this machine's: this window adds
+    // to the connection failure's box how to name the database.
+    const std::string shown =
+        std::string(c.name) == "connection failure"
+            ? std::string(c.text) + "\r\nO banco de dados " + ProgramFolderDatabase() +
+                  " não existe. Indique o banco com ImportacaoTarvo --banco CAMINHO ou com a variável de ambiente "
+                  "VALDRIM_BANCO."
+            : std::string(c.text);
     SCOPED_TRACE(c.name);
     bool answered = false;
     auto answer = WhenModalShows([&](QWidget* modal) {
@@ -288,7 +300,7 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
       ASSERT_NE(box, nullptr);
       answered = true;
       EXPECT_EQ(box->windowTitle(), window.ApplicationTitleText());
-      EXPECT_EQ(box->text().toStdString(), c.text);
+      EXPECT_EQ(box->text().toStdString(), shown);
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
       EXPECT_EQ(box->icon(), c.error ? QMessageBox::Critical : QMessageBox::NoIcon);
       EXPECT_EQ(box->detailedText().toStdString(), c.details);

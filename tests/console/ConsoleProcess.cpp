@@ -25,7 +25,7 @@ std::vector<std::string> EnvironmentFor(const ConsoleCall& call) {
     if (eq == std::string::npos) continue;
     variables[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
-  for (const char* name : {"ISC_PASSWORD", "ISC_USER", "VALDRIM_SERVIDOR"}) variables.erase(name);
+  for (const char* name : {"ISC_PASSWORD", "ISC_USER", "VALDRIM_SERVIDOR", "VALDRIM_BANCO"}) variables.erase(name);
   for (const auto& [name, value] : call.environment) {
     if (value) variables[name] = *value;
     else variables.erase(name);

@@ -599,6 +599,48 @@ TEST_F(ConsoleTest, JsonReportOfASuccessfulAndOfAFailedRun) {
 
 // With no password in the environment and no terminal to type it at, the program stops at once
 // with a clear message; it never waits on an input that could still come.
+// The database from VALDRIM_BANCO when there is no --banco (an installed package, whose program
+// folder holds none), and --banco over it.
+TEST_F(ConsoleTest, TheDatabaseComesFromVALDRIM_BANCOWhenNoBancoIsGiven) {
+  Sql(kSeedRows);
+  WriteSource(Store());
+  ConsoleCall call = Call({"--resumo", ReportPath(), sourceFolder_.string()}, false);
+  call.environment["VALDRIM_BANCO"] = database_;
+  ConsoleResult r = RunConsole(call);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Report()["database"], database_);
+  EXPECT_GT(Count("CLIENTES"), 1);
+
+  call = Call({"--resumo", ReportPath(), sourceFolder_.string()});  // --banco first
+  call.environment["VALDRIM_BANCO"] = (programFolder_ / "outro.fdb").string();
+  r = RunConsole(call);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Report()["database"], database_);
+}
+
+// What the command-line library refuses is said in Portuguese, with what it refuses.
+TEST_F(ConsoleTest, TheCommandLinesRefusalsAreSaidInPortuguese) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{}, "importacao-tarvo: falta a PASTA, a pasta das tabelas do TARVO\n"},
+      {{"--simula", "DADOS"}, "importacao-tarvo: opção desconhecida: --simula\n"},
+      {{"--lote", "x", "DADOS"}, "importacao-tarvo: --lote: 'x' não é um número inteiro\n"},
+      {{"--lote", "1.5", "DADOS"}, "importacao-tarvo: --lote: '1.5' não é um número inteiro\n"},
+      {{"DADOS", "--banco"}, "importacao-tarvo: --banco precisa de um valor\n"},
+      {{"DADOS", "OUTRA"},
+       "importacao-tarvo: argumento a mais: OUTRA (só uma PASTA; um caminho com espaços vai entre aspas)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const ConsoleResult r = RunConsole(Call(c.arguments, false));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, c.said + "Use importacao-tarvo --help para ver as opções.\n");
+  }
+}
+
 TEST_F(ConsoleTest, NoTerminalAndNoPasswordIsAClearErrorAtOnce) {
   Sql(kSeedRows);
   WriteSource(Store());

@@ -314,7 +314,7 @@ TEST(TTableOpen, OpensTheTablesInAFolderWithAccentsAndBlanks) {
     // A folder that is not there names itself, accents and all, in the message.
     const std::string missing = text + "2";
     o.OrigClientes.SetDatabaseName(missing);
-    EXPECT_EQ(ErrorOf([&] { o.OrigClientes.Open(); }), "OrigClientes: The folder '" + missing + "' does not exist");
+    EXPECT_EQ(ErrorOf([&] { o.OrigClientes.Open(); }), "OrigClientes: A pasta '" + missing + "' não existe");
   }
   if (bases.size() > 1) std::filesystem::remove_all(bases[1]);
 }
@@ -328,13 +328,13 @@ TEST(TTableOpen, AMissingFolderOrFileOrADamagedFileIsAClearError) {
   std::filesystem::create_directory(dir / "pasta" / "GRUPO21I.DBF");  // a folder where the file should be
   const std::string missing = (dir / "nao-existe").string();
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {missing, {"OrigSubSecao: The folder '" + missing + "' does not exist"}},
+      {missing, {"OrigSubSecao: A pasta '" + missing + "' não existe"}},
       {(dir / "vazia").string(),
-       {"OrigSubSecao: The file 'GRUPO21I.DBF' is not in the folder '" + (dir / "vazia").string() + "'"}},
+       {"OrigSubSecao: O arquivo 'GRUPO21I.DBF' não está na pasta '" + (dir / "vazia").string() + "'"}},
       {(dir / "ruim").string(),
        {"OrigSubSecao: '", "GRUPO21I.DBF' is not a readable dBase table: the file is too short"}},
-      {(dir / "pasta").string(), {"OrigSubSecao: The file 'GRUPO21I.DBF' is not in the folder"}},
-      {"", {"OrigSubSecao: No source folder was given"}},
+      {(dir / "pasta").string(), {"OrigSubSecao: O arquivo 'GRUPO21I.DBF' não está na pasta"}},
+      {"", {"OrigSubSecao: Nenhuma pasta de origem foi indicada"}},
   };
   for (const auto& [folder, fragments] : cases) {
     SCOPED_TRACE(folder);
@@ -409,7 +409,7 @@ TEST(TTableWalk, AtTheEndThePositionStaysOnTheLastRecordAndReadsFail) {
   EXPECT_EQ(s.table.RecNo(), 2);
   s.table.Next();
   EXPECT_TRUE(s.table.Eof());
-  EXPECT_THAT(ErrorOf([&] { (void)s.field.AsString(); }), HasSubstr("OrigTeste: cannot read field 'NOME'"));
+  EXPECT_THAT(ErrorOf([&] { (void)s.field.AsString(); }), HasSubstr("OrigTeste: o campo 'NOME' não pode ser lido"));
 }
 
 // Another program cuts the file short while it is walked (a copy written over it): the walk
@@ -468,13 +468,13 @@ TEST(TTableWalk, EveryReadOnAClosedOrFinishedTableIsASourceError) {
       {"AsCurrency", [&] { (void)s.field.AsCurrency(); }},
       {"IsNull", [&] { (void)s.field.IsNull(); }},
   };
-  for (const auto& [name, read] : reads) EXPECT_THAT(ErrorOf(read), HasSubstr("not open")) << name;
+  for (const auto& [name, read] : reads) EXPECT_THAT(ErrorOf(read), HasSubstr("a tabela não está aberta")) << name;
   EXPECT_THROW(s.table.First(), SourceError);
   EXPECT_THROW(s.table.Next(), SourceError);
   EXPECT_TRUE(s.table.Eof());
 
   s.Write({});  // open, no record
-  for (const auto& [name, read] : reads) EXPECT_THAT(ErrorOf(read), HasSubstr("no current record")) << name;
+  for (const auto& [name, read] : reads) EXPECT_THAT(ErrorOf(read), HasSubstr("não há registro atual")) << name;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -43,6 +43,19 @@ wait_for "STATUS="
 check "the help shows its accents" eval 'screen | grep -q "Uso: importacao-tarvo \[OPÇÕES\] PASTA"'
 check "the help shows no letters of a wrong code page" eval '! screen | grep -q "Ã"'
 check "the help ends with status 0" eval 'screen | grep -q "STATUS=0"'
+check "the help speaks of the console's events, not of signals" \
+  eval 'screen | grep -q "Ctrl-Break" && ! screen | grep -Eq "SIGTERM|SIGHUP|nohup|/dev/stdout"'
+stop
+
+# Alone on its console, as Explorer starts it on a double click: it says how to use it, in
+# Portuguese, and waits for a key before the console closes with it.
+start
+wait_for "Pressione uma tecla para fechar esta janela."
+check "alone on its console it says what it is" eval 'screen | grep -q "É um programa de linha de comando"'
+check "it waits for a key" eval '! screen | grep -q "STATUS="'
+"$tmux" -L "$socket" send-keys -t "$session" x
+wait_for "STATUS="
+check "after the key it ends with status 2" eval 'screen | grep -q "STATUS=2"'
 stop
 
 start 'C:\Orbisoft\Importações\DADOS'

@@ -3,6 +3,7 @@
 // It is the ImportView of the import run, which its button starts.
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TGauge;
+
+// The folder where the window writes the report of every run: kRunReportsFolder under the
+// user's application data folder (~/.local/share/ImportacaoTarvo/relatorios on Linux).
+QString RunReportsFolder();
 
 class TFrmImportacaoTarvo : public QWidget, public ImportView {
   Q_OBJECT
@@ -59,6 +64,10 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   void ShowError(const std::string& text, const std::string& details = {}) override;
   std::optional<std::string> AskPassword() override;
   void CloseWindow() override;
+  // True once the system asked the program to end (SystemEnd): the run stops at its next row
+  // boundary, as an interrupt stops the console's, and the window closes after it. Safe from
+  // any thread (the run's watch over a request asks it from its own).
+  bool StopRequested() override;
 
   // The controls, named as the import run and its operator know them.
   QLabel* Label1;        // status line
@@ -73,21 +82,30 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
 
  private:
   void CentreOnScreen();
+  // The system asked the program to end: the boxes that wait for the operator are closed (and
+  // no more are shown), a run stops at its next row boundary, and the window closes.
+  void EndAsTheSystemAsks();
+  bool EndIsAsked() const;
   // Writes the report of the run that has just ended (the console's JSON report) to the
   // user's application data folder, and returns the line that ends the box's details: where
   // the report went, or why it could not be written.
   std::string WriteRunReport();
   std::string WithReportLine(const std::string& details);
+  std::string WithDatabaseHint(const std::string& text) const;
 
   QString applicationTitle_;
   bool handlerRunning_ = false;
   bool closeRequested_ = false;
   bool placed_ = false;
   MessagePacer messages_;
+  // By the system (SystemEnd). Atomic: the run's watch over a request that waits on the server
+  // asks StopRequested from its own thread.
+  std::atomic<bool> endRequested_{false};
   // The run's last box is due to say where its report went (one box ends every run).
   bool reportDue_ = false;
-  std::string runFolder_;  // the source folder of the run, as the box held it
-  std::string database_;   // the database the runs import into
+  std::string runFolder_;               // the source folder of the run, as the box held it
+  std::string database_;                // the database the runs import into
+  bool databaseOnThisMachine_ = false;  // its server is this machine's (or direct local access)
 
   std::unique_ptr<ImportRun> run_;  // last: it holds a reference to this view
 };

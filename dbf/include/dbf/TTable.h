@@ -76,7 +76,7 @@ class TField {
   friend class TTable;
   // The bytes of record `rec` that this field reads, padding included.
   std::string_view Stored(std::int64_t rec) const;
-  // The refusal of a read of the bound file field's type as `what` ("text", "a number").
+  // The refusal of a read of the bound file field's type as `what` ("texto", "número").
   SourceError NotReadableAs(const char* what) const;
 
   // What a read needs comes first, in the object's first bytes.
@@ -126,6 +126,12 @@ class TTable {
   // no look one by one. It is so for most records of a store read in its right code page.
   // False without a current record.
   bool RecordHasNoOddText() const;
+  // The code page the table's texts are read in (the setting's, or the header's).
+  const char* CodePageName() const;
+  // Another code page that reads the table's texts as Portuguese clearly better than the one
+  // in use (BetterCodePage, judged on the texts of the declared String fields when the table
+  // opens), or nullptr. While there is one, every text beyond ASCII counts as odd.
+  const char* BetterCodePageName() const { return betterCodePage_; }
 
   const std::vector<TField*>& Fields() const { return fields_; }
   const DbfFile* File() const { return file_.get(); }
@@ -145,10 +151,12 @@ class TTable {
   void Bind(const DbfFile& file);  // binds every declared field or throws (no table prefix)
   void Unbind();
   void RequireOpen() const;  // SourceError when the table is closed
+  void JudgeCodePage();      // sets betterCodePage_ from a sample of the texts
 
   std::string name_, tableName_, databaseName_, codePage_;
   std::vector<TField*> fields_;
   std::unique_ptr<DbfFile> file_;
+  const char* betterCodePage_ = nullptr;
   // cursor state
   std::int64_t recIndex_ = -1;
   bool eof_ = true;

@@ -17,6 +17,10 @@ class TIB_RowWriter;
 class TIB_BlockWriter;
 struct TIB_CutText;
 
+// The environment variable that names the database for both programs, where the program's
+// folder cannot hold it (an installed package); a --banco argument comes before it.
+inline constexpr const char* kDatabaseVariable = "VALDRIM_BANCO";
+
 struct ImportSettings {
   std::string programFolder;            // ends with the path separator
   std::string databasePath;             // empty: the program's folder followed by "VALDRIM.FDB"
@@ -55,8 +59,9 @@ struct ImportSettings {
   // The database the run opens: databasePath, or VALDRIM.FDB in the program's folder.
   std::string DatabaseFile() const;
 
-  // Reads VALDRIM_SERVIDOR, ISC_PASSWORD, TARVO_PAGINA_DE_CODIGO and TARVO_ESPERA_DO_SERVIDOR
-  // from the environment.
+  // Reads VALDRIM_SERVIDOR, VALDRIM_BANCO, ISC_PASSWORD, TARVO_PAGINA_DE_CODIGO and
+  // TARVO_ESPERA_DO_SERVIDOR from the environment (an empty VALDRIM_BANCO is no setting: the
+  // program's folder serves).
   static ImportSettings FromEnvironment(std::string programFolder);
 };
 

@@ -8,6 +8,11 @@
 
 #include "import/ImportRun.h"
 
+// Where the windows keep the report of every run: this folder under the user's application data
+// folder (~/.local/share on Linux, %APPDATA% on Windows). Its own name, not the program's
+// application title, which is spelt otherwise ("Importacaotarvo").
+inline constexpr const char* kRunReportsFolder = "ImportacaoTarvo/relatorios";
+
 // The exit status of the program for a run: 0 success, 2 nothing in the database was changed
 // (every failure and interrupt: the import is one transaction), 3 the commit's answer was lost
 // and whether the import was written is unknown. (1 is the console's: the import was written

@@ -15,6 +15,11 @@ struct StepSummary {
   std::int64_t skipped = 0;  // records left out on purpose (agreement 14)
   std::int64_t cut = 0;      // texts of written rows cut to their column's length
   std::int64_t odd = 0;      // source texts holding characters Portuguese text does not use
+  // The source table's file, the code page its texts were read in and, when another reads them
+  // as Portuguese clearly better, that one (empty otherwise): "os textos parecem estar em CP850".
+  std::string table;
+  std::string codePageRead;
+  std::string codePageGuess;
   double seconds = 0;
 };
 
@@ -75,6 +80,10 @@ inline constexpr std::size_t kListedOddTexts = 5;
 std::int64_t OddTextCount(const RunSummary& summary);
 // The advice that goes with odd texts: how to name the tables' code page.
 std::string CodePageHint();
+// One line per table whose texts seem to be in another code page than the one they were read
+// in ("CLIEN01I.DBF: os textos parecem estar em CP850 (foram lidos como CP1252)."); empty when
+// there is none.
+std::string CodePageGuessLines(const RunSummary& summary);
 
 // How many cut texts a summary lists; the steps count every one.
 inline constexpr std::size_t kListedCutTexts = 50;

@@ -7,11 +7,11 @@
 #include <ctime>
 #include <string>
 
+#include "import/RunReport.h"
 #include "import/RunSummary.h"
 
-// The folder of the reports inside the application's data folder.
-inline constexpr const char* kWindowReportFolder = "relatorios";
-
+// The folder of the reports: kRunReportsFolder (import/RunReport.h) under the user's application
+// data folder.
 // The name of the report of a run that ended at `when` (local time), without its ending:
 // "importacao-20261217-203000".
 std::string WindowReportStem(std::time_t when);
