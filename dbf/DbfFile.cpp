@@ -144,30 +144,30 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
       file_(path),
       codePage_(codePage && *codePage ? codePage : CodePageForLanguageDriver(LanguageDriverOf(file_))) {
   auto damaged = [&](const std::string& why) -> SourceError {
-    return SourceError("'" + PathText(path_) + "' is not a readable dBase table: " + why);
+    return SourceError("'" + PathText(path_) + "' não é uma tabela dBase legível: " + why);
   };
   const std::uint64_t size = file_.Size();
 
   if (size < kHeaderSize) {
-    throw damaged("the file is too short for a header (" + std::to_string(size) + " bytes)");
+    throw damaged("o arquivo é curto demais para ter um cabeçalho (" + std::to_string(size) + " bytes)");
   }
   unsigned char head[kHeaderSize];
-  if (file_.ReadAt(0, head, kHeaderSize) != kHeaderSize) throw damaged("the file was cut short while it was read");
-  if (!KnownVersion(head[0])) throw damaged("unknown version byte " + Hex(head[0]));
+  if (file_.ReadAt(0, head, kHeaderSize) != kHeaderSize) throw damaged("o arquivo foi cortado enquanto era lido");
+  if (!KnownVersion(head[0])) throw damaged("byte de versão desconhecido " + Hex(head[0]));
   const std::uint32_t headerCount = U32(head + 4);
   headerLength_ = U16(head + 8);
   recordLength_ = U16(head + 10);
 
   if (headerLength_ < kHeaderSize + kDescriptorSize + 1) {
-    throw damaged("header length " + std::to_string(headerLength_) + " is too small to hold a field");
+    throw damaged("o cabeçalho de " + std::to_string(headerLength_) + " bytes é pequeno demais para um campo");
   }
   if (headerLength_ > size) {
-    throw damaged("the file (" + std::to_string(size) + " bytes) is shorter than its header (" +
+    throw damaged("o arquivo (" + std::to_string(size) + " bytes) é menor que o seu cabeçalho (" +
                   std::to_string(headerLength_) + " bytes)");
   }
   std::vector<unsigned char> header(headerLength_);
   if (file_.ReadAt(0, header.data(), headerLength_) != headerLength_)
-    throw damaged("the file was cut short while it was read");
+    throw damaged("o arquivo foi cortado enquanto era lido");
   const unsigned char* data = header.data();
 
   // Field descriptors follow the header up to the 0x0D terminator, which must lie inside
@@ -175,10 +175,10 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
   std::size_t pos = kHeaderSize;
   std::uint32_t offset = 1;  // byte 0 of a record is the deletion flag
   for (;;) {
-    if (pos >= headerLength_) throw damaged("the field list has no end mark inside the header");
+    if (pos >= headerLength_) throw damaged("a lista de campos não termina dentro do cabeçalho");
     if (data[pos] == kHeaderTerminator) break;
     if (pos + kDescriptorSize > headerLength_) {
-      throw damaged("field descriptor " + std::to_string(fields_.size() + 1) + " runs past the header");
+      throw damaged("a descrição do campo " + std::to_string(fields_.size() + 1) + " passa do fim do cabeçalho");
     }
     const unsigned char* d = data + pos;
     DbfField f;
@@ -191,15 +191,15 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
     f.decimals = d[17];
     f.offset = offset;
     f.fieldType = DbfFieldType(f.type, f.length, f.decimals);
-    if (f.name.empty()) throw damaged("field " + std::to_string(fields_.size() + 1) + " has no name");
-    if (f.length == 0) throw damaged("field " + f.name + " has width 0");
+    if (f.name.empty()) throw damaged("o campo " + std::to_string(fields_.size() + 1) + " não tem nome");
+    if (f.length == 0) throw damaged("o campo " + f.name + " tem largura 0");
     offset += static_cast<std::uint32_t>(f.length);
     fields_.push_back(std::move(f));
     pos += kDescriptorSize;
   }
-  if (fields_.empty()) throw damaged("the table has no fields");
+  if (fields_.empty()) throw damaged("a tabela não tem campos");
   if (offset != recordLength_) {
-    throw damaged("record length " + std::to_string(recordLength_) + " does not match its fields (1 + " +
+    throw damaged("o registro de " + std::to_string(recordLength_) + " bytes não confere com os seus campos (1 + " +
                   std::to_string(offset - 1) + " bytes)");
   }
   bufferRecords_ = std::max<std::size_t>(1, kChunkBytes / recordLength_);
@@ -213,8 +213,8 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
   const std::int64_t whole = static_cast<std::int64_t>(dataBytes / recordLength_);  // complete records in the file
   storedRecords_ = std::min<std::int64_t>(headerCount, whole);
   auto endMark = [&](std::int64_t i) {
-    return damaged("the header counts " + std::to_string(headerCount) + " records but the data ends after " +
-                   std::to_string(i) + " (end-of-file mark)");
+    return damaged("o cabeçalho conta " + std::to_string(headerCount) + " registros, mas os dados terminam depois de " +
+                   std::to_string(i) + " (marca de fim de arquivo)");
   };
   for (std::int64_t i = 0; i < storedRecords_; ++i) {
     const unsigned char flag = static_cast<unsigned char>(*Record(i));
@@ -227,7 +227,7 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
     unsigned char flag = 0;
     const std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(whole) * recordLength_;
     if (at < size && file_.ReadAt(at, &flag, 1) == 1 && flag == kEndOfFile) throw endMark(whole);
-    throw damaged("the header counts " + std::to_string(headerCount) + " records but the file holds " +
+    throw damaged("o cabeçalho conta " + std::to_string(headerCount) + " registros, mas o arquivo tem " +
                   std::to_string(whole));
   }
   storedRecords_ = headerCount;
@@ -241,8 +241,8 @@ const char* DbfFile::Load(std::int64_t index) const {
   const std::size_t got =
       file_.ReadAt(headerLength_ + static_cast<std::uint64_t>(index) * recordLength_, buffer_.get(), bytes);
   if (got < recordLength_) {
-    throw SourceError("'" + PathText(path_) + "' was cut short while it was read: it no longer holds record " +
-                      std::to_string(index + 1) + " of " + std::to_string(storedRecords_));
+    throw SourceError("'" + PathText(path_) + "' foi cortado enquanto era lido: já não tem o registro " +
+                      std::to_string(index + 1) + " de " + std::to_string(storedRecords_));
   }
   bufferFirst_ = index;
   bufferCount_ = got / recordLength_;  // a cut in the middle of the chunk shows when the walk gets there

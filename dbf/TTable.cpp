@@ -321,8 +321,8 @@ std::int32_t TField::AsInteger() const {
     std::string_view trimmed = text;
     while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
     if (!trimmed.empty() && trimmed.find_first_not_of('*') == std::string_view::npos)
-      throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of record " + std::to_string(rec + 1) + " in " +
-                        table_.tableName_ + " holds '" + std::string(trimmed) + "', which is not a number");
+      throw SourceError(table_.name_ + ": o campo '" + fieldName_ + "' do registro " + std::to_string(rec + 1) +
+                        " de " + table_.tableName_ + " tem '" + std::string(trimmed) + "', que não é um número");
   }
   // Codes are plain ASCII digits; only other texts need converting for the error message.
   if (IsAscii(text)) return StrToInt(text);
@@ -358,8 +358,8 @@ Currency TField::AsCurrency() const {
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty() || !std::isfinite(value)) {
     // dBase fills a number too wide for its field with asterisks; that value is lost.
-    throw SourceError(table_.name_ + ": field '" + fieldName_ + "' of record " + std::to_string(rec + 1) + " in " +
-                      table_.tableName_ + " holds '" + file.Texts().ToUtf8(text) + "', which is not a number");
+    throw SourceError(table_.name_ + ": o campo '" + fieldName_ + "' do registro " + std::to_string(rec + 1) + " de " +
+                      table_.tableName_ + " tem '" + file.Texts().ToUtf8(text) + "', que não é um número");
   }
   return CurrencyFromDouble(value);
 }

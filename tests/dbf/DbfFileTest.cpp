@@ -135,7 +135,9 @@ TEST(DbfFile, AnEndOfFileMarkBeforeTheLastCountedRecordIsDamage) {
     DbfFile file(dir / "T.DBF");
     ADD_FAILURE() << "opened";
   } catch (const SourceError& e) {
-    EXPECT_THAT(e.what(), HasSubstr("the header counts 3 records but the data ends after 1 (end-of-file mark)"));
+    EXPECT_THAT(
+        e.what(),
+        HasSubstr("o cabeçalho conta 3 registros, mas os dados terminam depois de 1 (marca de fim de arquivo)"));
   }
 }
 
@@ -206,7 +208,7 @@ TEST(DbfFile, ReadingRecordsCutAwaySinceTheOpenIsASourceError) {
     ADD_FAILURE() << "read a record the file no longer holds";
   } catch (const SourceError& e) {
     EXPECT_EQ(std::string(e.what()), "'" + (dir / "CUT.DBF").string() +
-                                         "' was cut short while it was read: it no longer holds record 7001 of 12000");
+                                         "' foi cortado enquanto era lido: já não tem o registro 7001 de 12000");
   }
   EXPECT_THROW((void)file.NextLive(9000), SourceError);
   EXPECT_EQ(file.NextLive(5), 5) << "the records still there are read again";
@@ -476,50 +478,50 @@ TEST(DbfFile, DamagedFilesFailToOpenWithAClearMessage) {
   using tarvo::test::PutU32;
   const std::size_t header = tarvo::test::DbfHeaderLength(TwoFields());  // 97
   const std::vector<DamageCase> cases = {
-      {"empty file", [](auto& b) { b.clear(); }, "too short for a header (0 bytes)"},
-      {"shorter than a header", [](auto& b) { b.resize(20); }, "too short for a header (20 bytes)"},
+      {"empty file", [](auto& b) { b.clear(); }, "curto demais para ter um cabeçalho (0 bytes)"},
+      {"shorter than a header", [](auto& b) { b.resize(20); }, "curto demais para ter um cabeçalho (20 bytes)"},
       {"not a table",
        [](auto& b) {
          std::string t = "Lista de clientes, nada de dBase aqui.";
          b.assign(t.begin(), t.end());
        },
-       "unknown version byte 0x4C"},
-      {"version byte zero", [](auto& b) { b[0] = 0; }, "unknown version byte 0x00"},
+       "byte de versão desconhecido 0x4C"},
+      {"version byte zero", [](auto& b) { b[0] = 0; }, "byte de versão desconhecido 0x00"},
       {"header length too small", [](auto& b) { PutU16(b, tarvo::test::kDbfHeaderLengthAt, 40); },
-       "header length 40 is too small"},
+       "o cabeçalho de 40 bytes é pequeno demais"},
       {"header length past the file", [](auto& b) { PutU16(b, tarvo::test::kDbfHeaderLengthAt, 0xFFFF); },
-       "shorter than its header (65535 bytes)"},
-      {"file cut inside the descriptors", [](auto& b) { b.resize(70); }, "shorter than its header"},
+       "é menor que o seu cabeçalho (65535 bytes)"},
+      {"file cut inside the descriptors", [](auto& b) { b.resize(70); }, "é menor que o seu cabeçalho"},
       {"descriptor past the header", [](auto& b) { PutU16(b, tarvo::test::kDbfHeaderLengthAt, 80); },
-       "field descriptor 2 runs past the header"},
-      {"no end mark", [header](auto& b) { b[header - 1] = 'X'; }, "field descriptor 3 runs past the header"},
+       "a descrição do campo 2 passa do fim do cabeçalho"},
+      {"no end mark", [header](auto& b) { b[header - 1] = 'X'; }, "a descrição do campo 3 passa do fim do cabeçalho"},
       {"end mark missing at the very end",
        [header](auto& b) {
          b[header - 1] = 'X';
          PutU16(b, tarvo::test::kDbfHeaderLengthAt, 96);
        },
-       "no end mark inside the header"},
-      {"zero fields", [](auto& b) { b[32] = 0x0D; }, "the table has no fields"},
-      {"field without a name", [](auto& b) { b[32] = 0; }, "field 1 has no name"},
-      {"field of width zero", [](auto& b) { b[64 + 16] = 0; }, "field VALOR has width 0"},
+       "não termina dentro do cabeçalho"},
+      {"zero fields", [](auto& b) { b[32] = 0x0D; }, "a tabela não tem campos"},
+      {"field without a name", [](auto& b) { b[32] = 0; }, "o campo 1 não tem nome"},
+      {"field of width zero", [](auto& b) { b[64 + 16] = 0; }, "o campo VALOR tem largura 0"},
       {"record length too short", [](auto& b) { PutU16(b, tarvo::test::kDbfRecordLengthAt, 5); },
-       "record length 5 does not match its fields (1 + 18 bytes)"},
+       "o registro de 5 bytes não confere com os seus campos (1 + 18 bytes)"},
       {"record length zero", [](auto& b) { PutU16(b, tarvo::test::kDbfRecordLengthAt, 0); },
-       "record length 0 does not match"},
+       "o registro de 0 bytes não confere"},
       {"record length too long", [](auto& b) { PutU16(b, tarvo::test::kDbfRecordLengthAt, 400); },
-       "record length 400 does not match"},
+       "o registro de 400 bytes não confere"},
       {"more records counted than stored", [](auto& b) { PutU32(b, tarvo::test::kDbfRecordCountAt, 1000); },
-       "the header counts 1000 records but the data ends after 3 (end-of-file mark)"},
+       "o cabeçalho conta 1000 registros, mas os dados terminam depois de 3 (marca de fim de arquivo)"},
       {"largest record count", [](auto& b) { PutU32(b, tarvo::test::kDbfRecordCountAt, 0xFFFFFFFF); },
-       "the header counts 4294967295 records but the data ends after 3"},
+       "o cabeçalho conta 4294967295 registros, mas os dados terminam depois de 3"},
       {"last record cut short", [](auto& b) { b.resize(b.size() - 6); },
-       "the header counts 3 records but the file holds 2"},
+       "o cabeçalho conta 3 registros, mas o arquivo tem 2"},
       {"more records counted, no end mark",
        [](auto& b) {
          b.pop_back();
          PutU32(b, tarvo::test::kDbfRecordCountAt, 4);
        },
-       "the header counts 4 records but the file holds 3"},
+       "o cabeçalho conta 4 registros, mas o arquivo tem 3"},
   };
   TempFolder dir;
   for (const auto& c : cases) {

@@ -332,7 +332,7 @@ TEST(TTableOpen, AMissingFolderOrFileOrADamagedFileIsAClearError) {
       {(dir / "vazia").string(),
        {"OrigSubSecao: O arquivo 'GRUPO21I.DBF' não está na pasta '" + (dir / "vazia").string() + "'"}},
       {(dir / "ruim").string(),
-       {"OrigSubSecao: '", "GRUPO21I.DBF' is not a readable dBase table: the file is too short"}},
+       {"OrigSubSecao: '", "GRUPO21I.DBF' não é uma tabela dBase legível: o arquivo é curto demais"}},
       {(dir / "pasta").string(), {"OrigSubSecao: O arquivo 'GRUPO21I.DBF' não está na pasta"}},
       {"", {"OrigSubSecao: Nenhuma pasta de origem foi indicada"}},
   };
@@ -434,11 +434,11 @@ TEST(TTableWalk, AFileCutWhileItIsWalkedIsASourceErrorNamingTheTable) {
       if (++read == 100) std::filesystem::resize_file(file, headerLength + recordLength * kKept);
     }
   });
-  EXPECT_EQ(message, "OrigTeste: '" + file.string() + "' was cut short while it was read: it no longer holds record " +
-                         std::to_string(kKept + 1) + " of " + std::to_string(kRecords));
+  EXPECT_EQ(message, "OrigTeste: '" + file.string() + "' foi cortado enquanto era lido: já não tem o registro " +
+                         std::to_string(kKept + 1) + " de " + std::to_string(kRecords));
   EXPECT_EQ(read, kKept);
   s.table.Close();
-  EXPECT_THAT(ErrorOf([&] { s.table.Open(); }), HasSubstr("the header counts 8000 records but the file holds 5000"))
+  EXPECT_THAT(ErrorOf([&] { s.table.Open(); }), HasSubstr("o cabeçalho conta 8000 registros, mas o arquivo tem 5000"))
       << "opened again, the cut file is a damaged table";
 }
 
@@ -801,7 +801,7 @@ TEST(TFieldNumbers, AnAsteriskFilledNumberNamesTheFieldAndRecordInBothReads) {
     s.Write({{{"12"}, false}, {{"******"}, false}});
     s.table.Next();
     EXPECT_EQ(ErrorOf([&] { c.read(s.field); }),
-              "OrigTeste: field 'CODCON23' of record 2 in TESTE.DBF holds '******', which is not a number");
+              "OrigTeste: o campo 'CODCON23' do registro 2 de TESTE.DBF tem '******', que não é um número");
   }
 }
 
@@ -814,9 +814,9 @@ TEST(TFieldAsCurrency, ATextThatIsNoNumberNamesTableFieldRecordAndText) {
   s.Write(records);
   for (std::size_t i = 0; i < texts.size(); ++i) {
     SCOPED_TRACE(texts[i]);
-    EXPECT_EQ(ErrorOf([&] { (void)s.field.AsCurrency(); }), "OrigTeste: field 'DESMAX21' of record " +
-                                                                std::to_string(i + 2) + " in TESTE.DBF holds '" +
-                                                                texts[i] + "', which is not a number");
+    EXPECT_EQ(ErrorOf([&] { (void)s.field.AsCurrency(); }), "OrigTeste: o campo 'DESMAX21' do registro " +
+                                                                std::to_string(i + 2) + " de TESTE.DBF tem '" +
+                                                                texts[i] + "', que não é um número");
     s.table.Next();
   }
 }

@@ -116,33 +116,34 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
     DbfLayout layout;
     std::vector<DbfRow> rows;
     std::function<void(Bytes&, const DbfLayout&)> damage;
-    std::string reason;  // the reader's words after "is not a readable dBase table: "
+    std::string reason;  // the reader's words after "não é uma tabela dBase legível: "
   };
   const TableSetRows store = Store();
   const DbfRow subSecao3 = {{"CODGRU21", "3"}, {"DESGRU21", "Higiene"}};
   const std::vector<Case> cases = {
       {"a file cut in the middle of a record", "MATER03I.DBF", "OrigProdutos", OrigProdutosLayout(), store.produtos,
        [](Bytes& b, const DbfLayout& l) { b.resize(DbfHeaderLength(l) + DbfRecordLength(l) * 3 / 2); },
-       "the header counts 2 records but the file holds 1."},
+       "o cabeçalho conta 2 registros, mas o arquivo tem 1."},
       {"a header count past the data, no end mark", "GRUPO21I.DBF", "OrigSubSecao", OrigSubSecaoLayout(),
        store.subSecao,
        [](Bytes& b, const DbfLayout&) {
          b.pop_back();  // the 0x1A
          PutU32(b, kDbfRecordCountAt, 5);
        },
-       "the header counts 5 records but the file holds 2."},
+       "o cabeçalho conta 5 registros, mas o arquivo tem 2."},
       {"a header count past the data, up to the end mark", "GRUPO21I.DBF", "OrigSubSecao", OrigSubSecaoLayout(),
        store.subSecao, [](Bytes& b, const DbfLayout&) { PutU32(b, kDbfRecordCountAt, 1000000); },
-       "the header counts 1000000 records but the data ends after 2 (end-of-file mark)"},
+       "o cabeçalho conta 1000000 registros, mas os dados terminam depois de 2 (marca de fim de arquivo)"},
       {"a record length longer than the fields", "CLIEN01I.DBF", "OrigClientes", OrigClientesLayout(), store.clientes,
        [](Bytes& b, const DbfLayout& l) {
          PutU16(b, kDbfRecordLengthAt, static_cast<std::uint16_t>(DbfRecordLength(l) + 1));
        },
-       "record length " + std::to_string(DbfRecordLength(OrigClientesLayout()) + 1) +
-           " does not match its fields (1 + " + std::to_string(DbfRecordLength(OrigClientesLayout()) - 1) + " bytes)"},
+       "o registro de " + std::to_string(DbfRecordLength(OrigClientesLayout()) + 1) +
+           " bytes não confere com os seus campos (1 + " + std::to_string(DbfRecordLength(OrigClientesLayout()) - 1) +
+           " bytes)"},
       {"a record length shorter than the fields", "FORNE02I.DBF", "OrigFornecedores", OrigFornecedoresLayout(),
        store.fornecedores, [](Bytes& b, const DbfLayout&) { PutU16(b, kDbfRecordLengthAt, 100); },
-       "record length 100 does not match its fields (1 + " +
+       "o registro de 100 bytes não confere com os seus campos (1 + " +
            std::to_string(DbfRecordLength(OrigFornecedoresLayout()) - 1) + " bytes)"},
       {"zero fields: a header of the terminator alone",
        "CONVE23I.DBF",
@@ -150,7 +151,7 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
        {},
        {},
        nullptr,
-       "header length 33 is too small to hold a field."},
+       "o cabeçalho de 33 bytes é pequeno demais para um campo."},
       {"zero fields: a header whose field list is empty",
        "CONVE23I.DBF",
        "OrigConvenios",
@@ -162,14 +163,14 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
          PutU16(b, kDbfHeaderLengthAt, 65);  // byte 32 is still the 0x0D terminator
          PutU16(b, kDbfRecordLengthAt, 1);
        },
-       "the table has no fields."},
+       "a tabela não tem campos."},
       {"an end-of-file mark in the middle",
        "GRUPO21I.DBF",
        "OrigSubSecao",
        OrigSubSecaoLayout(),
        {store.subSecao[0], store.subSecao[1], subSecao3},
        [](Bytes& b, const DbfLayout& l) { b[DbfHeaderLength(l) + DbfRecordLength(l)] = 0x1A; },
-       "the header counts 3 records but the data ends after 1 (end-of-file mark)"},
+       "o cabeçalho conta 3 registros, mas os dados terminam depois de 1 (marca de fim de arquivo)"},
   };
 
   for (const Case& c : cases) {
@@ -185,7 +186,7 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
     const Box& box = OnlyBox();
     EXPECT_EQ(box.kind, Box::Error);
     EXPECT_EQ(box.text, std::string(c.table) + ": '" + view.folder + kFolderSeparator + c.file +
-                            "' is not a readable dBase table: " + c.reason);
+                            "' não é uma tabela dBase legível: " + c.reason);
     EXPECT_TRUE(view.buttonEnabled) << "the operator can fix the folder and press again";
     EXPECT_FALSE(view.closed);
     EXPECT_TRUE(view.statuses.empty()) << "no stage started";
@@ -318,12 +319,12 @@ TEST_F(RunDamagedTablesTest, AsterisksInAProductPriceDropThatProductAndTheRunGoe
   const Box& box = OnlyBox();
   EXPECT_EQ(box.kind, Box::Message);
   EXPECT_EQ(box.text, std::string(kSuccess) + "\n2 produto(s) não importado(s).");
-  EXPECT_NE(box.details.find("0009: OrigProdutos: field 'VENMAT03' of record 2 in MATER03I.DBF holds "
-                             "'***************', which is not a number\n"),
+  EXPECT_NE(box.details.find("0009: OrigProdutos: o campo 'VENMAT03' do registro 2 de MATER03I.DBF tem "
+                             "'***************', que não é um número\n"),
             std::string::npos)
       << box.details;
-  EXPECT_NE(box.details.find("0010: OrigProdutos: field 'CUSMAT03' of record 4 in MATER03I.DBF holds "
-                             "'***************', which is not a number\n"),
+  EXPECT_NE(box.details.find("0010: OrigProdutos: o campo 'CUSMAT03' do registro 4 de MATER03I.DBF tem "
+                             "'***************', que não é um número\n"),
             std::string::npos)
       << box.details;
   EXPECT_NE(box.details.find("Produtos: 4 lido(s), 2 gravado(s), 2 não importado(s)"), std::string::npos)
@@ -350,14 +351,14 @@ TEST_F(RunDamagedTablesTest, AsterisksInADiscountEndTheRunAtThatRecordWithNothin
          s.subSecao.push_back({{"CODGRU21", "20"}, {"DESGRU21", "Estrelas"}, {"DESMAX21", kStars}});
          s.subSecao.push_back({{"CODGRU21", "21"}, {"DESGRU21", "Depois"}});
        },
-       "OrigSubSecao: field 'DESMAX21' of record 3 in GRUPO21I.DBF holds '***************', which is not a number.",
+       "OrigSubSecao: o campo 'DESMAX21' do registro 3 de GRUPO21I.DBF tem '***************', que não é um número.",
        "Importando Subclasses...", 2, 2},
       {"an agreement's discount",
        [](TableSetRows& s) {
          s.convenios.insert(s.convenios.begin() + 1,
                             DbfRow{{"CODCON23", "8"}, {"NOMCON23", "Estrelas"}, {"DESCON23", kStars}});
        },
-       "OrigConvenios: field 'DESCON23' of record 2 in CONVE23I.DBF holds '***************', which is not a number.",
+       "OrigConvenios: o campo 'DESCON23' do registro 2 de CONVE23I.DBF tem '***************', que não é um número.",
        "Importando Convênios...", 4, 1},
   };
   for (const Case& c : cases) {

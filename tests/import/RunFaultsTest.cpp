@@ -194,9 +194,9 @@ TEST_F(RunFaultsTest, ASourceTableCutWhileItIsReadEndsTheRunWithTheReadersError)
 
   const Box& box = OnlyBox();
   EXPECT_EQ(box.kind, Box::Error);
-  EXPECT_EQ(box.text, "OrigProdutos: '" + file.string() +
-                          "' was cut short while it was read: it no longer holds record " + std::to_string(kKept + 1) +
-                          " of " + std::to_string(kProdutos) + ".\nNada foi alterado no banco de dados.");
+  EXPECT_EQ(box.text, "OrigProdutos: '" + file.string() + "' foi cortado enquanto era lido: já não tem o registro " +
+                          std::to_string(kKept + 1) + " de " + std::to_string(kProdutos) +
+                          ".\nNada foi alterado no banco de dados.");
   EXPECT_EQ(view.statuses.back(), "Importando Produtos...");
   EXPECT_FALSE(view.closed) << "the window stays";
   EXPECT_TRUE(view.buttonEnabled);
