@@ -39,8 +39,8 @@ const char* const kRowRefusals[] = {"unique_key_violation",
                                     "integ_fail",
                                     "read_only_field"};
 
-// Built by appending: GCC 12 takes the chain of temporaries of "P" + ... for overlapping copies
-// in a Release build (-Wrestrict).
+// The block's texts are built by appending: GCC 12 takes a chain of temporaries that starts
+// with a literal ("P" + ...) for overlapping copies in a Release build (-Wrestrict).
 std::string ParamName(int row, std::size_t column) {
   std::string name = "P";
   name += std::to_string(row);
@@ -116,34 +116,63 @@ struct BlockWriterState final : StatementUser {
     std::string s = "EXECUTE BLOCK (\n";
     for (int r = 0; r < n; ++r)
       for (std::size_t i = 0; i < c.size(); ++i) {
-        s += ParamName(r, i) + " " + headerTypes[i] + " = ?";
+        s += ParamName(r, i);
+        s += ' ';
+        s += headerTypes[i];
+        s += " = ?";
         s += (r + 1 == n && i + 1 == c.size()) ? ")\n" : ",\n";
       }
-    if (refusedRowsGoOn) s += "RETURNS (RECUSADAS VARCHAR(" + std::to_string(n) + "))\n";
+    if (refusedRowsGoOn) {
+      s += "RETURNS (RECUSADAS VARCHAR(";
+      s += std::to_string(n);
+      s += "))\n";
+    }
     s += "AS\n";
     if (refusedRowsGoOn) s += "DECLARE VARIABLE RECUSADA CHAR(1);\n";
     s += "DECLARE PROCEDURE GRAVA (";
-    for (std::size_t i = 0; i < c.size(); ++i)
-      s += "C" + std::to_string(i) + " TYPE OF COLUMN " + t + "." + c[i] + (i + 1 == c.size() ? ")\n" : ", ");
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      s += 'C';
+      s += std::to_string(i);
+      s += " TYPE OF COLUMN ";
+      s += t;
+      s += '.';
+      s += c[i];
+      s += i + 1 == c.size() ? ")\n" : ", ";
+    }
     if (refusedRowsGoOn) s += "RETURNS (RECUSADA CHAR(1))\n";
     s += "AS\nBEGIN\n";
     if (refusedRowsGoOn) s += "  RECUSADA = '0';\n";
-    s += "  INSERT INTO " + t + " (";
-    for (std::size_t i = 0; i < c.size(); ++i) s += c[i] + (i + 1 == c.size() ? ")" : ", ");
+    s += "  INSERT INTO ";
+    s += t;
+    s += " (";
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      s += c[i];
+      s += i + 1 == c.size() ? ")" : ", ";
+    }
     s += " VALUES (";
-    for (std::size_t i = 0; i < c.size(); ++i) s += ":C" + std::to_string(i) + (i + 1 == c.size() ? ");\n" : ", ");
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      s += ":C";
+      s += std::to_string(i);
+      s += i + 1 == c.size() ? ");\n" : ", ";
+    }
     if (refusedRowsGoOn) {
       // The handler undoes the row's insert; the block goes on with the next row.
       s += "  WHEN ";
-      for (std::size_t k = 0; k < std::size(kRowRefusals); ++k)
-        s += std::string(k ? ", " : "") + "GDSCODE " + kRowRefusals[k];
+      for (std::size_t k = 0; k < std::size(kRowRefusals); ++k) {
+        s += k ? ", GDSCODE " : "GDSCODE ";
+        s += kRowRefusals[k];
+      }
       s += " DO RECUSADA = '1';\n";
     }
     s += "END\nBEGIN\n";
     if (refusedRowsGoOn) s += "  RECUSADAS = '';\n";
     for (int r = 0; r < n; ++r) {
       s += "  EXECUTE PROCEDURE GRAVA(";
-      for (std::size_t i = 0; i < c.size(); ++i) s += ":" + ParamName(r, i) + (i + 1 == c.size() ? ")" : ", ");
+      for (std::size_t i = 0; i < c.size(); ++i) {
+        s += ':';
+        s += ParamName(r, i);
+        s += i + 1 == c.size() ? ")" : ", ";
+      }
       s += refusedRowsGoOn ? " RETURNING_VALUES :RECUSADA;\n  RECUSADAS = RECUSADAS || RECUSADA;\n" : ";\n";
     }
     if (refusedRowsGoOn) s += "  SUSPEND;\n";

@@ -68,17 +68,23 @@ std::string CodePageGuessLines(const RunSummary& summary) {
 std::string SuccessText(const RunSummary& summary) {
   const bool dry = summary.dryRun;
   std::string text = dry ? kSimulacao : kSucesso;
+  // Each line is appended piece by piece: GCC 12 takes a chain of temporaries that starts with a
+  // literal ("\n" + ...) for overlapping copies in a Release build (-Wrestrict).
+  const auto line = [&text](std::int64_t count, const char* what) {
+    text += '\n';
+    text += std::to_string(count);
+    text += what;
+  };
   if (!summary.droppedProducts.empty())
-    text += "\n" + std::to_string(summary.droppedProducts.size()) +
-            (dry ? " produto(s) não seria(m) importado(s)." : " produto(s) não importado(s).");
+    line(static_cast<std::int64_t>(summary.droppedProducts.size()),
+         dry ? " produto(s) não seria(m) importado(s)." : " produto(s) não importado(s).");
   if (const std::int64_t cut = CutTextCount(summary); cut != 0)
-    text += "\n" + std::to_string(cut) +
-            (dry ? " texto(s) seria(m) cortado(s) para caber na coluna (veja os detalhes)."
-                 : " texto(s) cortado(s) para caber na coluna (veja os detalhes).");
+    line(cut, dry ? " texto(s) seria(m) cortado(s) para caber na coluna (veja os detalhes)."
+                  : " texto(s) cortado(s) para caber na coluna (veja os detalhes).");
   if (const std::int64_t odd = OddTextCount(summary); odd != 0)
-    text += "\n" + std::to_string(odd) +
-            " texto(s) com caracteres que não se usam em português: a página de código das tabelas pode estar errada "
-            "(veja os detalhes).";
+    line(odd,
+         " texto(s) com caracteres que não se usam em português: a página de código das tabelas pode estar errada "
+         "(veja os detalhes).");
   return text;
 }
 

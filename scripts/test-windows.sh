@@ -20,6 +20,9 @@ jobs=$(nproc)
 build=build-windows
 cmake --preset windows
 cmake --build --preset windows -j"$jobs"
+# The programs as a store gets them build in Release too, warnings as errors.
+cmake --preset windows-release
+cmake --build --preset windows-release -j"$jobs"
 
 # Debian keeps Wine's programs out of PATH. Its first start makes the prefix, which takes half
 # a minute or more: done once here, before the tests' clocks run. No display is needed.
