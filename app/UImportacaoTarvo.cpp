@@ -134,12 +134,11 @@ void TFrmImportacaoTarvo::TakeArguments(const QStringList& arguments) {
 
 void TFrmImportacaoTarvo::Button1Click() {
   runFolder_ = FolderText();
-  reportDue_ = true;
   RunDeferringClose([this] { run_->Button1Click(); });
-  reportDue_ = false;  // a run that showed no box (the password was not given) leaves none
 }
 
-std::string TFrmImportacaoTarvo::WriteRunReport() {
+std::string TFrmImportacaoTarvo::RunEnded(const RunSummary& summary) {
+  if (summary.outcome == RunOutcome::Cancelled) return {};
   const QString folder = RunReportsFolder();
   const std::string stem = WindowReportStem(std::time(nullptr));
   QString path;
@@ -147,17 +146,12 @@ std::string TFrmImportacaoTarvo::WriteRunReport() {
     path = folder + u'/' + QString::fromStdString(WindowReportName(stem, attempt));
   const std::string shown = QDir::toNativeSeparators(path).toStdString();
 
-  const std::string text = WindowReportText(run_->Summary(), runFolder_, database_);
+  const std::string text = WindowReportText(summary, runFolder_, database_);
   QSaveFile file(path);
   if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
       file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
     return WindowReportFailedLine(shown, file.errorString().toStdString());
   return WindowReportWrittenLine(shown);
-}
-
-std::string TFrmImportacaoTarvo::WithReportLine(const std::string& details) {
-  if (!std::exchange(reportDue_, false)) return details;
-  return WithLastLine(details, WriteRunReport());
 }
 
 void TFrmImportacaoTarvo::RunDeferringClose(const std::function<void()>& handler) {
@@ -274,9 +268,8 @@ std::string TFrmImportacaoTarvo::WithDatabaseHint(const std::string& text) const
          kDatabaseVariable + ".";
 }
 
-void TFrmImportacaoTarvo::ShowMessage(const std::string& shownText, const std::string& shownDetails) {
+void TFrmImportacaoTarvo::ShowMessage(const std::string& shownText, const std::string& details) {
   const std::string text = WithDatabaseHint(shownText);
-  const std::string details = WithReportLine(shownDetails);
   if (EndIsAsked()) return;  // nobody is there to answer it
   QMessageBox box(QMessageBox::NoIcon, applicationTitle_, QString::fromStdString(text), QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
@@ -284,8 +277,7 @@ void TFrmImportacaoTarvo::ShowMessage(const std::string& shownText, const std::s
   box.exec();
 }
 
-void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& shownDetails) {
-  const std::string details = WithReportLine(shownDetails);
+void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& details) {
   if (EndIsAsked()) return;
   QMessageBox box(QMessageBox::Critical, applicationTitle_, QString::fromStdString(text), QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);

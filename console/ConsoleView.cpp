@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "console/Platform.h"
+#include "console/ReportFile.h"
+#include "import/RunReport.h"
 
 namespace tarvo::console {
 
@@ -62,15 +64,41 @@ std::string ConsoleView::Printable(const std::string& text) {
   return printable;
 }
 
-std::string ConsoleView::FolderText() {
-  // Asked for right after the connect: the first moment the client library's handlers can be
-  // taken back.
-  ReclaimInterrupts();
-  return folder_;
+std::string ConsoleView::FolderText() { return folder_; }
+
+void ConsoleView::ReclaimInterrupts() { tarvo::console::ReclaimInterrupts(); }
+
+void ConsoleView::ReportTo(std::unique_ptr<ReportFile> report, std::string path, std::string database) {
+  report_ = std::move(report);
+  reportPath_ = std::move(path);
+  database_ = std::move(database);
+}
+
+std::string ConsoleView::RunEnded(const RunSummary& summary) {
+  ended_ = summary;
+  return {};
+}
+
+void ConsoleView::WriteReport() {
+  if (!report_ || !ended_) return;
+  const std::string error = ended_->outcome == RunOutcome::Cancelled ? passwordProblem_ : ended_->error;
+  const std::string text =
+      RunReport(*ended_, folder_, database_, error).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+      "\n";
+  std::string problem;
+  if (!report_->Write(text, problem)) reportProblem_ = problem.empty() ? std::string("erro desconhecido") : problem;
+}
+
+int ConsoleView::ExitStatus() const {
+  if (!ended_) return 2;
+  int status = ExitStatusOf(*ended_);
+  // A script reads the report, not the output: without it the run did not end well (a failure
+  // or a doubt keeps its own status).
+  if (!reportProblem_.empty() && status == 0) status = DatabaseChanged(*ended_) ? 1 : 2;
+  return status;
 }
 
 void ConsoleView::SetStatus(const std::string& text) {
-  ReclaimInterrupts();
   EndStage();
   status_ = Printable(text);
   inStage_ = true;
@@ -133,8 +161,9 @@ void ConsoleView::ShowError(const std::string& text, const std::string& details)
   boxes_.push_back({text, details, true});
 }
 
-void ConsoleView::Finish(bool succeeded) {
+void ConsoleView::Finish() {
   EndStage();
+  const bool succeeded = ended_ && ended_->outcome == RunOutcome::Succeeded;
   for (const Box& box : boxes_) {
     std::ostream& to = succeeded && !box.error ? out_ : err_;
     std::string text = Printable(box.text);
@@ -148,6 +177,11 @@ void ConsoleView::Finish(bool succeeded) {
     to << std::flush;
   }
   boxes_.clear();
+  // After the messages: a report written to the output (/dev/stdout) comes after them.
+  WriteReport();
+  if (!reportProblem_.empty())
+    err_ << "importacao-tarvo: não foi possível gravar o resumo " << reportPath_ << ": " << reportProblem_ << '\n'
+         << std::flush;
 }
 
 bool ConsoleView::StopRequested() { return InterruptRequested(); }

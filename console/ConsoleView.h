@@ -11,14 +11,17 @@
 // anything else to the error output.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "console/ReportFile.h"
 #include "import/GaugeModel.h"
 #include "import/ImportView.h"
 #include "import/Pacer.h"
+#include "import/RunSummary.h"
 
 namespace tarvo::console {
 
@@ -30,11 +33,17 @@ class ConsoleView : public ImportView {
   // `passwordFromTerminal`: the standard input is a terminal the password can be typed at.
   ConsoleView(std::string folder, std::ostream& out, std::ostream& err, bool terminal, bool passwordFromTerminal);
 
+  // The run's JSON report goes to `report` (--resumo, `path` as the operator gave it) when the
+  // run ends; `database` is the database the report names.
+  void ReportTo(std::unique_ptr<ReportFile> report, std::string path, std::string database);
+
   // Ends the line of the stage that was running and writes the run's messages: to the output
-  // when the run succeeded, else to the error output.
-  void Finish(bool succeeded);
-  // Why AskPassword gave no password, for the report (empty when it gave one).
-  const std::string& PasswordProblem() const { return passwordProblem_; }
+  // when the run succeeded, else to the error output; then the report, and why it could not be
+  // written, if it could not.
+  void Finish();
+  // The program's exit status for the run that ended (see ExitStatusOf), 2 when none did; a
+  // report that could not be written makes a success a failure.
+  int ExitStatus() const;
 
   // ImportView
   void SetButtonEnabled(bool) override {}
@@ -50,6 +59,10 @@ class ConsoleView : public ImportView {
   void CloseWindow() override {}
   // An interrupt of the operator (Ctrl-C, SIGTERM, SIGHUP) has asked the run to stop.
   bool StopRequested() override;
+  // The client library's handlers give the interrupts back to the program's (Platform.h).
+  void ReclaimInterrupts() override;
+  // Keeps the summary, for the report and the exit status.
+  std::string RunEnded(const RunSummary& summary) override;
 
   // The progress line of a stage: "  45%   12345 de 27000 registros   8123 reg/s   faltam 0:02".
   // `ended` gives the stage's time instead of the time left.
@@ -59,6 +72,7 @@ class ConsoleView : public ImportView {
 
  private:
   void EndStage();
+  void WriteReport();
   void Draw(bool ended);
 
   struct Box {
@@ -72,7 +86,12 @@ class ConsoleView : public ImportView {
   std::ostream& err_;
   bool terminal_;
   bool passwordFromTerminal_;
-  std::string passwordProblem_;
+  std::string passwordProblem_;  // why AskPassword gave no password (the report's error then)
+  std::unique_ptr<ReportFile> report_;
+  std::string reportPath_;
+  std::string database_;
+  std::string reportProblem_;  // why the report could not be written
+  std::optional<RunSummary> ended_;
   std::vector<Box> boxes_;
 
   // The stage that runs.

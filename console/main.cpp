@@ -248,36 +248,13 @@ int main(int argc, char** argv) {
   const bool terminal = tarvo::console::IsTerminal(StandardStream::Output);
   tarvo::console::ConsoleView view(line.folder, std::cout, std::cerr, terminal,
                                    tarvo::console::IsTerminal(StandardStream::Input));
+  view.ReportTo(std::move(report), line.report, database);
   if (line.dryRun)
     std::cout << "Simulação: a importação é feita inteira e desfeita no fim; nada será gravado no banco de dados.\n"
               << std::flush;
 
   ImportRun run(view, settings);
-  RunSummary summary;
-  if (tarvo::console::InterruptRequested()) {
-    // Interrupted before the run began: it does not begin.
-    summary.dryRun = settings.dryRun;
-    summary.outcome = RunOutcome::Interrupted;
-    view.ShowError(InterruptedText(summary));
-  } else {
-    run.Button1Click();
-    summary = run.Summary();
-  }
-  if (summary.outcome == RunOutcome::Interrupted && summary.error.empty()) summary.error = InterruptedText(summary);
-  view.Finish(summary.outcome == RunOutcome::Succeeded);
-  int status = ExitStatusOf(summary);
-
-  if (report) {
-    const std::string error = summary.outcome == RunOutcome::Cancelled ? view.PasswordProblem() : summary.error;
-    const std::string text =
-        RunReport(summary, line.folder, database, error).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-        "\n";
-    std::string problem;
-    if (!report->Write(text, problem)) {
-      // A script reads the report, not the output: without it the run did not end well.
-      std::cerr << kProgram << ": não foi possível gravar o resumo " << line.report << ": " << problem << "\n";
-      if (status == 0) status = DatabaseChanged(summary) ? 1 : 2;  // a failure or a doubt keeps its own
-    }
-  }
-  return status;
+  run.Button1Click();
+  view.Finish();
+  return view.ExitStatus();
 }

@@ -159,8 +159,7 @@ void CheckStatus(const ISC_STATUS* status) {
       if (*p == isc_arg_gds) codes.push_back(static_cast<long>(p[1]));
       if (*p == isc_arg_cstring) ++p;  // a length before the text
     }
-    throw DatabaseError(StatusMessage(status), static_cast<long>(status[1]), static_cast<long>(c.sqlcode(status)),
-                        std::move(codes));
+    DatabaseError::Throw(StatusMessage(status), static_cast<long>(c.sqlcode(status)), std::move(codes));
   }
 }
 

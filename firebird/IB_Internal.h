@@ -15,6 +15,7 @@
 #include "convert/Latin1.h"
 #include "convert/Names.h"
 #include "firebird/IB_Components.h"
+#include "firebird/TIB_RowSink.h"
 #include "firebird/TargetError.h"
 
 namespace tarvo::firebird {
@@ -213,8 +214,6 @@ struct QueryState final : StatementUser {
   TIB_Param* FindParam(std::string_view name);
 };
 
-struct BlockWriterState;
-
 struct RowWriterState final : StatementUser {
   TIB_Connection* connection;
   TIB_Transaction* transaction;
@@ -244,8 +243,10 @@ struct RowWriterState final : StatementUser {
   LookupEntry lookup[256] = {};
 
   const TIB_RowWriter* owner;  // the writer whose statement texts this state prepares
-  // While a block writer is attached, Post keeps each checked row there instead of inserting it.
-  BlockWriterState* block = nullptr;
+  // Where Post sends each checked row: the writer's own sink, which writes it at once and
+  // throws whatever fails, unless another was set.
+  TIB_RowSink* sink = nullptr;
+  TIB_RowAlone alone{false};
 
   RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::string table, std::vector<std::string> columns,
                  std::vector<std::string> blankIsNull, const TIB_RowWriter* writer);
@@ -255,14 +256,12 @@ struct RowWriterState final : StatementUser {
   void PrepareSelect();  // prepares the select and describes the columns from it
   void PrepareInsert();
   void BindInsertParameters(const std::vector<std::string>& names);
+  void InsertRow();  // the row in the slots, alone (see TIB_RowSink::WriteAlone)
   // FieldByName past its quick look: probes the entries from the address's home, else
   // searches the columns and remembers where it found the name.
   TIB_Column& FindColumn(std::string_view name);
   static std::size_t HomeOf(const char* text);  // the entry where an address's probing starts
 };
-
-// Keeps the row writer's current row (its slots) as the attached block's next row.
-void StageRow(BlockWriterState& block, RowWriterState& rows);
 
 std::string FieldNotFound(std::string_view name);
 // A statement text from its lines, as the server receives it.

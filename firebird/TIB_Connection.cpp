@@ -123,7 +123,12 @@ void TransactionState::Commit() {
     const ServerWait wait(connection->db);
     Client().commit_transaction(status, &tr);
   }
-  CheckStatus(status);
+  try {
+    CheckStatus(status);
+  } catch (const ConnectionLostError& lost) {
+    // The request may have reached the server and been carried out; only its answer was lost.
+    throw CommitInDoubtError(lost);
+  }
   tr = 0;
 }
 

@@ -114,6 +114,34 @@ void RowWriterState::BindInsertParameters(const std::vector<std::string>& names)
   for (std::size_t i = 0; i < columns.size(); ++i) columns[i].slot_ = &slots[i];
 }
 
+// The row in the slots, inserted alone. When the insert ran but the row could not be checked
+// or committed, its change is taken back before the error goes on, so that no later commit
+// writes it.
+void RowWriterState::InsertRow() {
+  TransactionState& t = transaction->State();
+  isc_tr_handle* tr = t.Ensure();
+  const bool savepoint = rowSavepoint && !t.autoCommit;
+  if (savepoint) ExecuteImmediate(connection->State().Handle(), tr, "SAVEPOINT TARVO_LINHA");
+  insert.Execute(tr, true);
+  try {
+    const long inserted = insert.InsertedCount();
+    if (inserted == 0) throw TargetError("Record was not inserted");
+    if (inserted > 1) throw TargetError("Multiple records inserted");
+    t.AutoCommit();
+  } catch (...) {
+    if (savepoint) {
+      try {
+        ExecuteImmediate(connection->State().Handle(), tr, "ROLLBACK TO SAVEPOINT TARVO_LINHA");
+      } catch (...) {
+        t.broken = true;  // the row could not be taken back: nothing more may be committed
+      }
+    } else {
+      t.UndoPending();
+    }
+    throw;
+  }
+}
+
 std::size_t RowWriterState::HomeOf(const char* text) {
   static_assert(std::extent_v<decltype(lookup)> == 256, "the hash takes eight bits");
   return (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> 56;
@@ -301,41 +329,20 @@ void TIB_RowWriter::Post() {
   if (s.state != TIB_DatasetState::dssInsert) return;
   for (std::size_t i : s.required)
     if (*s.slots[i].indicator < 0) throw TargetError(s.columnNames[i] + " is a required field");
-  if (s.block) {
-    tarvo::firebird::StageRow(*s.block, s);
-  } else {
-    tarvo::firebird::TransactionState& transaction = s.transaction->State();
-    isc_tr_handle* tr = transaction.Ensure();
-    const bool savepoint = s.rowSavepoint && !transaction.autoCommit;
-    if (savepoint) tarvo::firebird::ExecuteImmediate(s.connection->State().Handle(), tr, "SAVEPOINT TARVO_LINHA");
-    s.insert.Execute(tr, true);
-    try {
-      const long inserted = s.insert.InsertedCount();
-      if (inserted == 0) throw TargetError("Record was not inserted");
-      if (inserted > 1) throw TargetError("Multiple records inserted");
-      transaction.AutoCommit();
-    } catch (...) {
-      if (savepoint) {
-        try {
-          tarvo::firebird::ExecuteImmediate(s.connection->State().Handle(), tr, "ROLLBACK TO SAVEPOINT TARVO_LINHA");
-        } catch (...) {
-          transaction.broken = true;  // the row could not be taken back: nothing more may be committed
-        }
-      } else {
-        transaction.UndoPending();
-      }
-      throw;
-    }
-  }
-  s.state = TIB_DatasetState::dssBrowse;
-  s.postedCuts.clear();
+  std::vector<TIB_CutText> cuts;
   for (std::size_t i = 0; i < s.slots.size(); ++i) {
     const tarvo::firebird::ColumnSlot& slot = s.slots[i];
-    if (slot.cutFrom != 0) s.postedCuts.push_back({s.columnNames[i], slot.cutFrom, slot.length});
+    if (slot.cutFrom != 0) cuts.push_back({s.columnNames[i], slot.cutFrom, slot.length});
   }
   // The key is only wanted to name a cut text.
-  s.postedKey = s.postedCuts.empty() ? std::string() : tarvo::firebird::SlotText(s.slots.front());
+  std::string key = cuts.empty() ? std::string() : tarvo::firebird::SlotText(s.slots.front());
+  (s.sink ? *s.sink : s.alone).Take(s, key, cuts);
+  s.state = TIB_DatasetState::dssBrowse;
+  s.postedCuts = std::move(cuts);
+  s.postedKey = std::move(key);
 }
+
+void TIB_RowWriter::SetSink(TIB_RowSink* sink) { state_->sink = sink; }
 
 void TIB_RowWriter::SetRowSavepoint(bool rowSavepoint) { state_->rowSavepoint = rowSavepoint; }
 

@@ -13,9 +13,11 @@
 #include "firebird/IB_Components.h"
 #include "firebird/OtherAttachments.h"
 #include "firebird/TIB_BlockWriter.h"
+#include "firebird/TIB_RowSink.h"
 #include "firebird/TargetError.h"
 #include "import/OrigTabelas.h"
 #include "import/ValdrimSchema.h"
+#include "import/WindowReport.h"
 
 namespace {
 
@@ -55,9 +57,64 @@ struct UnchangedFailure {
 // The operator asked the run to stop; it stops at a row boundary.
 struct StopRequest {};
 
-// The commit's answer was lost: whether the import was written cannot be known here.
-struct InDoubtCommit {
+// The operator gave no password: the run goes back to idle, as after a failed connection.
+struct PasswordNotGiven {};
+
+// The connection could not be made: told in a plain box, the button enabled again.
+struct ConnectionFailure {
+  std::string text;
   std::string details;
+};
+
+// Whatever ends the run, its transaction ends with it: what the run did is undone unless the
+// transaction was committed. When the connection is gone, the server undoes it on its own, as it
+// does for every transaction that never committed.
+class RollbackUnlessCommitted {
+ public:
+  explicit RollbackUnlessCommitted(TIB_Transaction& transaction) : transaction_(transaction) {}
+  ~RollbackUnlessCommitted() {
+    try {
+      transaction_.Rollback();
+    } catch (...) {
+    }
+  }
+  RollbackUnlessCommitted(const RollbackUnlessCommitted&) = delete;
+  RollbackUnlessCommitted& operator=(const RollbackUnlessCommitted&) = delete;
+
+ private:
+  TIB_Transaction& transaction_;
+};
+
+// The commit is let finish even when the operator asks to stop now: its outcome must be known.
+class Unstoppable {
+ public:
+  explicit Unstoppable(TIB_Connection& connection) : connection_(connection) { connection_.SetStoppable(false); }
+  ~Unstoppable() { connection_.SetStoppable(true); }
+  Unstoppable(const Unstoppable&) = delete;
+  Unstoppable& operator=(const Unstoppable&) = delete;
+
+ private:
+  TIB_Connection& connection_;
+};
+
+// The stage's rows go to its sink while the stage runs; the writer's own sink takes them again
+// after it, and the sink forgets what a failed stage left in it.
+class SinkOfStage {
+ public:
+  SinkOfStage(TIB_RowWriter& dest, TIB_RowSink& sink) : dest_(dest), sink_(sink) {
+    sink_.Reset();
+    dest_.SetSink(&sink_);
+  }
+  ~SinkOfStage() {
+    dest_.SetSink(nullptr);
+    sink_.Reset();
+  }
+  SinkOfStage(const SinkOfStage&) = delete;
+  SinkOfStage& operator=(const SinkOfStage&) = delete;
+
+ private:
+  TIB_RowWriter& dest_;
+  TIB_RowSink& sink_;
 };
 
 // Who else is attached, in the operator's words: "VALDRIM.EXE em 192.168.0.12, ...".
@@ -148,123 +205,134 @@ struct ImportRun::Members {
   OrigTabelas orig;
   RunSummary summary;
 
-  // The stages that send their rows in blocks, when the settings ask for blocks.
-  std::unique_ptr<TIB_BlockWriter> BlocoClientes, BlocoProdutos, BlocoSubSecao, BlocoFornecedores;
+  // Where each stage's rows go: blocks of rows, when the settings ask for blocks, or each row
+  // alone. A product the database refuses is left out and the stage goes on; in the other
+  // stages a refused row ends the run.
+  std::unique_ptr<TIB_RowSink> SinkClientes, SinkProdutos, SinkSubSecao, SinkFornecedores;
+  TIB_RowAlone SinkConvenios{false};
 
-  // What the stage did for each record since the last block was sent, in the order of the
-  // source: a row kept in the block, or a product left out before it reached the block.
-  struct PendingRow {
-    bool inBlock = false;
-    std::string key;  // the row's CODIGO and its cut texts, as posted
-    std::vector<TIB_CutText> cuts;
-    std::string codigo;  // the source's code of a product, and why it was left out
-    std::string error;
+  struct StageTarget {
+    TIB_RowWriter* writer;
+    TIB_RowSink* sink;
   };
-  std::vector<PendingRow> pending;
-  bool batching = false;  // a block stage is running: products left out wait in `pending`
-
-  std::array<TIB_RowWriter*, 6> Writers() {
-    return {&DestClientes, &DestProdutos, &DestSecao, &DestSubSecao, &DestFornecedores, &DestConvenios};
-  }
-  // The block writers of the stages written in blocks; all null when the run goes row by row.
-  std::array<TIB_BlockWriter*, 4> Blocks() {
-    return {BlocoClientes.get(), BlocoProdutos.get(), BlocoSubSecao.get(), BlocoFornecedores.get()};
+  std::array<StageTarget, 6> Targets() {
+    return {{{&DestClientes, SinkClientes.get()},
+             {&DestProdutos, SinkProdutos.get()},
+             {&DestSecao, nullptr},
+             {&DestSubSecao, SinkSubSecao.get()},
+             {&DestFornecedores, SinkFornecedores.get()},
+             {&DestConvenios, &SinkConvenios}}};
   }
 
-  Members() {
+  explicit Members(int rowsPerBlock) {
     for (const auto& line : valdrim::kSqlCadDesconto) QCadDesconto.SQLAdd(line);
     // A product left out must leave nothing behind in the run's one transaction, also when its
     // insert ran and only its count was wrong.
     DestProdutos.SetRowSavepoint(true);
+    const auto sink = [rowsPerBlock](TIB_RowWriter& dest, bool refusedRowsGoOn) -> std::unique_ptr<TIB_RowSink> {
+      if (rowsPerBlock > 1) return std::make_unique<TIB_BlockWriter>(dest, rowsPerBlock, refusedRowsGoOn);
+      return std::make_unique<TIB_RowAlone>(refusedRowsGoOn);
+    };
+    SinkClientes = sink(DestClientes, false);
+    SinkProdutos = sink(DestProdutos, true);
+    SinkSubSecao = sink(DestSubSecao, false);
+    SinkFornecedores = sink(DestFornecedores, false);
   }
 };
 
 ImportRun::ImportRun(ImportView& view, ImportSettings settings)
-    : view_(view), settings_(std::move(settings)), m_(std::make_unique<Members>()) {
-  if (settings_.rowsPerBlock > 1) {
-    Members& m = *m_;
-    const int n = settings_.rowsPerBlock;
-    m.BlocoClientes = std::make_unique<TIB_BlockWriter>(m.DestClientes, n, false);
-    // A product the database refuses is left out and the stage goes on: inside a block too.
-    m.BlocoProdutos = std::make_unique<TIB_BlockWriter>(m.DestProdutos, n, true);
-    m.BlocoSubSecao = std::make_unique<TIB_BlockWriter>(m.DestSubSecao, n, false);
-    m.BlocoFornecedores = std::make_unique<TIB_BlockWriter>(m.DestFornecedores, n, false);
-  }
-}
+    : view_(view), settings_(std::move(settings)), m_(std::make_unique<Members>(settings_.rowsPerBlock)) {}
 
 ImportRun::~ImportRun() = default;
 
 const RunSummary& ImportRun::Summary() const { return m_->summary; }
 
-void ImportRun::Button1Click() {
+// How a run ended: its outcome and the box that tells it.
+struct ImportRun::End {
+  explicit End(RunOutcome o, std::string t = {}, std::string d = {}, bool plain = false)
+      : outcome(o), text(std::move(t)), details(std::move(d)), plainBox(plain) {}
+  RunOutcome outcome;
+  std::string text;  // the box's text (for an interrupt and a doubt, made from the summary)
+  std::string details;
+  bool plainBox;  // a box without the error icon (the success, a failed connection)
+};
+
+void ImportRun::Button1Click() { Close(Outcome()); }
+
+ImportRun::End ImportRun::Outcome() noexcept {
+  const auto unchanged = [](std::string text, std::string details) {
+    return End(RunOutcome::FailedUnchanged, std::move(text), std::move(details));
+  };
   // A request the watch cancelled ends the run as its reason says, whatever step it was in.
-  const auto cancelled = [this](const std::string& details) {
+  const auto cancelled = [&](std::string failure, std::string shown, const char* cause) {
     switch (m_->IB_Valdrim.Cancelled()) {
       case TIB_Cancel::Stopped:
-        Interrupt();
-        return true;
+        return End(RunOutcome::Interrupted);
       case TIB_Cancel::NoAnswer:
-        FailUnchanged(NoAnswerText(), details);
-        return true;
+        return unchanged(NoAnswerText(), cause);
       case TIB_Cancel::None:
         break;
     }
-    return false;
+    return unchanged(std::move(failure), std::move(shown));
   };
   try {
     Run();
+    return End(RunOutcome::Succeeded, SuccessText(m_->summary), SummaryDetails(m_->summary), true);
   } catch (const StopRequest&) {
-    Interrupt();
+    return End(RunOutcome::Interrupted);
+  } catch (const PasswordNotGiven&) {
+    return End(RunOutcome::Cancelled);
+  } catch (const ConnectionFailure& f) {
+    return End(RunOutcome::FailedUnchanged, f.text, f.details, true);
+  } catch (const CommitInDoubtError& e) {
+    return End(RunOutcome::InDoubt, {}, e.what());
   } catch (const UnchangedFailure& f) {
-    if (!cancelled(f.details)) FailUnchanged(f.text, f.details);
-  } catch (const InDoubtCommit& d) {
-    InDoubt(d.details);
+    return cancelled(f.text, f.details, f.details.c_str());
   } catch (const std::exception& e) {
-    if (!cancelled(e.what())) FailUnchanged(ErrorReportText(e.what()) + "\n" + kNadaAlterado, {});
+    return cancelled(ErrorReportText(e.what()) + "\n" + kNadaAlterado, {}, e.what());
   } catch (...) {
-    FailUnchanged(std::string("Erro desconhecido.\n") + kNadaAlterado, {});
+    return unchanged(std::string("Erro desconhecido.\n") + kNadaAlterado, {});
   }
+}
+
+// The one place where a run ends: the summary takes the outcome, the view hears of it (and
+// answers with the line that ends the box's details: the window's report), then the box tells
+// the operator. The run's transaction has ended already (see Run).
+void ImportRun::Close(const End& end) {
+  RunSummary& summary = m_->summary;
+  summary.outcome = end.outcome;
+  std::string text = end.text, details = end.details;
+  switch (end.outcome) {
+    case RunOutcome::Succeeded:
+    case RunOutcome::Cancelled:
+      break;
+    case RunOutcome::Interrupted:
+      text = InterruptedText(summary);
+      details = SummaryDetails(summary);
+      break;
+    case RunOutcome::InDoubt:
+      text = InDoubtText(summary);
+      details = end.details + "\n" + SummaryDetails(summary);
+      break;
+    case RunOutcome::FailedUnchanged:
+    case RunOutcome::NotRun:
+      break;
+  }
+  if (end.outcome != RunOutcome::Succeeded) summary.error = text;
+  // After a doubt the import must not be run again before someone looked; after a success the
+  // window closes.
+  if (end.outcome != RunOutcome::Succeeded && end.outcome != RunOutcome::InDoubt) view_.SetButtonEnabled(true);
+  details = WithLastLine(details, view_.RunEnded(summary));
+  if (end.outcome == RunOutcome::Cancelled) return;
+  if (end.plainBox) view_.ShowMessage(text, details);
+  else view_.ShowError(text, details);
+  if (end.outcome == RunOutcome::Succeeded) view_.CloseWindow();
 }
 
 std::string ImportRun::NoAnswerText() const {
   return "O servidor do banco de dados não respondeu em " + std::to_string(settings_.noAnswer.count()) +
          " s: a importação foi cancelada!!!\nVerifique a rede e o servidor e execute a importação de novo. " +
          kNadaAlterado;
-}
-
-void ImportRun::EndTransaction() noexcept {
-  // Nothing of the run was committed: all of it is undone. When the connection is gone, the
-  // server undoes it on its own, as it does for every transaction that never committed.
-  try {
-    m_->IBTValdrim.Rollback();
-  } catch (...) {
-  }
-}
-
-void ImportRun::FailUnchanged(const std::string& text, const std::string& details) {
-  RunSummary& summary = m_->summary;
-  EndTransaction();
-  summary.error = text;
-  summary.outcome = RunOutcome::FailedUnchanged;
-  view_.SetButtonEnabled(true);
-  view_.ShowError(text, details);
-}
-
-void ImportRun::Interrupt() {
-  RunSummary& summary = m_->summary;
-  EndTransaction();
-  summary.outcome = RunOutcome::Interrupted;
-  summary.error = InterruptedText(summary);
-  view_.SetButtonEnabled(true);
-  view_.ShowError(summary.error, SummaryDetails(summary));
-}
-
-void ImportRun::InDoubt(const std::string& details) {
-  RunSummary& summary = m_->summary;
-  EndTransaction();
-  summary.outcome = RunOutcome::InDoubt;
-  summary.error = InDoubtText(summary);
-  view_.ShowError(summary.error, details + "\n" + SummaryDetails(summary));
 }
 
 void ImportRun::StopWhenAsked() {
@@ -289,9 +357,11 @@ void ImportRun::Run() {
   Members& m = *m_;
   m.summary = RunSummary{};
   m.summary.dryRun = settings_.dryRun;
+  StopWhenAsked();  // an interrupt before the run began: it does not begin
 
   view_.SetButtonEnabled(false);
-  if (!Connect()) return;
+  Connect();
+  const RollbackUnlessCommitted transaction(m.IBTValdrim);
   OpenSources();
   ReserveTarget();
   CheckTarget();
@@ -303,10 +373,6 @@ void ImportRun::Run() {
   StopWhenAsked();
   ResetGenerators();
   Finish();
-
-  m.summary.outcome = RunOutcome::Succeeded;
-  view_.ShowMessage(SuccessText(m.summary), SummaryDetails(m.summary));
-  view_.CloseWindow();
 }
 
 // The whole import is one transaction: it is committed here, once, or, for a dry run, rolled
@@ -317,30 +383,19 @@ void ImportRun::Finish() {
     m.IBTValdrim.Rollback();
     return;
   }
-  // The commit is let finish even when the operator asks to stop now: its outcome must be known.
-  m.IB_Valdrim.SetStoppable(false);
-  try {
-    m.IBTValdrim.Commit();
-  } catch (const DatabaseError& e) {
-    // The request may have reached the server and been carried out; only its answer was lost.
-    if (e.ConnectionLost()) throw InDoubtCommit{e.what()};
-    throw;
-  }
+  const Unstoppable commit(m.IB_Valdrim);
+  m.IBTValdrim.Commit();
   m.summary.changed = true;
 }
 
-bool ImportRun::Connect() {
+void ImportRun::Connect() {
   Members& m = *m_;
   const std::string databasePath = settings_.DatabaseFile();
 
   std::optional<std::string> password = settings_.password;
   if (!password) {
     password = view_.AskPassword();
-    if (!password) {  // the operator gave up: back to idle, as after a failed connection
-      m.summary.outcome = RunOutcome::Cancelled;
-      view_.SetButtonEnabled(true);
-      return false;
-    }
+    if (!password) throw PasswordNotGiven{};
   }
 
   try {
@@ -361,16 +416,14 @@ bool ImportRun::Connect() {
   m.IB_Valdrim.SetDatabaseName(databasePath);
   try {
     m.IB_Valdrim.Connect();
-  } catch (const std::exception& e) {
-    m.summary.outcome = RunOutcome::FailedUnchanged;
-    m.summary.error = std::string(kFalhaConexao) + "\r\n" + e.what();
-    view_.SetButtonEnabled(true);
+  } catch (const ClientLibraryMissing& e) {
     // A missing client library tells in the details where it was looked for.
-    const auto* missing = dynamic_cast<const ClientLibraryMissing*>(&e);
-    view_.ShowMessage(m.summary.error, missing ? missing->Details() : std::string());
-    return false;
+    throw ConnectionFailure{std::string(kFalhaConexao) + "\r\n" + e.what(), e.Details()};
+  } catch (const std::exception& e) {
+    throw ConnectionFailure{std::string(kFalhaConexao) + "\r\n" + e.what(), {}};
   }
-  return true;
+  // The client library takes the interrupts at its first attach.
+  view_.ReclaimInterrupts();
 }
 
 // Every source table must open in the folder before anything in the target is emptied: a
@@ -410,23 +463,25 @@ void ImportRun::ReserveTarget() {
   };
   try {
     m.IBTValdrim.StartTransaction();
-  } catch (const DatabaseError& e) {
-    if (e.ConnectionLost()) throw;
-    // Who holds the tables, or which of them the database lacks, read in a transaction of its own.
+  } catch (const ConnectionLostError&) {
+    throw;
+  } catch (const LockConflictError& e) {
+    // Who holds the tables, read in a transaction of its own.
     TIB_Transaction look(m.IB_Valdrim);
-    if (e.LockConflict()) {
-      std::string who;
-      try {
-        who = AttachmentList(OtherAttachments(m.IB_Valdrim, look));
-      } catch (const std::exception&) {
-      }
-      if (!who.empty()) throw UnchangedFailure{inUse(who), e.what()};
-      throw UnchangedFailure{
-          "As tabelas da importação estão reservadas por outra conexão!!!\n"
-          "Pode ser outra importação em andamento: espere que ela termine. " +
-              std::string(kNadaAlterado),
-          e.what()};
+    std::string who;
+    try {
+      who = AttachmentList(OtherAttachments(m.IB_Valdrim, look));
+    } catch (const std::exception&) {
     }
+    if (!who.empty()) throw UnchangedFailure{inUse(who), e.what()};
+    throw UnchangedFailure{
+        "As tabelas da importação estão reservadas por outra conexão!!!\n"
+        "Pode ser outra importação em andamento: espere que ela termine. " +
+            std::string(kNadaAlterado),
+        e.what()};
+  } catch (const DatabaseError& e) {
+    // Which of the tables the database lacks, read in a transaction of its own.
+    TIB_Transaction look(m.IB_Valdrim);
     for (const std::string& tabela : kTabelasReservadas) {
       bool exists = true;
       try {
@@ -448,19 +503,20 @@ void ImportRun::ReserveTarget() {
 // column or generator the target lacks ends the run with the database as it was.
 void ImportRun::CheckTarget() {
   Members& m = *m_;
-  for (TIB_RowWriter* dest : m.Writers()) {
+  for (const Members::StageTarget& target : m.Targets()) {
     try {
-      dest->Prepare();
+      target.writer->Prepare();
     } catch (const std::exception& e) {
-      throw TargetNotReady(WhatIsMissing(e, dest->Table()), e);
+      throw TargetNotReady(WhatIsMissing(e, target.writer->Table()), e);
     }
   }
-  for (TIB_BlockWriter* block : m.Blocks()) {
-    if (!block) continue;
+  // The blocks too, when the stages write in blocks.
+  for (const Members::StageTarget& target : m.Targets()) {
+    if (!target.sink) continue;
     try {
-      block->Prepare();
+      target.sink->Prepare();
     } catch (const std::exception& e) {
-      throw TargetNotReady(WhatIsMissing(e, block->Table()), e);
+      throw TargetNotReady(WhatIsMissing(e, target.writer->Table()), e);
     }
   }
   try {
@@ -496,6 +552,7 @@ void ImportRun::BackUp() {
   view_.ProcessMessages();
   try {
     DatabaseBackup(m_->IB_Valdrim).Run(settings_.backupFile, [&](const std::string&) { view_.ProcessMessages(); });
+    view_.ReclaimInterrupts();  // the service attach takes them too
   } catch (const std::exception& e) {
     throw UnchangedFailure{"Não foi possível fazer a cópia de segurança do banco de dados em " + settings_.backupFile +
                                "!!!\n" + kNadaAlterado,
@@ -516,14 +573,15 @@ void ImportRun::EmptyTarget() {
       m.QExec.SQLAdd(std::string("DELETE FROM ") + t);
       m.QExec.ExecSQL();
     }
+  } catch (const ConnectionLostError&) {
+    throw;
+  } catch (const LockConflictError& e) {
+    throw UnchangedFailure{std::string("A tabela ") + tabela +
+                               " está sendo usada por outra conexão!!!\n"
+                               "Feche o sistema da loja em todas as máquinas e execute a importação de novo. " +
+                               kNadaAlterado,
+                           e.what()};
   } catch (const DatabaseError& e) {
-    if (e.ConnectionLost()) throw;
-    if (e.LockConflict())
-      throw UnchangedFailure{std::string("A tabela ") + tabela +
-                                 " está sendo usada por outra conexão!!!\n"
-                                 "Feche o sistema da loja em todas as máquinas e execute a importação de novo. " +
-                                 kNadaAlterado,
-                             e.what()};
     throw UnchangedFailure{
         std::string("O banco de dados recusou esvaziar a tabela ") + tabela + "!!!\n" + kNadaAlterado, e.what()};
   }
@@ -537,8 +595,8 @@ void ImportRun::PointSources() {
 }
 
 template <typename Rule>
-void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, Rule rule,
-                      TIB_BlockWriter* block, const TField* sourceKey) {
+void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, TIB_RowSink& sink,
+                      Rule rule, const TField* label) {
   StopWhenAsked();
   StepSummary& step = m_->summary.steps.emplace_back();
   step.name = nome;
@@ -549,152 +607,75 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
   view_.GaugeSetProgress(0);
   view_.GaugeSetMaxValue(source.RecordCount());
   view_.ProcessMessages();
+  const SinkOfStage rowsGo(dest, sink);
+  std::int64_t accounted = 0;  // records whose outcome the stage has taken back
+  const auto account = [&] {
+    std::vector<TIB_RowOutcome> outcomes = sink.TakeOutcomes();
+    accounted += static_cast<std::int64_t>(outcomes.size());
+    Account(step, dest.Table(), std::move(outcomes));
+  };
+  // Something ends the run: the rows the sink holds are written first, as a run that writes
+  // each row alone had written them before the record that failed (a refusal among them ends
+  // the run there instead), and the records read are those before the one that ended it.
+  const auto fail = [&](std::exception_ptr failure) {
+    try {
+      sink.Flush();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    account();
+    step.read = accounted;
+    std::rethrow_exception(failure);
+  };
   source.First();
-  if (!block) {
-    while (!source.Eof()) {
-      NoteOddTexts(step, source);
-      if (rule(step)) NotePosted(step, dest);
-      ++step.read;
-      source.Next();
-      view_.GaugeAddProgress(1);
-      view_.ProcessMessages();
-      StopWhenAsked();
-    }
-    return;
-  }
-
-  // In blocks: the rule's Post checks each row and keeps it in the block; a full block is sent
-  // to the server.
-  Members& m = *m_;
-  struct Batching {
-    Members& m;
-    TIB_BlockWriter& block;
-    ~Batching() {
-      block.Detach();
-      block.Clear();
-      m.pending.clear();
-      m.batching = false;
-    }
-  } batching{m, *block};
-  block->Clear();
-  m.pending.clear();
-  block->Attach();
-  m.batching = true;
   while (!source.Eof()) {
     NoteOddTexts(step, source);
-    bool posted = false;
-    try {
-      posted = rule(step);
-    } catch (...) {
-      // A record that ends the run: the rows before it are written first, as the row-by-row
-      // import had written them (a refusal among them ends the run there instead).
-      FlushBlock(step, dest, *block, sourceKey != nullptr);
-      throw;
-    }
-    if (posted) {
-      Members::PendingRow& row = m.pending.emplace_back();
-      row.inBlock = true;
-      row.key = dest.PostedKey();
-      row.cuts = dest.PostedCuts();
-      if (sourceKey) {
-        try {
-          row.codigo = sourceKey->AsString();
-        } catch (const std::exception&) {
-        }
+    std::string name;
+    if (label) {
+      try {
+        name = label->AsString();
+      } catch (const std::exception&) {
       }
     }
+    try {
+      sink.BeginRecord(std::move(name));
+      rule(sink);
+      sink.EndRecord();
+    } catch (...) {
+      fail(std::current_exception());
+    }
+    account();
     ++step.read;
     source.Next();
     view_.GaugeAddProgress(1);
     view_.ProcessMessages();
-    if (block->Full()) FlushBlock(step, dest, *block, sourceKey != nullptr);
     StopWhenAsked();
   }
-  FlushBlock(step, dest, *block, sourceKey != nullptr);
+  try {
+    sink.Flush();
+  } catch (...) {
+    fail(std::current_exception());
+  }
+  account();
 }
 
-// Sends the block, then accounts for each of its records in the order of the source. A row the
-// block could not write (refused inside it, or the whole block failed) is written again alone
-// through the row writer, as the row-by-row import writes every row: a refused product is left
-// out with that import's own message, and in the other stages the first refused row ends the run
-// (the rows before it written, and taken back with the rest, as row by row).
-void ImportRun::FlushBlock(StepSummary& step, TIB_RowWriter& dest, TIB_BlockWriter& block, bool dropRefused) {
-  Members& m = *m_;
-  const std::vector<char>* refused = nullptr;
-  if (block.Pending() > 0) {
-    try {
-      refused = &block.Flush();
-    } catch (const TransactionError&) {
-      throw;
-    } catch (const DatabaseError& e) {
-      if (e.ConnectionLost()) throw;
-      // Nothing of the block stays: its rows are written one at a time.
+// What became of each record, in the order of the source: written (its cut texts listed), left
+// out (listed with why), or skipped.
+void ImportRun::Account(StepSummary& step, const std::string& table, std::vector<TIB_RowOutcome> outcomes) {
+  for (TIB_RowOutcome& outcome : outcomes) {
+    switch (outcome.kind) {
+      case TIB_RowOutcome::Kind::Written:
+        NoteWritten(step, table, outcome.key, outcome.cuts);
+        break;
+      case TIB_RowOutcome::Kind::LeftOut:
+        m_->summary.droppedProducts.push_back({std::move(outcome.label), std::move(outcome.error)});
+        ++step.dropped;
+        break;
+      case TIB_RowOutcome::Kind::NoRow:
+        ++step.skipped;
+        break;
     }
   }
-  std::vector<Members::PendingRow> rows;
-  rows.swap(m.pending);
-  m.batching = false;  // products left out from here on are listed at once
-  // Each record of the block was counted as read when the stage kept it; a row that ends the
-  // run leaves the count where the row-by-row import leaves it: the records before it.
-  const std::int64_t readBefore = step.read - static_cast<std::int64_t>(rows.size());
-  std::size_t entry = 0;
-  struct ReadCount {
-    StepSummary& step;
-    const std::int64_t& readBefore;
-    const std::size_t& entry;
-    const std::size_t total;
-    ~ReadCount() {
-      if (entry < total) step.read = readBefore + static_cast<std::int64_t>(entry);
-    }
-  } readCount{step, readBefore, entry, rows.size()};
-  int at = 0;
-  for (; entry < rows.size(); ++entry) {
-    Members::PendingRow& row = rows[entry];
-    if (!row.inBlock) {
-      DropProduct(step, std::move(row.codigo), std::move(row.error));
-      continue;
-    }
-    const int r = at++;
-    if (refused && !(*refused)[static_cast<std::size_t>(r)]) {
-      NoteWritten(step, dest.Table(), row.key, row.cuts);
-      continue;
-    }
-    if (!dropRefused) {
-      block.PostAlone(r);
-      NotePosted(step, dest);
-      continue;
-    }
-    try {
-      block.PostAlone(r);
-      NotePosted(step, dest);
-    } catch (const TransactionError&) {
-      throw;
-    } catch (const DatabaseError& e) {
-      if (!e.RowRefused()) throw;
-      DropProduct(step, std::move(row.codigo), e.what());
-    } catch (const std::exception& e) {
-      DropProduct(step, std::move(row.codigo), e.what());
-    }
-  }
-  block.Clear();
-  m.batching = true;
-}
-
-void ImportRun::DropProduct(StepSummary& step, std::string codigo, std::string error) {
-  Members& m = *m_;
-  if (m.batching) {
-    Members::PendingRow& row = m.pending.emplace_back();
-    row.codigo = std::move(codigo);
-    row.error = std::move(error);
-    return;
-  }
-  m.summary.droppedProducts.push_back({std::move(codigo), std::move(error)});
-  ++step.dropped;
-}
-
-// Counts a posted row's cut texts, and lists the first ones.
-void ImportRun::NotePosted(StepSummary& step, const TIB_RowWriter& dest) {
-  NoteWritten(step, dest.Table(), dest.PostedKey(), dest.PostedCuts());
 }
 
 void ImportRun::NoteWritten(StepSummary& step, const std::string& table, const std::string& key,
@@ -737,48 +718,32 @@ void ImportRun::CopyStages() {
   OrigTabelas& o = m.orig;
 
   std::int32_t contadorClientes = 1;
-  Stage(
-      "Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes,
-      [&](StepSummary&) {
-        RegraCliente(o, m.DestClientes, contadorClientes);
-        ++contadorClientes;  // a failed client ends the run: the counter counts the records read
-        return true;
-      },
-      m.BlocoClientes.get());
+  Stage("Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes, *m.SinkClientes, [&](TIB_RowSink&) {
+    RegraCliente(o, m.DestClientes, contadorClientes);
+    ++contadorClientes;  // a failed client ends the run: the counter counts the records read
+  });
 
   Stage(
-      "Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos,
-      [&](StepSummary& step) {
-        // A product that the rules or the database refuse is left out and the stage goes on; the
-        // operator learns of it in the success box. A fault of the database or the connection is
-        // no fault of the product: every later one would meet it too, so the run ends there.
-        auto drop = [&](const std::string& error) {
+      "Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos, *m.SinkProdutos,
+      [&](TIB_RowSink& sink) {
+        // A product that the rules or the database refuse is left out and the stage goes on (its
+        // sink leaves out the rows the database refuses); the operator learns of it in the
+        // success box. A fault of the database or the connection is no fault of the product:
+        // every later one would meet it too, so the run ends there.
+        try {
+          RegraProduto(o, m.DestProdutos);
+        } catch (const std::exception& e) {
+          if (!IsRowFault(e)) throw;
           if (m.DestProdutos.State() == TIB_DatasetState::dssEdit ||
               m.DestProdutos.State() == TIB_DatasetState::dssInsert)
             m.DestProdutos.Cancel();
-          std::string codigo;
-          try {
-            codigo = o.OrigProdutosCODMAT03.AsString();
-          } catch (const std::exception&) {
-          }
-          DropProduct(step, std::move(codigo), error);
-          return false;
-        };
-        try {
-          RegraProduto(o, m.DestProdutos);
-          return true;
-        } catch (const TransactionError&) {
-          throw;
-        } catch (const DatabaseError& e) {
-          if (!e.RowRefused()) throw;
-          return drop(e.what());
-        } catch (const std::exception& e) {
-          return drop(e.what());
+          sink.LeaveOut(e.what());
         } catch (...) {
-          return drop("Erro desconhecido");
+          m.DestProdutos.Cancel();
+          sink.LeaveOut("Erro desconhecido");
         }
       },
-      m.BlocoProdutos.get(), &o.OrigProdutosCODMAT03);
+      &o.OrigProdutosCODMAT03);
 
   {
     StopWhenAsked();
@@ -788,32 +753,19 @@ void ImportRun::CopyStages() {
     view_.SetStatus("Importando Classes...");
     m.DestSecao.Open();
     RegraSecaoGlobal(m.DestSecao);
-    NotePosted(step, m.DestSecao);
+    NoteWritten(step, m.DestSecao.Table(), m.DestSecao.PostedKey(), m.DestSecao.PostedCuts());
   }
 
-  Stage(
-      "Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao,
-      [&](StepSummary&) {
-        RegraSubSecao(o, m.DestSubSecao);
-        return true;
-      },
-      m.BlocoSubSecao.get());
+  Stage("Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao, *m.SinkSubSecao,
+        [&](TIB_RowSink&) { RegraSubSecao(o, m.DestSubSecao); });
 
-  Stage(
-      "Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores,
-      [&](StepSummary&) {
-        RegraFornecedor(o, m.DestFornecedores);
-        return true;
-      },
-      m.BlocoFornecedores.get());
+  Stage("Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores, *m.SinkFornecedores,
+        [&](TIB_RowSink&) { RegraFornecedor(o, m.DestFornecedores); });
 
-  Stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, [&](StepSummary& step) {
-    if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) {
-      ++step.skipped;
-      return false;
-    }
+  // Agreement 14 is never imported: its record posts no row.
+  Stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, m.SinkConvenios, [&](TIB_RowSink&) {
+    if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) return;
     RegraConvenio(o, m.DestConvenios, m.QCadDesconto);
-    return true;
   });
 }
 

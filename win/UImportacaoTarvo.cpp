@@ -239,12 +239,11 @@ void TFrmImportacaoTarvo::CentreOnScreen() {
 
 void TFrmImportacaoTarvo::Button1Click() {
   runFolder_ = FolderText();
-  reportDue_ = true;
   RunDeferringClose([this] { run_->Button1Click(); });
-  reportDue_ = false;  // a run that showed no box (the password was not given) leaves none
 }
 
-std::string TFrmImportacaoTarvo::WriteRunReport() {
+std::string TFrmImportacaoTarvo::RunEnded(const RunSummary& summary) {
+  if (summary.outcome == RunOutcome::Cancelled) return {};
   const std::wstring folder = reportFolder_.empty() ? DefaultReportFolder() : WideOf(reportFolder_);
   const std::wstring stem = WideOf(WindowReportStem(std::time(nullptr)));
   std::wstring path;
@@ -253,13 +252,8 @@ std::string TFrmImportacaoTarvo::WriteRunReport() {
   const std::string shown = Utf8Of(path);
 
   SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);  // a folder that cannot be made fails the write
-  const std::optional<std::string> problem = WriteWhole(path, WindowReportText(run_->Summary(), runFolder_, database_));
+  const std::optional<std::string> problem = WriteWhole(path, WindowReportText(summary, runFolder_, database_));
   return problem ? WindowReportFailedLine(shown, *problem) : WindowReportWrittenLine(shown);
-}
-
-std::string TFrmImportacaoTarvo::WithReportLine(const std::string& details) {
-  if (!std::exchange(reportDue_, false)) return details;
-  return WithLastLine(details, WriteRunReport());
 }
 
 void TFrmImportacaoTarvo::RunDeferringClose(const std::function<void()>& handler) {
@@ -410,12 +404,12 @@ void TFrmImportacaoTarvo::ProcessMessages() {
 
 HWND TFrmImportacaoTarvo::BoxOwner() const { return handle_; }
 
-void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string& shownDetails) {
-  ShowBox(BoxOwner(), applicationTitle_, text, WithReportLine(shownDetails), false);
+void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string& details) {
+  ShowBox(BoxOwner(), applicationTitle_, text, details, false);
 }
 
-void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& shownDetails) {
-  ShowBox(BoxOwner(), applicationTitle_, text, WithReportLine(shownDetails), true);
+void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& details) {
+  ShowBox(BoxOwner(), applicationTitle_, text, details, true);
 }
 
 std::optional<std::string> TFrmImportacaoTarvo::AskPassword() { return AskPasswordBox(BoxOwner(), applicationTitle_); }

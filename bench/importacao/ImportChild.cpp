@@ -213,7 +213,7 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
   if (window) window->Button1Click();
   else consoleRun->Button1Click();
   const auto t1 = Clock::now();
-  if (console) console->Finish(consoleRun->Summary().outcome == RunOutcome::Succeeded);
+  if (console) console->Finish();
   const StageBook& book = window ? window->book : console->book;
   const RunSummary& summary = window ? window->Run().Summary() : consoleRun->Summary();
   for (const StepSummary& s : summary.steps) {

@@ -130,18 +130,23 @@ TEST_F(TransactionGuardsTest, ABlockLongerThanSixtyFourKilobytesWritesEveryRow) 
   TIB_BlockWriter block(produtos, 300, true);
   block.Prepare();
   ASSERT_EQ(block.RowsPerBlock(), 300);
-  block.Attach();
+  produtos.SetSink(&block);
   produtos.Open();
   for (int i = 0; i < 300; ++i) {
+    block.BeginRecord(std::to_string(i));
     produtos.Append();
     produtos.FieldByName("CODIGO").AsString(std::to_string(1000 + i));
     produtos.FieldByName("PRODUTO").AsString("Produto " + std::to_string(i));
     produtos.Post();
+    block.EndRecord();
   }
-  EXPECT_TRUE(block.Full());
-  const std::vector<char>& refused = block.Flush();
-  EXPECT_EQ(std::count(refused.begin(), refused.end(), 1), 0);
-  block.Detach();
+  EXPECT_EQ(block.Pending(), 0) << "the full block was sent";
+  const std::vector<TIB_RowOutcome> outcomes = block.TakeOutcomes();
+  ASSERT_EQ(outcomes.size(), 300u);
+  EXPECT_EQ(std::count_if(outcomes.begin(), outcomes.end(),
+                          [](const TIB_RowOutcome& o) { return o.kind != TIB_RowOutcome::Kind::Written; }),
+            0);
+  produtos.SetSink(nullptr);
   EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM PRODUTOS"), "300");
   EXPECT_EQ(Value(db_, "SELECT PRODUTO FROM PRODUTOS WHERE CODIGO = '1299'"), "Produto 299");
 }

@@ -64,6 +64,10 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   void ShowError(const std::string& text, const std::string& details = {}) override;
   std::optional<std::string> AskPassword() override;
   void CloseWindow() override;
+  // Writes the report of the run that has just ended (the console's JSON report) to the user's
+  // application data folder, and returns the line that ends the box's details: where the report
+  // went, or why it could not be written. A run that got no password leaves no report.
+  std::string RunEnded(const RunSummary& summary) override;
   // True once the system asked the program to end (SystemEnd): the run stops at its next row
   // boundary, as an interrupt stops the console's, and the window closes after it. Safe from
   // any thread (the run's watch over a request asks it from its own).
@@ -86,11 +90,6 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   // no more are shown), a run stops at its next row boundary, and the window closes.
   void EndAsTheSystemAsks();
   bool EndIsAsked() const;
-  // Writes the report of the run that has just ended (the console's JSON report) to the
-  // user's application data folder, and returns the line that ends the box's details: where
-  // the report went, or why it could not be written.
-  std::string WriteRunReport();
-  std::string WithReportLine(const std::string& details);
   std::string WithDatabaseHint(const std::string& text) const;
 
   QString applicationTitle_;
@@ -101,8 +100,6 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   // By the system (SystemEnd). Atomic: the run's watch over a request that waits on the server
   // asks StopRequested from its own thread.
   std::atomic<bool> endRequested_{false};
-  // The run's last box is due to say where its report went (one box ends every run).
-  bool reportDue_ = false;
   std::string runFolder_;               // the source folder of the run, as the box held it
   std::string database_;                // the database the runs import into
   bool databaseOnThisMachine_ = false;  // its server is this machine's (or direct local access)

@@ -1,10 +1,11 @@
 #pragma once
-#include <stdexcept>
 #include <string>
+
+#include "convert/Error.h"
 
 // A value that cannot be converted: a text that is no integer, a number out of range,
 // an invalid floating-point operation. The message is the one the operator reads.
-class ConvertError : public std::runtime_error {
+class ConvertError : public tarvo::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using tarvo::Error::Error;
 };

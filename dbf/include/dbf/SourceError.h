@@ -1,10 +1,11 @@
 #pragma once
-#include <stdexcept>
 #include <string>
+
+#include "convert/Error.h"
 
 // A source table that cannot be opened or read: a missing folder or file, a damaged .DBF,
 // a declared field that is missing or of another type, a field whose content is unreadable.
-class SourceError : public std::runtime_error {
+class SourceError : public tarvo::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using tarvo::Error::Error;
 };

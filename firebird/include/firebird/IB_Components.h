@@ -19,6 +19,7 @@ class TIB_Transaction;
 class TIB_Statement;
 class TIB_Query;
 class TIB_RowWriter;
+class TIB_RowSink;
 
 namespace tarvo::firebird {
 struct ConnectionState;
@@ -87,6 +88,8 @@ class TIB_Transaction {
   void StartTransaction();  // write, read_committed, rec_version, nowait; nothing when started
   bool Started() const;
   void CommitRetaining();
+  // A commit whose answer is lost throws CommitInDoubtError: whether it was carried out cannot be
+  // known here.
   void Commit();
 
   // A rollback-only transaction commits nothing: CommitRetaining and Commit leave every change
@@ -232,12 +235,14 @@ class TIB_RowWriter {
   TIB_DatasetState State() const;
   void Append();
   TIB_Column& FieldByName(std::string_view name);  // "FieldName: %s not found"
-  // Inserts the row and commits it (auto-commit). When the insert ran but the row could not be
-  // checked or committed, its change is taken back before the error goes on, so that no later
-  // commit writes it. While a block writer is attached (TIB_BlockWriter), the checked row is
-  // kept as the block's next row instead.
+  // Checks the row (its required fields) and hands it to the writer's sink: by default one that
+  // inserts it at once and commits it (auto-commit), and throws whatever fails, the row's change
+  // taken back first so that no later commit writes it.
   void Post();
   void Cancel();
+  // Where Post sends the rows from now on (a block writer of this writer, a sink that leaves
+  // refused rows out...); nullptr: the writer's own. The sink must outlive its use here.
+  void SetSink(TIB_RowSink* sink);
 
   // With auto-commit off, a row whose insert ran but that Post still refuses (its count, its
   // check) is taken back by a rollback to a savepoint set before its insert, so that it leaves
@@ -251,6 +256,6 @@ class TIB_RowWriter {
   const std::string& PostedKey() const;
 
  private:
-  friend class TIB_BlockWriter;  // sends the rows this writer checked, as blocks
+  friend class TIB_BlockWriter;  // reads the rows this writer checked, for its blocks
   std::unique_ptr<tarvo::firebird::RowWriterState> state_;
 };

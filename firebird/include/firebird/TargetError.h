@@ -1,14 +1,16 @@
 #pragma once
 #include <algorithm>
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "convert/Error.h"
+
 // A failure of the target layer: its own refusals ("Cannot change while connected",
 // "FieldName: X not found", "X is a required field", "Record was not inserted", ...).
-class TargetError : public std::runtime_error {
+class TargetError : public tarvo::Error {
  public:
-  using std::runtime_error::runtime_error;
+  using tarvo::Error::Error;
 };
 
 // No client library could be loaded. The message is the system's own text ("Firebird/Interbase
@@ -31,9 +33,31 @@ class TransactionError : public TargetError {
   using TargetError::TargetError;
 };
 
+// What a failure the database reports is, decided once from its status vector
+// (DatabaseError::KindOf).
+enum class DatabaseErrorKind {
+  Other,
+  // The connection to the server is gone (network failure, server shut down or killed):
+  // nothing more can be written through it.
+  ConnectionLost,
+  // The connection went while a commit waited for its answer: the commit may have been carried
+  // out or not, and nothing here can tell (CommitInDoubt).
+  CommitInDoubt,
+  // The database refused the row itself: a key, foreign key or check constraint, a value its
+  // column or a trigger refuses, a required field.
+  RowRefused,
+  // Another connection holds a change to the rows or a reservation of the table.
+  LockConflict,
+  // The server could not read or write the database's files (a full disk, a file it may not
+  // write).
+  Io,
+};
+
 // A failure that the database reports. The message is
 //   "ISC ERROR CODE:<n>\n\nISC ERROR MESSAGE:\n<line>\n<line>..."
-// with a line equal to the one before it left out.
+// with a line equal to the one before it left out. Each kind is a type of its own
+// (ConnectionLostError, RowRefusedError, ...): the layer throws the one its status vector says,
+// so that a caller catches the kinds it handles by their types.
 class DatabaseError : public TargetError {
  public:
   // `codes`: every error code of the status vector, the main one first.
@@ -46,64 +70,54 @@ class DatabaseError : public TargetError {
   const std::vector<long>& Codes() const { return codes_; }
   bool Has(long code) const { return std::find(codes_.begin(), codes_.end(), code) != codes_.end(); }
 
-  // The connection to the server is gone (network failure, server shut down or killed):
-  // nothing more can be written through it.
+  virtual DatabaseErrorKind Kind() const { return DatabaseErrorKind::Other; }
   bool ConnectionLost() const {
-    switch (iscCode_) {
-      case 335544648L:  // isc_conn_lost
-      case 335544721L:  // isc_network_error
-      case 335544726L:  // isc_net_read_err
-      case 335544727L:  // isc_net_write_err
-      case 335544741L:  // isc_lost_db_connection
-      case 335544528L:  // isc_shutdown
-      case 335544856L:  // isc_att_shutdown
-        return true;
-      default:
-        return false;
-    }
+    return Kind() == DatabaseErrorKind::ConnectionLost || Kind() == DatabaseErrorKind::CommitInDoubt;
   }
+  bool RowRefused() const { return Kind() == DatabaseErrorKind::RowRefused; }
+  bool LockConflict() const { return Kind() == DatabaseErrorKind::LockConflict; }
 
-  // The database refused the row itself: a key, foreign key or check constraint, a value its
-  // column or a trigger refuses, a required field. Any other failure (an I/O error such as a
-  // full disk, a lost or shut-down connection, memory, a lock held by another connection) is
-  // a fault of the database or the connection, which no later row escapes either.
-  bool RowRefused() const {
-    switch (iscCode_) {
-      case 335544665L:  // isc_unique_key_violation
-      case 335544349L:  // isc_no_dup
-      case 335544466L:  // isc_foreign_key
-      case 335544558L:  // isc_check_constraint
-      case 335544347L:  // isc_not_valid (NOT NULL and domain checks)
-      case 335544879L:  // isc_not_valid_for_var
-      case 335544321L:  // isc_arith_except (overflow, string truncation)
-      case 335544334L:  // isc_convert_error
-      case 335544914L:  // isc_string_truncation
-      case 335544916L:  // isc_numeric_out_of_range
-      case 335544779L:  // isc_exception_integer_overflow
-      case 335544775L:  // isc_exception_float_overflow
-      case 335544849L:  // isc_malformed_string
-      case 335544565L:  // isc_transliteration_failed
-      case 335544517L:  // isc_except (an exception raised by a trigger)
-      case 335544848L:  // isc_except2
-      case 335544342L:  // isc_integ_fail (a trigger cancelled the row)
-      case 335544359L:  // isc_read_only_field
-        return true;
-      default:
-        return false;
-    }
-  }
+  // The kind of a status vector's error codes (the main one first): the main code decides a
+  // lost connection, a refused row and an I/O failure; a lock conflict may come under a general
+  // code ("update conflicts with concurrent update"), so any of the codes decides it.
+  static DatabaseErrorKind KindOf(const std::vector<long>& codes);
+  // The names, as the client's error list and procedural SQL's GDSCODE spell them, of the
+  // refusals that make a row's failure a RowRefused one, in the order of their codes' list.
+  static const std::vector<const char*>& RowRefusalNames();
 
-  // Another connection holds a change to the rows (an uncommitted update or delete, a lock).
-  bool LockConflict() const {
-    for (long code :
-         {335544336L /* isc_deadlock */, 335544345L /* isc_lock_conflict */, 335544451L /* isc_update_conflict */,
-          335544878L /* isc_concurrent_transaction */, 335544510L /* isc_lock_timeout */})
-      if (Has(code)) return true;
-    return false;
-  }
+  // Throws the error of the kind its codes say.
+  [[noreturn]] static void Throw(const std::string& message, long sqlCode, std::vector<long> codes);
 
  private:
   long iscCode_;
   long sqlCode_;
   std::vector<long> codes_;
 };
+
+template <DatabaseErrorKind K>
+class DatabaseErrorOf : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+  DatabaseErrorKind Kind() const override { return K; }
+};
+
+class ConnectionLostError : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+  DatabaseErrorKind Kind() const override { return DatabaseErrorKind::ConnectionLost; }
+};
+// A commit whose answer was lost: thrown by the commit in place of ConnectionLostError.
+class CommitInDoubtError : public ConnectionLostError {
+ public:
+  explicit CommitInDoubtError(const ConnectionLostError& lost) : ConnectionLostError(lost) {}
+  DatabaseErrorKind Kind() const override { return DatabaseErrorKind::CommitInDoubt; }
+};
+using RowRefusedError = DatabaseErrorOf<DatabaseErrorKind::RowRefused>;
+using LockConflictError = DatabaseErrorOf<DatabaseErrorKind::LockConflict>;
+using IoError = DatabaseErrorOf<DatabaseErrorKind::Io>;
+
+// Whether `e` is a fault of one row, which a table whose refused rows are left out survives:
+// the database refused the row, or the row's own values or checks failed before or after its
+// insert (a value its column refuses, "Record was not inserted"). A fault of the database, the
+// connection or the transaction is none: every later row would meet it too.
+bool IsRowFault(const std::exception& e);

@@ -1,10 +1,11 @@
 #pragma once
-#include <stdexcept>
 #include <string>
+
+#include "convert/Error.h"
 
 // Raised by the progress gauge when it refuses a value (a maximum below its minimum).
 // The message is the one the operator reads in the error report.
-class GaugeError : public std::runtime_error {
+class GaugeError : public tarvo::Error {
  public:
-  explicit GaugeError(const std::string& message) : std::runtime_error(message) {}
+  explicit GaugeError(const std::string& message) : tarvo::Error(message) {}
 };

@@ -14,7 +14,8 @@
 class TTable;
 class TField;
 class TIB_RowWriter;
-class TIB_BlockWriter;
+class TIB_RowSink;
+struct TIB_RowOutcome;
 struct TIB_CutText;
 
 // The environment variable that names the database for both programs, where the program's
@@ -86,10 +87,13 @@ class ImportRun {
 
  private:
   struct Members;
-  // The steps of a run, in their order. A step that fails throws; Button1Click settles how the
-  // run ended.
+  struct End;
+  // The steps of a run, in their order. A step that fails throws; Outcome settles how the run
+  // ended and Close tells it.
   void Run();
-  bool Connect();  // false: no password, or the connection failed (reported; back to idle)
+  End Outcome() noexcept;  // runs the import and says how it ended
+  void Close(const End& end);
+  void Connect();  // throws when there is no password or the connection failed
   void OpenSources();
   void ReserveTarget();
   void CheckTarget();
@@ -100,26 +104,18 @@ class ImportRun {
   void ResetGenerators();
   void Finish();  // the commit (a dry run's rollback)
 
-  // The frame every stage follows; `rule` handles one record and tells whether it posted a row.
-  // With `block`, the rows posted go to the server in blocks (see FlushBlock); `sourceKey` is
-  // the source field that names a dropped row (products).
+  // The frame every stage follows: each record of `source` goes through `rule`, which posts its
+  // row to `dest` (or leaves the record out through the sink); the stage's `sink` writes the
+  // rows and hands back each record's outcome in the order of the source. `label` names a
+  // record that is left out (the products' code).
   template <typename Rule>
-  void Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, Rule rule,
-             TIB_BlockWriter* block = nullptr, const TField* sourceKey = nullptr);
-  void NotePosted(StepSummary& step, const TIB_RowWriter& dest);
+  void Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, TIB_RowSink& sink, Rule rule,
+             const TField* label = nullptr);
+  void Account(StepSummary& step, const std::string& table, std::vector<TIB_RowOutcome> outcomes);
   void NoteOddTexts(StepSummary& step, const TTable& source);
   void NoteWritten(StepSummary& step, const std::string& table, const std::string& key,
                    const std::vector<TIB_CutText>& cuts);
-  // A product left out: listed at once, or, while a block is pending, in its place among the
-  // block's rows, so that the list keeps the order of the source.
-  void DropProduct(StepSummary& step, std::string codigo, std::string error);
-  void FlushBlock(StepSummary& step, TIB_RowWriter& dest, TIB_BlockWriter& block, bool dropRefused);
   void StopWhenAsked();  // ends the run here when the operator asked it to stop
-
-  void EndTransaction() noexcept;
-  void FailUnchanged(const std::string& text, const std::string& details);
-  void Interrupt();
-  void InDoubt(const std::string& details);
   std::string NoAnswerText() const;
 
   ImportView& view_;

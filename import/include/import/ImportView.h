@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+struct RunSummary;
+
 // What the import run needs of its window. The Qt window implements it; tests drive the
 // run through a fake. All texts are UTF-8.
 class ImportView {
@@ -33,9 +35,22 @@ class ImportView {
   virtual std::optional<std::string> AskPassword() = 0;
   // Closes the import window; the program ends once the running handler has returned.
   virtual void CloseWindow() = 0;
-  // Asked at every row boundary (after a row's commit, never between its insert and its
-  // commit; in blocks, after each block's commit): true ends the run there, keeping what was
-  // committed. The console program answers
-  // for an interrupt (Ctrl-C, SIGTERM, SIGHUP); closing the window does not stop a run.
+  // Asked between records, and by the connection's watch while a request waits on the server:
+  // true ends the run there, with nothing changed. The console program answers for an interrupt
+  // (Ctrl-C, SIGTERM, SIGHUP); closing the window does not stop a run.
   virtual bool StopRequested() { return false; }
+
+  // Called right after the run connected (and after the backup's own attach to the server): the
+  // client library installs its own interrupt handlers at its first attach, over the program's.
+  // A view that answers interrupts takes them back here.
+  virtual void ReclaimInterrupts() {}
+
+  // The run has ended as `summary` tells (its outcome, its error, its steps), and its
+  // transaction with it; called once per run, before the box that tells the operator (none when
+  // no password was given). Returns the line that ends that box's details (where the window's
+  // report of the run went), or nothing.
+  virtual std::string RunEnded(const RunSummary& summary) {
+    (void)summary;
+    return {};
+  }
 };

@@ -85,6 +85,10 @@ class TFrmImportacaoTarvo : public ImportView {
   void ShowError(const std::string& text, const std::string& details = {}) override;
   std::optional<std::string> AskPassword() override;
   void CloseWindow() override;
+  // Writes the report of the run that has just ended (the console's JSON report) to the user's
+  // application data folder, and returns the line that ends the box's details: where the report
+  // went, or why it could not be written. A run that got no password leaves no report.
+  std::string RunEnded(const RunSummary& summary) override;
 
   // The controls, named as the import run and its operator know them.
   HWND Label1 = nullptr;
@@ -107,10 +111,6 @@ class TFrmImportacaoTarvo : public ImportView {
   void Layout();  // the controls' places and fonts at the present resolution
   int Scaled(int pixels) const;
   void CentreOnScreen();
-  // Writes the report of the run that has just ended to the report folder, and returns the
-  // line that ends the box's details: where the report went, or why it could not be written.
-  std::string WriteRunReport();
-  std::string WithReportLine(const std::string& details);
   HWND BoxOwner() const;
 
   HWND handle_ = nullptr;
@@ -126,9 +126,8 @@ class TFrmImportacaoTarvo : public ImportView {
   bool closeRequested_ = false;
   bool placed_ = false;
   MessagePacer messages_;
-  bool reportDue_ = false;  // the run's last box is due to say where its report went
-  std::string runFolder_;   // the source folder of the run, as the box held it
-  std::string database_;    // the database the runs import into
+  std::string runFolder_;  // the source folder of the run, as the box held it
+  std::string database_;   // the database the runs import into
 
   std::unique_ptr<TGauge> gauge_;
   std::unique_ptr<ImportRun> run_;  // last: it holds a reference to this view
