@@ -205,17 +205,11 @@ void TFrmImportacaoTarvo::SetButtonEnabled(bool enabled) {
   messages_.ScreenChanged();
 }
 
-std::string TFrmImportacaoTarvo::FolderText() {
-  // Asked for right after the connect: the first moment the client library's handlers of the
-  // system's signals can be taken back.
-  SystemEnd::Reclaim();
-  return Edit1->text().toStdString();
-}
+std::string TFrmImportacaoTarvo::FolderText() { return Edit1->text().toStdString(); }
 
-bool TFrmImportacaoTarvo::StopRequested() {
-  SystemEnd::Reclaim();
-  return EndIsAsked();
-}
+bool TFrmImportacaoTarvo::StopRequested() { return EndIsAsked(); }
+
+void TFrmImportacaoTarvo::ReclaimInterrupts() { SystemEnd::Reclaim(); }
 
 bool TFrmImportacaoTarvo::EndIsAsked() const {
   return endRequested_ || (SystemEnd::Installed() && SystemEnd::SignalArrived());
@@ -234,7 +228,6 @@ void TFrmImportacaoTarvo::EndAsTheSystemAsks() {
 }
 
 void TFrmImportacaoTarvo::SetStatus(const std::string& text) {
-  SystemEnd::Reclaim();
   Label1->setText(QString::fromStdString(text));
   messages_.ScreenChanged();
 }

@@ -18,13 +18,13 @@ struct NamedCode {
 // disk, a lost or shut-down connection, memory, a lock held by another connection) is a fault of
 // the database or the connection, which no later row escapes either.
 const NamedCode kRowRefusals[] = {
-    TARVO_CODE(unique_key_violation),       // a primary or unique key
-    TARVO_CODE(no_dup),                     // a unique index
+    TARVO_CODE(unique_key_violation),  // a primary or unique key
+    TARVO_CODE(no_dup),                // a unique index
     TARVO_CODE(foreign_key),
     TARVO_CODE(check_constraint),
-    TARVO_CODE(not_valid),                  // NOT NULL and domain checks
+    TARVO_CODE(not_valid),  // NOT NULL and domain checks
     TARVO_CODE(not_valid_for_var),
-    TARVO_CODE(arith_except),               // overflow, string truncation
+    TARVO_CODE(arith_except),  // overflow, string truncation
     TARVO_CODE(convert_error),
     TARVO_CODE(string_truncation),
     TARVO_CODE(numeric_out_of_range),
@@ -32,9 +32,9 @@ const NamedCode kRowRefusals[] = {
     TARVO_CODE(exception_float_overflow),
     TARVO_CODE(malformed_string),
     TARVO_CODE(transliteration_failed),
-    TARVO_CODE(except),                     // an exception raised by a trigger
+    TARVO_CODE(except),  // an exception raised by a trigger
     TARVO_CODE(except2),
-    TARVO_CODE(integ_fail),                 // a trigger cancelled the row
+    TARVO_CODE(integ_fail),  // a trigger cancelled the row
     TARVO_CODE(read_only_field),
 };
 #undef TARVO_CODE

@@ -420,9 +420,10 @@ void ImportRun::Connect() {
     // A missing client library tells in the details where it was looked for.
     throw ConnectionFailure{std::string(kFalhaConexao) + "\r\n" + e.what(), e.Details()};
   } catch (const std::exception& e) {
+    // The client library takes the interrupts at its first attach, also one that fails.
+    view_.ReclaimInterrupts();
     throw ConnectionFailure{std::string(kFalhaConexao) + "\r\n" + e.what(), {}};
   }
-  // The client library takes the interrupts at its first attach.
   view_.ReclaimInterrupts();
 }
 

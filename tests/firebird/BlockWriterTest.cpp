@@ -100,7 +100,8 @@ class BlockWriterTest : public ::testing::Test {
   }
   static std::string Kinds(const std::vector<TIB_RowOutcome>& outcomes) {
     std::string kinds;
-    for (const TIB_RowOutcome& o : outcomes) kinds += o.kind == Kind::Written ? 'W' : o.kind == Kind::LeftOut ? 'L' : '-';
+    for (const TIB_RowOutcome& o : outcomes)
+      kinds += o.kind == Kind::Written ? 'W' : o.kind == Kind::LeftOut ? 'L' : '-';
     return kinds;
   }
 

@@ -72,6 +72,9 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   // boundary, as an interrupt stops the console's, and the window closes after it. Safe from
   // any thread (the run's watch over a request asks it from its own).
   bool StopRequested() override;
+  // The client library takes the system's signals at its first attach: the window takes them
+  // back (SystemEnd), so that the system's request to end still reaches it.
+  void ReclaimInterrupts() override;
 
   // The controls, named as the import run and its operator know them.
   QLabel* Label1;        // status line
