@@ -66,55 +66,17 @@ struct ConnectionFailure {
   std::string details;
 };
 
-// Whatever ends the run, its transaction ends with it: what the run did is undone unless the
-// transaction was committed. When the connection is gone, the server undoes it on its own, as it
-// does for every transaction that never committed.
-class RollbackUnlessCommitted {
+// Runs `undo` when the scope ends, however it ends: what a step switched is switched back.
+template <typename Undo>
+class OnExit {
  public:
-  explicit RollbackUnlessCommitted(TIB_Transaction& transaction) : transaction_(transaction) {}
-  ~RollbackUnlessCommitted() {
-    try {
-      transaction_.Rollback();
-    } catch (...) {
-    }
-  }
-  RollbackUnlessCommitted(const RollbackUnlessCommitted&) = delete;
-  RollbackUnlessCommitted& operator=(const RollbackUnlessCommitted&) = delete;
+  explicit OnExit(Undo undo) : undo_(std::move(undo)) {}
+  ~OnExit() { undo_(); }
+  OnExit(const OnExit&) = delete;
+  OnExit& operator=(const OnExit&) = delete;
 
  private:
-  TIB_Transaction& transaction_;
-};
-
-// The commit is let finish even when the operator asks to stop now: its outcome must be known.
-class Unstoppable {
- public:
-  explicit Unstoppable(TIB_Connection& connection) : connection_(connection) { connection_.SetStoppable(false); }
-  ~Unstoppable() { connection_.SetStoppable(true); }
-  Unstoppable(const Unstoppable&) = delete;
-  Unstoppable& operator=(const Unstoppable&) = delete;
-
- private:
-  TIB_Connection& connection_;
-};
-
-// The stage's rows go to its sink while the stage runs; the writer's own sink takes them again
-// after it, and the sink forgets what a failed stage left in it.
-class SinkOfStage {
- public:
-  SinkOfStage(TIB_RowWriter& dest, TIB_RowSink& sink) : dest_(dest), sink_(sink) {
-    sink_.Reset();
-    dest_.SetSink(&sink_);
-  }
-  ~SinkOfStage() {
-    dest_.SetSink(nullptr);
-    sink_.Reset();
-  }
-  SinkOfStage(const SinkOfStage&) = delete;
-  SinkOfStage& operator=(const SinkOfStage&) = delete;
-
- private:
-  TIB_RowWriter& dest_;
-  TIB_RowSink& sink_;
+  Undo undo_;
 };
 
 // Who else is attached, in the operator's words: "VALDRIM.EXE em 192.168.0.12, ...".
@@ -361,7 +323,15 @@ void ImportRun::Run() {
 
   view_.SetButtonEnabled(false);
   Connect();
-  const RollbackUnlessCommitted transaction(m.IBTValdrim);
+  // Whatever ends the run, its transaction ends with it: what the run did is undone unless the
+  // transaction was committed. When the connection is gone, the server undoes it on its own, as
+  // it does for every transaction that never committed.
+  const OnExit transaction([&m] {
+    try {
+      m.IBTValdrim.Rollback();
+    } catch (...) {
+    }
+  });
   OpenSources();
   ReserveTarget();
   CheckTarget();
@@ -383,7 +353,9 @@ void ImportRun::Finish() {
     m.IBTValdrim.Rollback();
     return;
   }
-  const Unstoppable commit(m.IB_Valdrim);
+  // The commit is let finish even when the operator asks to stop now: its outcome must be known.
+  m.IB_Valdrim.SetStoppable(false);
+  const OnExit stoppable([&m] { m.IB_Valdrim.SetStoppable(true); });
   m.IBTValdrim.Commit();
   m.summary.changed = true;
 }
@@ -608,7 +580,14 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
   view_.GaugeSetProgress(0);
   view_.GaugeSetMaxValue(source.RecordCount());
   view_.ProcessMessages();
-  const SinkOfStage rowsGo(dest, sink);
+  // The stage's rows go to its sink while it runs; the writer's own sink takes them again after
+  // it, and the sink forgets what a failed stage left in it.
+  sink.Reset();
+  dest.SetSink(&sink);
+  const OnExit rowsGo([&] {
+    dest.SetSink(nullptr);
+    sink.Reset();
+  });
   std::int64_t accounted = 0;  // records whose outcome the stage has taken back
   const auto account = [&] {
     std::vector<TIB_RowOutcome> outcomes = sink.TakeOutcomes();
