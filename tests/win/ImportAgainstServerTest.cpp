@@ -102,6 +102,21 @@ HWND WaitForWindow(
   return nullptr;
 }
 
+// How much of a gauge's bar is filled (navy) as the screen shows it, along a line near its top
+// (the percentage is written in its middle).
+double FilledShare(HWND gauge) {
+  RECT area{};
+  GetWindowRect(gauge, &area);
+  const int width = area.right - area.left;
+  const wintest::Picture shown = wintest::Drawn(width, 8, [&](HDC memory) {
+    const HDC screen = GetDC(nullptr);
+    BitBlt(memory, 0, 0, width, 8, screen, area.left, area.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+  });
+  const int navy = shown.Count(RECT{0, 4, width, 5}, RGB(0, 0, 128));
+  return width > 0 ? static_cast<double>(navy) / width : 0;
+}
+
 bool IsPasswordBox(HWND box) { return GetDlgItem(box, kPasswordEditId) != nullptr; }
 bool IsMessageBox(HWND box) { return !IsPasswordBox(box); }
 
@@ -217,9 +232,10 @@ class ImportAgainstServerTest : public ::testing::Test {
 
   // Starts the window's program and works it: types `folder`, presses "Importar Dados", types
   // the password in its box and confirms it, waits for the run's box, opens its details and
-  // presses OK; closes the window when the run leaves it open. With `pictures`, takes the
-  // guide's pictures of each state (`pictures` names the box's).
-  Session DriveWindow(const fs::path& program, const std::wstring& folder, const char* pictures = nullptr) {
+  // presses OK; closes the window when the run leaves it open. Takes the guide's picture of the
+  // box as `boxPicture`, and with `windowPictures` those of the window, empty and importing.
+  Session DriveWindow(const fs::path& program, const std::wstring& folder, const char* boxPicture = nullptr,
+                      bool windowPictures = false) {
     Session session;
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";
     STARTUPINFOW startup{};
@@ -254,7 +270,7 @@ class ImportAgainstServerTest : public ::testing::Test {
     const HWND button = GetDlgItem(window, TFrmImportacaoTarvo::kButton1Id);
     EXPECT_EQ(Utf8Of(TextOf(window)), importwindow::kCaption);
     EXPECT_EQ(Utf8Of(TextOf(edit)), importwindow::kControls[3].text) << "the default folder";
-    if (pictures) Picture("windows-janela-vazia", window);
+    if (windowPictures) Picture("windows-janela-vazia", window);
 
     TypeInto(edit, folder);
     EXPECT_EQ(TextOf(edit), folder);
@@ -271,18 +287,32 @@ class ImportAgainstServerTest : public ::testing::Test {
       }
     }
 
-    // Halfway through the products (a run that reaches them), the server answers nothing for a
-    // moment: the run stops at its next block of products, the gauge where it was.
-    for (int waited = 0; pictures && waited < kWait; waited += 10) {
+    // Halfway through the products (a run that reaches them), once the gauge shows nearly half of
+    // its bar or more, the program is held still for the picture: its one thread suspended, the
+    // screen as it last painted it.
+    bool shot = false;
+    const HWND gauge = GetDlgItem(window, TFrmImportacaoTarvo::kGauge1Id);
+    for (int waited = 0; windowPictures && waited < kWait; waited += 5) {
       if (TextOf(label1) == L"Importando Produtos...") {
-        Server().Pause();
-        Sleep(1500);
-        Picture("windows-janela-importando", window);
-        Server().Resume();
+        // The screen alone from here: the window answers a message only when it passes its loop.
+        const ULONGLONG until = GetTickCount64() + 30000;
+        while (!shot && GetTickCount64() < until && !WaitForWindow(pid, L"#32770", window, 1, IsMessageBox)) {
+          if (FilledShare(gauge) < 0.45) continue;
+          SuspendThread(child.hThread);
+          Sleep(300);
+          const double filled = FilledShare(gauge);
+          if (filled < 0.95) Picture("windows-janela-importando", window);
+          ResumeThread(child.hThread);
+          EXPECT_LT(filled, 0.95) << "no picture of the gauge halfway through the products";
+          shot = true;
+        }
         break;
       }
       if (WaitForWindow(pid, L"#32770", window, 1, IsMessageBox)) break;
-      Sleep(10);
+      Sleep(5);
+    }
+    if (windowPictures) {
+      EXPECT_TRUE(shot) << "the run showed no products";
     }
 
     const HWND box = WaitForWindow(pid, L"#32770", window, kWait, IsMessageBox);
@@ -305,7 +335,7 @@ class ImportAgainstServerTest : public ::testing::Test {
       if (IsWindowVisible(c.handle) && shown.find(WideOf(importwindow::kReportLinePrefix)) != std::wstring::npos)
         session.details = shown;
     }
-    if (pictures) Picture(pictures, window, box);
+    if (boxPicture) Picture(boxPicture, window, box);
     SendMessageW(box, TDM_CLICK_BUTTON, IDOK, 0);
     // After a success the window closes itself; after a failure the operator closes it.
     if (WaitForSingleObject(child.hProcess, 3000) == WAIT_TIMEOUT) PostMessageW(window, WM_CLOSE, 0, 0);
@@ -360,25 +390,25 @@ class ImportAgainstServerTest : public ::testing::Test {
 };
 
 TEST_F(ImportAgainstServerTest, TheWindowImportsTheStoreAsTheOperatorWorksIt) {
-  WriteTableSet(store_, Store(3000));
+  WriteTableSet(store_, Store(10000));
   const fs::path program = Install(L"Farmácia São José", TARVO_WINDOW_PROGRAM);
   const std::string database = Database(program);
 
-  const Session session = DriveWindow(program, Shown(store_), "windows-caixa-sucesso");
+  const Session session = DriveWindow(program, Shown(store_), "windows-caixa-sucesso", true);
   EXPECT_EQ(session.status, 0u) << "the window closes itself after a success";
   EXPECT_EQ(Utf8Of(session.passwordLabel), importwindow::kPasswordLabel);
   EXPECT_NE(session.boxText.find(L"Importação realizada com sucesso!!!\r\n2 produto(s) não importado(s)."),
             std::wstring::npos)
       << Utf8Of(session.boxText);
   EXPECT_EQ(session.details.rfind(L"Resumo da importação", 0), 0u) << Utf8Of(session.details);
-  EXPECT_NE(session.details.find(L"Produtos: 3004 lido(s), 3002 gravado(s), 2 não importado(s)"), std::wstring::npos)
+  EXPECT_NE(session.details.find(L"Produtos: 10004 lido(s), 10002 gravado(s), 2 não importado(s)"), std::wstring::npos)
       << Utf8Of(session.details);
   // The seconds with the system's separator: the test's system is a Brazilian one.
   EXPECT_TRUE(
       std::regex_search(session.details, std::wregex(L"Clientes: 3 lido\\(s\\), 3 gravado\\(s\\), [0-9]+,[0-9] s")))
       << Utf8Of(session.details);
 
-  EXPECT_EQ(Value(database, "SELECT COUNT(*) FROM PRODUTOS"), "3002");
+  EXPECT_EQ(Value(database, "SELECT COUNT(*) FROM PRODUTOS"), "10002");
   EXPECT_EQ(
       Server().Query(database, "SELECT CODIGO, NOME, CIDADERESIDENCIAL FROM CLIENTES ORDER BY CODIGO"),
       (QueryRows{
