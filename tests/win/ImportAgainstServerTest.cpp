@@ -269,7 +269,9 @@ class ImportAgainstServerTest : public ::testing::Test {
     const HWND edit = GetDlgItem(window, TFrmImportacaoTarvo::kEdit1Id);
     const HWND button = GetDlgItem(window, TFrmImportacaoTarvo::kButton1Id);
     EXPECT_EQ(Utf8Of(TextOf(window)), importwindow::kCaption);
-    EXPECT_EQ(Utf8Of(TextOf(edit)), importwindow::kControls[3].text) << "the default folder";
+    EXPECT_EQ(Utf8Of(TextOf(label1)), importwindow::kControls[0].text);
+    EXPECT_EQ(Utf8Of(TextOf(edit)), importwindow::kControls[3].text) << "Edit1's default folder";
+    EXPECT_EQ(Utf8Of(TextOf(button)), importwindow::kControls[4].text);
     if (windowPictures) Picture("windows-janela-vazia", window);
 
     TypeInto(edit, folder);
@@ -317,7 +319,7 @@ class ImportAgainstServerTest : public ::testing::Test {
 
     const HWND box = WaitForWindow(pid, L"#32770", window, kWait, IsMessageBox);
     if (!box) {
-      ADD_FAILURE() << "no box after the run";
+      ADD_FAILURE() << "no box after the run\n" << Describe(window);
       TerminateProcess(child.hProcess, 96);
       finish();
       return session;
