@@ -2,8 +2,10 @@
 # The packages, made and tried as a technician would use them: the .deb of the native build is
 # installed on this machine and its programs run from /usr/bin (--version, the manual page, the
 # console import of the demo store through direct local access); the .zip of the Windows build
-# is unpacked and its program run under Wine (--help, and the message of a machine without the
-# Firebird client). Needs the builds of scripts/test.sh (build, build-windows) done first.
+# is unpacked and its programs run under Wine (--help as on Linux, --version, and the message
+# of a machine without the Firebird client); the Windows installer is run silently under Wine
+# into a store's folder, its programs run from there, and its uninstaller leaves the folder as
+# it was. Needs the builds of scripts/test.sh (build, build-windows) done first.
 #
 #   scripts/test-packages.sh
 set -euo pipefail
@@ -11,7 +13,7 @@ cd "$(dirname "$0")/.."
 top=$PWD
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-scripts/apt-install.sh dpkg-dev help2man man-db unzip pandoc lintian
+scripts/apt-install.sh dpkg-dev help2man man-db unzip pandoc lintian nsis
 
 fail() { echo "test-packages: $*" >&2; exit 1; }
 
@@ -98,16 +100,21 @@ database=$work/VALDRIM.FDB
   echo "test-packages: the installed program imported the demo store ($clientes clients)"
 )
 
-# --- The Windows .zip ----------------------------------------------------------------------
-rm -f build-windows/importacao-tarvo-*.zip
-(cd build-windows && cpack -G ZIP)
+# --- The Windows .zip and installer ---------------------------------------------------------
+rm -f build-windows/importacao-tarvo-*.zip build-windows/importacao-tarvo-*.exe
+(cd build-windows && cpack -G "ZIP;NSIS")
 zip=$(ls build-windows/importacao-tarvo-*-windows-x64.zip)
+installer=$(ls build-windows/importacao-tarvo-*-windows-x64.exe)
 unpacked=$top/build-windows/package-zip
 rm -rf "$unpacked"
 mkdir -p "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 folder=$(ls -d "$unpacked"/importacao-tarvo-*)
-for f in importacao-tarvo.exe LEIA-ME.txt GUIA.md GUIA.html; do
+# The kit's files: both programs, the read-me, the guide with the Windows window's pictures.
+kit=(ImportacaoTarvo.exe importacao-tarvo.exe LEIA-ME.txt GUIA.md GUIA.html
+  imagens/windows-janela-vazia.png imagens/windows-janela-importando.png imagens/windows-caixa-sucesso.png
+  imagens/windows-caixa-erro.png)
+for f in "${kit[@]}"; do
   [ -f "$folder/$f" ] || fail "$f is not in $zip"
 done
 # The read-me as Notepad reads it: a byte-order mark, and CR LF ending every line.
@@ -121,9 +128,60 @@ grep -q 'copia-de-seguranca' "$unpacked/help.txt" || fail "--help of the .exe"
 # On Windows the help speaks of its console, not of POSIX signals.
 grep -q 'Ctrl-Break' "$unpacked/help.txt" || fail "--help of the .exe does not name Ctrl-Break"
 ! grep -Eq 'SIGTERM|SIGHUP|nohup|/dev/stdout' "$unpacked/help.txt" || fail "--help of the .exe speaks of POSIX signals"
+# The same help as on Linux (where the manual page comes from), but for the lines about the
+# system's own signals and devices.
+tr -d '\r' < "$unpacked/help.txt" > "$unpacked/help-windows.txt"
+build/console/importacao-tarvo --help > "$unpacked/help-linux.txt"
+differing=$(diff "$unpacked/help-linux.txt" "$unpacked/help-windows.txt" | grep '^[<>]' |
+  grep -Ev 'SIGTERM|Ctrl-Break|nohup|/dev/stdout|\(CON\)|^> +confirmado\)\.$' || true)
+[ -z "$differing" ] || fail "the console's help differs from the Linux one in: $differing"
+"$wine" "$folder/ImportacaoTarvo.exe" --help | tr -d '\r' > "$unpacked/window-help.txt" || fail "ImportacaoTarvo.exe --help"
+if [ -x build/app/ImportacaoTarvo ]; then
+  diff <(QT_QPA_PLATFORM=offscreen build/app/ImportacaoTarvo --help) "$unpacked/window-help.txt" ||
+    fail "the window's help differs from the Linux one"
+fi
+grep -q "^ImportacaoTarvo [0-9]" <<< "$("$wine" "$folder/ImportacaoTarvo.exe" --version)" || fail "ImportacaoTarvo.exe --version"
 status=0
 ISC_PASSWORD=segredo "$wine" "$folder/importacao-tarvo.exe" 'C:\Tarvo\DADOS' > "$unpacked/noclient.txt" 2>&1 || status=$?
 cat "$unpacked/noclient.txt"
 [ "$status" -eq 2 ] || fail "without a Firebird client the .exe ended with status $status, not 2"
 grep -q 'Firebird/Interbase Client DLL is not installed' "$unpacked/noclient.txt" || fail "no client-missing message"
-echo "test-packages: $deb installed and ran; $zip unpacked and ran under Wine"
+
+# The installer, silent, into a store's folder (with accents) that already holds its
+# VALDRIM.FDB and a file of its own; then its uninstaller, silent: the folder is left as it was.
+store="$WINEPREFIX/drive_c/Loja São José/Valdrim"
+store_on_c='C:\Loja São José\Valdrim'
+rm -rf "$(dirname "$store")"
+mkdir -p "$store"
+echo "o banco da loja" > "$store/VALDRIM.FDB"
+echo "da loja" > "$store/notas.txt"
+before=$(cd "$store" && find . | sort)
+# /D= takes the rest of the command line, blanks and all, unquoted: given as cmd gives it.
+installer_on_z="Z:$(realpath "$installer" | tr / '\\')"
+"$wine" cmd /c "$installer_on_z /S /D=$store_on_c" || fail "the installer ended with status $?"
+/usr/lib/wine/wineserver -w
+for f in "${kit[@]}" Uninstall.exe; do
+  [ -f "$store/$f" ] || fail "the installer did not put $f in $store"
+done
+[ "$(cat "$store/VALDRIM.FDB")" = "o banco da loja" ] || fail "the installer changed VALDRIM.FDB"
+shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/ImportacaoTarvo/ImportacaoTarvo.lnk' | head -1)
+[ -n "$shortcut" ] || fail "no Start-menu shortcut ImportacaoTarvo"
+tr -d '\0' < "$shortcut" | grep -aq 'ImportacaoTarvo.exe' || fail "the shortcut does not open ImportacaoTarvo.exe"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ImportacaoTarvo'
+"$wine" reg query "$uninstall_key" /v UninstallString /reg:64 2>/dev/null | grep -q 'Uninstall.exe' ||
+  fail "no uninstaller registered"
+grep -q "^importacao-tarvo [0-9]" <<< "$("$wine" "$store_on_c\\importacao-tarvo.exe" --version)" ||
+  fail "the installed importacao-tarvo.exe --version"
+# The uninstaller copies itself elsewhere and runs from there: Wine's end of all its programs
+# is its end.
+"$wine" "$store_on_c\\Uninstall.exe" /S || fail "the uninstaller ended with status $?"
+/usr/lib/wine/wineserver -w
+after=$(cd "$store" && find . | sort)
+[ "$after" = "$before" ] || fail "after the uninstaller $store holds: $after"
+[ "$(cat "$store/VALDRIM.FDB")" = "o banco da loja" ] || fail "the uninstaller changed VALDRIM.FDB"
+[ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
+! "$wine" reg query "$uninstall_key" /reg:64 > /dev/null 2>&1 || fail "the uninstaller left its registry key"
+rm -rf "$(dirname "$store")"
+echo "test-packages: $deb installed and ran; $zip unpacked and ran under Wine; $installer installed," \
+  "ran and uninstalled under Wine"
+for f in "$zip" "$installer"; do echo "test-packages: $f: $(stat -c %s "$f") bytes"; done

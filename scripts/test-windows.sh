@@ -9,7 +9,7 @@
 # Installs its own packages; build folder build-windows, Wine's prefix in build-windows/wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-PACKAGES=(cmake g++ g++-mingw-w64-x86-64-posix wine64 wine64-tools tmux xvfb xauth googletest libgtest-dev firebird-dev
+PACKAGES=(cmake g++ g++-mingw-w64-x86-64-posix wine64 wine64-tools tmux xvfb xauth imagemagick locales googletest libgtest-dev firebird-dev
   libfbclient2 firebird3.0-server firebird3.0-utils libcli11-dev nlohmann-json3-dev)
 scripts/apt-install.sh "${PACKAGES[@]}"
 

@@ -82,6 +82,17 @@ class FirebirdServer {
   // Under Wine: Ctrl-C for the running copies of a program (its path), as the host's SIGINT
   // that Wine turns into the console's CTRL_C_EVENT; how many processes got it.
   int InterruptProgram(const std::string& programPath) const;
+  // Under Wine: a program of the host run against this server (VALDRIM_SERVIDOR and
+  // ISC_PASSWORD name it), its input empty; its status and its output (standard output and
+  // error together). Paths on drive Z: among the arguments reach it as the host's.
+  struct HostRun {
+    int status = 0;
+    std::string output;
+  };
+  HostRun RunOnHost(const std::vector<std::string>& programAndArguments) const;
+  // Under Wine: a rectangle of the X display's screen (screen coordinates, pixels) saved as a
+  // picture file by the host (ImageMagick's import; the file's extension names its format).
+  void Screenshot(const std::string& display, const std::string& file, int x, int y, int width, int height) const;
 #endif
 
  private:

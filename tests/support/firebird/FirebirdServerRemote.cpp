@@ -96,6 +96,19 @@ int FirebirdServer::InterruptProgram(const std::string& programPath) const {
   return std::stoi(Ask(hostPort_, {"interrupt", programPath}).at(0));
 }
 
+FirebirdServer::HostRun FirebirdServer::RunOnHost(const std::vector<std::string>& programAndArguments) const {
+  host::Message request{"run"};
+  request.insert(request.end(), programAndArguments.begin(), programAndArguments.end());
+  const host::Message answer = Ask(hostPort_, request);
+  return {std::stoi(answer.at(0)), answer.at(1)};
+}
+
+void FirebirdServer::Screenshot(const std::string& display, const std::string& file, int x, int y, int width,
+                                int height) const {
+  Ask(hostPort_, {"screenshot", display, file, std::to_string(x), std::to_string(y), std::to_string(width),
+                  std::to_string(height)});
+}
+
 void FirebirdServer::Kill() { Ask(hostPort_, {"kill"}); }
 void FirebirdServer::Stop() { Ask(hostPort_, {"stop"}); }
 void FirebirdServer::Restart() { Ask(hostPort_, {"restart"}); }

@@ -11,6 +11,12 @@
 //   pause | resume
 //   running                      ok 1|0
 //   interrupt PROGRAM            ok COUNT   SIGINT to the processes running PROGRAM (a path)
+//   run PROGRAM ARGUMENTS...     ok STATUS OUTPUT
+//                                           a program of the host, pointed at this server
+//                                           (VALDRIM_SERVIDOR, ISC_PASSWORD), its input empty;
+//                                           its standard output and error together
+//   screenshot DISPLAY FILE      ok         the rectangle of the X display's screen (pixels)
+//     X Y WIDTH HEIGHT                      as a picture file, by ImageMagick's import
 //   any failure                  error TEXT
 //
 // Paths may come as Wine's drive Z: gives them ("Z:/tmp/...", "Z:\tmp\..."): the host takes

@@ -8,6 +8,7 @@
 // starting it), then stops the server and ends with the command's status. Listing a test
 // program's tests (--gtest_list_tests) needs no server: the command runs alone.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -74,6 +75,81 @@ int Interrupt(const std::string& program) {
   return count;
 }
 
+// Runs a program of the host with `arguments` and `environment` added to this one's, its input
+// from /dev/null and its outputs into `output`; waits `seconds` at most, then kills it.
+int RunFor(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+           const std::string& output, int seconds) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) throw tarvo::test::FirebirdServerError(std::string("fork: ") + std::strerror(errno));
+  if (child == 0) {
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    for (const std::string& e : environment) {
+      const std::size_t equals = e.find('=');
+      if (equals == std::string::npos) ::unsetenv(e.c_str());
+      else ::setenv(e.substr(0, equals).c_str(), e.c_str() + equals + 1, 1);
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  for (int waited = 0;; waited += 50) {
+    const pid_t done = ::waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR)
+      throw tarvo::test::FirebirdServerError(std::string("waitpid: ") + std::strerror(errno));
+    if (waited > seconds * 1000) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      throw tarvo::test::FirebirdServerError(arguments[0] + " did not end in " + std::to_string(seconds) + " s");
+    }
+    ::usleep(50000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Contents(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A program of the host (the native build's console program) against this server, as the
+// Windows programs reach it: the server named, the password in ISC_PASSWORD, no database from
+// the environment.
+Message RunProgram(FirebirdServer& server, const Message& request) {
+  std::vector<std::string> arguments;
+  for (std::size_t i = 1; i < request.size(); ++i) arguments.push_back(HostPath(request[i]));
+  if (::access(arguments.at(0).c_str(), X_OK) != 0)
+    throw tarvo::test::FirebirdServerError("no program " + arguments[0] + " on the host");
+  const std::string output = server.Root() + "/run-output.txt";
+  const int status = RunFor(arguments,
+                            {"VALDRIM_SERVIDOR=" + server.ServerString(), "ISC_PASSWORD=" + server.Password(),
+                             "ISC_USER=" + server.User(), "VALDRIM_BANCO"},
+                            output, 300);
+  return {"ok", std::to_string(status), Contents(output)};
+}
+
+// A rectangle of the screen of an X display as a picture, by ImageMagick's import.
+Message Screenshot(FirebirdServer& server, const Message& request) {
+  const std::string& display = request.at(1);
+  const std::string file = HostPath(request.at(2));
+  const std::string geometry = request.at(5) + "x" + request.at(6) + "+" + request.at(3) + "+" + request.at(4);
+  const std::string output = server.Root() + "/screenshot-output.txt";
+  const int status =
+      RunFor({"import", "-display", display, "-window", "root", "-crop", geometry, "+repage", file}, {}, output, 60);
+  if (status != 0)
+    throw tarvo::test::FirebirdServerError("import -window root ended with status " + std::to_string(status) + ": " +
+                                           Contents(output));
+  return {"ok"};
+}
+
 Message Answer(FirebirdServer& server, const Message& request) {
   const auto arguments = [&request](std::size_t n) {
     if (request.size() != n + 1) throw tarvo::test::FirebirdServerError("wrong request: " + request.at(0));
@@ -92,6 +168,14 @@ Message Answer(FirebirdServer& server, const Message& request) {
     arguments(2);
     server.Restore(HostPath(request[1]), HostPath(request[2]));
     return {"ok"};
+  }
+  if (what == "run") {
+    if (request.size() < 2) throw tarvo::test::FirebirdServerError("wrong request: run");
+    return RunProgram(server, request);
+  }
+  if (what == "screenshot") {
+    arguments(6);
+    return Screenshot(server, request);
   }
   if (what == "running") return {"ok", server.Running() ? "1" : "0"};
   if (what == "interrupt") {
