@@ -4,14 +4,9 @@
 
 using tarvo::firebird::CheckStatus;
 using tarvo::firebird::Client;
+using tarvo::firebird::Wipe;
 
 namespace {
-
-void Wipe(std::string& s) noexcept {
-  volatile char* p = s.data();
-  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
 
 // A parameter of the attach block: a one-byte length.
 void AddShortText(std::string& spb, char item, const std::string& value, const char* what) {

@@ -123,6 +123,10 @@ std::optional<std::int64_t> InfoNumber(std::optional<std::string_view> bytes);
 // VARCHAR's length's worth. The variable must be SQL_TEXT or SQL_VARYING and not NULL.
 std::string_view TextOf(const XSQLVAR& v);
 
+// Overwrites the text's bytes before it is emptied: a password, or a parameter block that
+// holds one, leaves no copy behind in freed memory.
+void Wipe(std::string& s) noexcept;
+
 // Runs a statement text that takes no parameters and answers nothing (SAVEPOINT ...).
 void ExecuteImmediate(isc_db_handle* db, isc_tr_handle* tr, const char* sql);
 

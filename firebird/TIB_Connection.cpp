@@ -17,13 +17,14 @@ using tarvo::firebird::ServerWait;
 using tarvo::firebird::TransactionState;
 
 namespace tarvo::firebird {
-namespace {
 
 void Wipe(std::string& s) noexcept {
   volatile char* p = s.data();
   for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
   s.clear();
 }
+
+namespace {
 
 #ifndef _WIN32
 // The client library converts a database name from UTF-8 to the character set of the C
