@@ -31,6 +31,15 @@ class StatementUser {
 };
 
 class RequestWatch;
+struct ConnectionState;
+struct TransactionState;
+
+// The state behind a connection and a transaction, for the layer's own parts alone: the public
+// classes hand it to nothing outside the layer.
+struct Access {
+  static ConnectionState& Of(const TIB_Connection& connection) { return *connection.state_; }
+  static TransactionState& Of(const TIB_Transaction& transaction) { return *transaction.state_; }
+};
 
 struct ConnectionState {
   std::string user, password, server, path;
@@ -126,6 +135,11 @@ std::string_view TextOf(const XSQLVAR& v);
 // Overwrites the text's bytes before it is emptied: a password, or a parameter block that
 // holds one, leaves no copy behind in freed memory.
 void Wipe(std::string& s) noexcept;
+
+// The services manager's attach block with the connection's user and password (and the file
+// names of the start block in UTF-8), so that a service attaches as the connection does
+// without the password being read out of it. It holds the password: Wipe it once it is used.
+std::string ServiceAttachBlock(const TIB_Connection& connection);
 
 // Runs a statement text that takes no parameters and answers nothing (SAVEPOINT ...).
 void ExecuteImmediate(isc_db_handle* db, isc_tr_handle* tr, const char* sql);

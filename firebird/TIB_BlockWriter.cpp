@@ -82,12 +82,12 @@ struct BlockWriterState final : StatementUser {
 
   BlockWriterState(TIB_RowWriter& w, RowWriterState& r, int n, bool goOn)
       : owner(&w), rows(&r), requested(std::max(n, 1)), refusedRowsGoOn(goOn) {
-    r.connection->State().statements.push_back(this);
+    Access::Of(*r.connection).statements.push_back(this);
   }
   ~BlockWriterState() {
     if (rows->block == this) rows->block = nullptr;
     if (alive) {
-      auto& list = rows->connection->State().statements;
+      auto& list = Access::Of(*rows->connection).statements;
       list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
     }
   }
@@ -187,7 +187,7 @@ struct BlockWriterState final : StatementUser {
   }
 
   void PrepareBlock(FbStatement& st, int n) {
-    st.Prepare(rows->connection->State().Handle(), rows->transaction->State().Ensure(), Text(n));
+    st.Prepare(Access::Of(*rows->connection).Handle(), Access::Of(*rows->transaction).Ensure(), Text(n));
     try {
       SqlDescriptor& in = st.In();
       const std::size_t cols = Columns();
@@ -222,9 +222,9 @@ struct BlockWriterState final : StatementUser {
     const auto& c = rows->columnNames;
     headerTypes.assign(c.size(), {});
     FbStatement q;
-    isc_tr_handle* tr = rows->transaction->State().Ensure();
+    isc_tr_handle* tr = Access::Of(*rows->transaction).Ensure();
     q.Prepare(
-        rows->connection->State().Handle(), tr,
+        Access::Of(*rows->connection).Handle(), tr,
         "SELECT TRIM(RDB$FIELD_NAME), TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" +
             rows->table + "'");
     q.Execute(tr, false);
@@ -322,7 +322,7 @@ const std::vector<char>& TIB_BlockWriter::Flush() {
       }
     st = &b.tail;
   }
-  TransactionState& transaction = b.rows->transaction->State();
+  TransactionState& transaction = tarvo::firebird::Access::Of(*b.rows->transaction);
   isc_tr_handle* tr = transaction.Ensure();
   if (b.refusedRowsGoOn) st->ExecuteReturning(tr);
   else st->Execute(tr, true);

@@ -5,6 +5,7 @@
 
 #include "IB_Internal.h"
 
+using tarvo::firebird::Access;
 using tarvo::firebird::RowWriterState;
 
 namespace tarvo::firebird {
@@ -25,12 +26,12 @@ RowWriterState::RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::strin
                              [&](const std::string& b) { return SameNameIgnoringCase(b, n); });
     columns.emplace_back(n, blank, writer);
   }
-  c.State().statements.push_back(this);
+  Access::Of(c).statements.push_back(this);
 }
 
 RowWriterState::~RowWriterState() {
   if (alive) {
-    auto& list = connection->State().statements;
+    auto& list = Access::Of(*connection).statements;
     list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
   }
 }
@@ -54,8 +55,8 @@ void RowWriterState::ConnectionGone() noexcept {
 
 void RowWriterState::PrepareSelect() {
   if (select.Prepared()) return;
-  isc_db_handle* db = connection->State().Handle();
-  isc_tr_handle* tr = transaction->State().Ensure();
+  isc_db_handle* db = Access::Of(*connection).Handle();
+  isc_tr_handle* tr = Access::Of(*transaction).Ensure();
   select.Prepare(db, tr, JoinLines(owner->SelectSQL()));
   // The statement counts as prepared only once its columns are known: a later attempt starts
   // again instead of finding no slots.
@@ -81,7 +82,7 @@ void RowWriterState::PrepareInsert() {
   if (insert.Prepared()) return;
   PrepareSelect();
   MappedText mapped = MapParameterNames(JoinLines(owner->InsertSQL()));
-  insert.Prepare(connection->State().Handle(), transaction->State().Ensure(), mapped.sql);
+  insert.Prepare(Access::Of(*connection).Handle(), Access::Of(*transaction).Ensure(), mapped.sql);
   try {
     BindInsertParameters(mapped.names);
   } catch (...) {
@@ -256,7 +257,7 @@ void TIB_RowWriter::Open() {
   if (!s.alive) throw TargetError("Not connected");
   s.PrepareSelect();
   // The rows of the select are not used: the cursor is closed once it has run.
-  isc_tr_handle* tr = s.transaction->State().Ensure();
+  isc_tr_handle* tr = Access::Of(*s.transaction).Ensure();
   s.select.Execute(tr, false);
   s.select.CloseCursor();
   s.active = true;
@@ -304,10 +305,10 @@ void TIB_RowWriter::Post() {
   if (s.block) {
     tarvo::firebird::StageRow(*s.block, s);
   } else {
-    tarvo::firebird::TransactionState& transaction = s.transaction->State();
+    tarvo::firebird::TransactionState& transaction = Access::Of(*s.transaction);
     isc_tr_handle* tr = transaction.Ensure();
     const bool savepoint = s.rowSavepoint && !transaction.autoCommit;
-    if (savepoint) tarvo::firebird::ExecuteImmediate(s.connection->State().Handle(), tr, "SAVEPOINT TARVO_LINHA");
+    if (savepoint) tarvo::firebird::ExecuteImmediate(Access::Of(*s.connection).Handle(), tr, "SAVEPOINT TARVO_LINHA");
     s.insert.Execute(tr, true);
     try {
       const long inserted = s.insert.InsertedCount();
@@ -317,7 +318,8 @@ void TIB_RowWriter::Post() {
     } catch (...) {
       if (savepoint) {
         try {
-          tarvo::firebird::ExecuteImmediate(s.connection->State().Handle(), tr, "ROLLBACK TO SAVEPOINT TARVO_LINHA");
+          tarvo::firebird::ExecuteImmediate(Access::Of(*s.connection).Handle(), tr,
+                                            "ROLLBACK TO SAVEPOINT TARVO_LINHA");
         } catch (...) {
           transaction.broken = true;  // the row could not be taken back: nothing more may be committed
         }
