@@ -250,16 +250,6 @@ struct RowWriterState final : StatementUser {
   bool alive = true;
   bool rowSavepoint = false;  // each row's insert runs inside a savepoint of its own
   TIB_DatasetState state = TIB_DatasetState::dssInactive;
-  // FieldByName's memory of the names it was asked for, by the address of the text (open
-  // addressing from a hash of the address, the next entry on a collision): the stages pass the
-  // same literal names for every row, so the address finds the column at once. The name is
-  // still compared, so a text at a known address that now holds another name only costs the
-  // search.
-  struct LookupEntry {
-    const char* text = nullptr;
-    std::size_t column = 0;
-  };
-  LookupEntry lookup[256] = {};
 
   const TIB_RowWriter* owner;  // the writer whose statement texts this state prepares
   // While a block writer is attached, Post keeps each checked row there instead of inserting it.
@@ -273,10 +263,6 @@ struct RowWriterState final : StatementUser {
   void PrepareSelect();  // prepares the select and describes the columns from it
   void PrepareInsert();
   void BindInsertParameters(const std::vector<std::string>& names);
-  // FieldByName past its quick look: probes the entries from the address's home, else
-  // searches the columns and remembers where it found the name.
-  TIB_Column& FindColumn(std::string_view name);
-  static std::size_t HomeOf(const char* text);  // the entry where an address's probing starts
 };
 
 // Keeps the row writer's current row (its slots) as the attached block's next row.

@@ -1,7 +1,6 @@
 // The row writers (DestClientes, ...): statement texts, the row protocol, the row buffer.
 #include <algorithm>
 #include <cstdint>
-#include <type_traits>
 
 #include "IB_Internal.h"
 
@@ -113,39 +112,6 @@ void RowWriterState::BindInsertParameters(const std::vector<std::string>& names)
     slotOf[static_cast<std::size_t>(p)]->indicator = in.Var(p).sqlind;
   }
   for (std::size_t i = 0; i < columns.size(); ++i) columns[i].slot_ = &slots[i];
-}
-
-std::size_t RowWriterState::HomeOf(const char* text) {
-  static_assert(std::extent_v<decltype(lookup)> == 256, "the hash takes eight bits");
-  return (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> 56;
-}
-
-TIB_Column& RowWriterState::FindColumn(std::string_view name) {
-  constexpr std::size_t kEntries = std::extent_v<decltype(lookup)>;
-  const std::size_t home = HomeOf(name.data());
-  // The entry of this address, or the first free one from its home on; when the table is full
-  // of other addresses, the home entry gives way.
-  LookupEntry* entry = &lookup[home];
-  for (std::size_t probe = 0, at = home; probe < kEntries; ++probe, at = (at + 1) % kEntries) {
-    LookupEntry& known = lookup[at];
-    if (known.text == name.data() && known.column < columns.size()) {
-      TIB_Column& c = columns[known.column];
-      if (c.FieldName() == name || SameNameIgnoringCase(c.FieldName(), name)) return c;
-      entry = &known;  // the text at this address now holds another name
-      break;
-    }
-    if (known.text == nullptr) {
-      entry = &known;
-      break;
-    }
-  }
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (SameNameIgnoringCase(columns[i].FieldName(), name)) {
-      *entry = {name.data(), i};
-      return columns[i];
-    }
-  }
-  throw TargetError(FieldNotFound(name));
 }
 
 }  // namespace tarvo::firebird
@@ -286,15 +252,9 @@ void TIB_RowWriter::Append() {
 }
 
 TIB_Column& TIB_RowWriter::FieldByName(std::string_view name) {
-  auto& s = *state_;
-  // Nearly every call finds its name at the home entry of its address.
-  const auto& known = s.lookup[RowWriterState::HomeOf(name.data())];
-  if (known.text == name.data() && known.column < s.columns.size()) {
-    TIB_Column& c = s.columns[known.column];
-    // The stages write the names as the column lists do: the plain comparison settles it.
-    if (c.FieldName() == name) return c;
-  }
-  return s.FindColumn(name);
+  for (TIB_Column& c : state_->columns)
+    if (SameNameIgnoringCase(c.FieldName(), name)) return c;
+  throw TargetError(tarvo::firebird::FieldNotFound(name));
 }
 
 void TIB_RowWriter::Post() {

@@ -737,15 +737,17 @@ void ImportRun::CopyStages() {
   OrigTabelas& o = m.orig;
 
   std::int32_t contadorClientes = 1;
+  const ColunasCliente colunasClientes(m.DestClientes);
   Stage(
       "Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes,
       [&](StepSummary&) {
-        RegraCliente(o, m.DestClientes, contadorClientes);
+        RegraCliente(o, colunasClientes, contadorClientes);
         ++contadorClientes;  // a failed client ends the run: the counter counts the records read
         return true;
       },
       m.BlocoClientes.get());
 
+  const ColunasProduto colunasProdutos(m.DestProdutos);
   Stage(
       "Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos,
       [&](StepSummary& step) {
@@ -765,7 +767,7 @@ void ImportRun::CopyStages() {
           return false;
         };
         try {
-          RegraProduto(o, m.DestProdutos);
+          RegraProduto(o, colunasProdutos);
           return true;
         } catch (const TransactionError&) {
           throw;
@@ -791,28 +793,31 @@ void ImportRun::CopyStages() {
     NotePosted(step, m.DestSecao);
   }
 
+  const ColunasSubSecao colunasSubSecao(m.DestSubSecao);
   Stage(
       "Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao,
       [&](StepSummary&) {
-        RegraSubSecao(o, m.DestSubSecao);
+        RegraSubSecao(o, colunasSubSecao);
         return true;
       },
       m.BlocoSubSecao.get());
 
+  const ColunasFornecedor colunasFornecedores(m.DestFornecedores);
   Stage(
       "Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores,
       [&](StepSummary&) {
-        RegraFornecedor(o, m.DestFornecedores);
+        RegraFornecedor(o, colunasFornecedores);
         return true;
       },
       m.BlocoFornecedores.get());
 
+  const ColunasConvenio colunasConvenios(m.DestConvenios);
   Stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, [&](StepSummary& step) {
     if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) {
       ++step.skipped;
       return false;
     }
-    RegraConvenio(o, m.DestConvenios, m.QCadDesconto);
+    RegraConvenio(o, colunasConvenios, m.QCadDesconto);
     return true;
   });
 }
