@@ -31,8 +31,6 @@ class StatementUser {
 };
 
 class RequestWatch;
-struct ConnectionState;
-struct TransactionState;
 
 // The state behind a connection and a transaction, for the layer's own parts alone: the public
 // classes hand it to nothing outside the layer.
