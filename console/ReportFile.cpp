@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "console/Platform.h"
+#include "convert/PathText.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,12 +22,6 @@ namespace tarvo::console {
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path PathOf(const std::string& utf8) { return std::u8string(utf8.begin(), utf8.end()); }
-std::string TextOf(const fs::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
 
 // The path with every symbolic link of its existing part followed.
 fs::path Resolved(const fs::path& path) {
@@ -76,7 +71,7 @@ bool ThroughProc(fs::path path) {
   std::error_code error;
   for (int hop = 0; hop < 40; ++hop) {
     path = Resolved(path.parent_path()) / path.filename();
-    if (TextOf(path).rfind("/proc/", 0) == 0) return true;
+    if (PathText(path).rfind("/proc/", 0) == 0) return true;
     if (!fs::is_symlink(path, error)) return false;
     const fs::path link = fs::read_symlink(path, error);
     if (error) return false;
@@ -103,14 +98,14 @@ bool WrittenAsItIs(const fs::path& path) {
 
 std::optional<std::string> ReportFile::Refusal(const std::string& report, const std::string& database,
                                                const std::string& sourceFolder) {
-  const fs::path path = PathOf(report);
+  const fs::path path = PathFromText(report);
   std::error_code error;
   if (fs::is_directory(path, error))
     return "o resumo não pode ser gravado em " + report + ": é uma pasta; dê o nome de um arquivo.";
-  if (SameFile(path, PathOf(database)))
+  if (SameFile(path, PathFromText(database)))
     return "o resumo não pode ser gravado em " + report + ": é o banco de dados (" + database + ").";
   // The source tables, and anything beside them, belong to the old system: the import only reads them.
-  if (!sourceFolder.empty() && SameFile(Resolved(path).parent_path(), PathOf(sourceFolder)))
+  if (!sourceFolder.empty() && SameFile(Resolved(path).parent_path(), PathFromText(sourceFolder)))
     return "o resumo não pode ser gravado em " + report + ": é um arquivo da pasta das tabelas de origem (" +
            sourceFolder + ").";
   return std::nullopt;
@@ -118,11 +113,11 @@ std::optional<std::string> ReportFile::Refusal(const std::string& report, const 
 
 std::optional<std::string> ReportFile::BackupRefusal(const std::string& backup, const std::string& database,
                                                      const std::string& sourceFolder, const std::string& report) {
-  const fs::path path = PathOf(backup);
+  const fs::path path = PathFromText(backup);
   const std::string refused = "a cópia de segurança não pode ser gravada em " + backup + ": ";
-  if (SameFile(path, PathOf(database))) return refused + "é o banco de dados (" + database + ").";
-  if (!report.empty() && SameFile(path, PathOf(report))) return refused + "é o arquivo do resumo (--resumo).";
-  if (!sourceFolder.empty() && SameFile(Resolved(path).parent_path(), PathOf(sourceFolder)))
+  if (SameFile(path, PathFromText(database))) return refused + "é o banco de dados (" + database + ").";
+  if (!report.empty() && SameFile(path, PathFromText(report))) return refused + "é o arquivo do resumo (--resumo).";
+  if (!sourceFolder.empty() && SameFile(Resolved(path).parent_path(), PathFromText(sourceFolder)))
     return refused + "é um arquivo da pasta das tabelas de origem (" + sourceFolder + ").";
   std::error_code error;
   if (fs::exists(fs::symlink_status(path, error)))
@@ -136,7 +131,7 @@ std::optional<std::string> ReportFile::BackupRefusal(const std::string& backup, 
 
 std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::string& problem) {
   std::unique_ptr<ReportFile> file(new ReportFile);
-  const fs::path path = PathOf(report);
+  const fs::path path = PathFromText(report);
   if (WrittenAsItIs(path)) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -160,7 +155,7 @@ std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::str
     if (h != INVALID_HANDLE_VALUE) {
       file->temporary_ = temporary;
       file->handle_ = h;
-      RemoveIfEndedAtOnce(TextOf(temporary));
+      RemoveIfEndedAtOnce(PathText(temporary));
       return file;
     }
     code = GetLastError();
@@ -201,7 +196,7 @@ void ReportFile::Discard() {
 
 std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::string& problem) {
   std::unique_ptr<ReportFile> file(new ReportFile);
-  const fs::path path = PathOf(report);
+  const fs::path path = PathFromText(report);
   if (WrittenAsItIs(path)) {
     // O_APPEND: a descriptor's own file (/dev/stdout on "> saida.txt") keeps what was written to
     // it; a device or a pipe takes no notice of it.

@@ -11,7 +11,7 @@
 #include "console/Platform.h"
 #include "console/ReportFile.h"
 #include "convert/Currency.h"
-#include "dbf/SourceFile.h"
+#include "convert/PathText.h"
 #include "import/ImportRun.h"
 #include "import/RunReport.h"
 

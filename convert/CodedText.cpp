@@ -2,6 +2,7 @@
 
 #include "convert/Blanks.h"
 #include "convert/Latin1.h"
+#include "convert/Utf8.h"
 #include "convert/Words.h"
 
 void ByteCharacters::DeriveLatin1() {
@@ -13,27 +14,6 @@ void ByteCharacters::DeriveLatin1() {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
-std::size_t SequenceLength(std::string_view bytes) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = b(0);
-  std::size_t n = 0;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) n = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) n = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) n = 4;
-  else return 0;
-  if (bytes.size() < n) return 0;
-  for (std::size_t i = 1; i < n; ++i)
-    if ((b(i) & 0xC0) != 0x80) return 0;
-  // Overlong forms, surrogates and code points past U+10FFFF are not well-formed.
-  if (lead == 0xE0 && b(1) < 0xA0) return 0;
-  if (lead == 0xED && b(1) >= 0xA0) return 0;
-  if (lead == 0xF0 && b(1) < 0x90) return 0;
-  if (lead == 0xF4 && b(1) >= 0x90) return 0;
-  return n;
-}
-
 const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 }  // namespace
@@ -41,7 +21,7 @@ const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 void CodedText::AppendUtf8(std::string& out) const {
   if (characters_ && characters_->isUtf8) {
     for (std::size_t i = 0; i < bytes_.size();) {
-      const std::size_t n = SequenceLength(bytes_.substr(i));
+      const std::size_t n = tarvo::DecodeUtf8At(bytes_, i).length;
       if (n == 0) {
         out += kReplacement;
         ++i;
@@ -73,7 +53,7 @@ std::size_t CodedText::Length() const {
   if (!characters_ || !characters_->isUtf8) return bytes_.size();
   std::size_t count = 0;
   for (std::size_t i = 0; i < bytes_.size(); ++count) {
-    const std::size_t n = SequenceLength(bytes_.substr(i));
+    const std::size_t n = tarvo::DecodeUtf8At(bytes_, i).length;
     i += n == 0 ? 1 : n;
   }
   return count;

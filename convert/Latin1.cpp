@@ -2,47 +2,8 @@
 
 #include <algorithm>
 
+#include "convert/Utf8.h"
 #include "convert/Words.h"
-
-namespace {
-
-// One well-formed UTF-8 character: its code point and its length in bytes.
-struct DecodedCharacter {
-  char32_t codePoint = 0;
-  std::size_t length = 0;  // 0: the byte at the start is no well-formed character's first
-};
-
-// The character that starts at s[i] (s[i] not ASCII): a lead byte followed by its continuation
-// bytes, neither overlong nor a surrogate nor above U+10FFFF. Every walk over UTF-8 in this
-// file reads characters through it, so what one calls a character the others do too.
-DecodedCharacter DecodeAt(std::string_view s, std::size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t length;
-  char32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    length = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    length = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    length = 4;
-    cp = c & 0x07;
-  } else {
-    return {};
-  }
-  if (s.size() - i < length) return {};
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) return {};
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-    return {};
-  return {cp, length};
-}
-
-}  // namespace
 
 std::size_t Utf8ToLatin1(std::string_view s, char* out, std::size_t capacity) {
   std::size_t n = 0, i = 0;
@@ -52,7 +13,7 @@ std::size_t Utf8ToLatin1(std::string_view s, char* out, std::size_t capacity) {
     i += ascii;
     n += ascii;
     if (i == s.size() || n == capacity) break;
-    const DecodedCharacter c = DecodeAt(s, i);
+    const tarvo::Utf8Character c = tarvo::DecodeUtf8At(s, i);
     if (c.length == 0) {
       out[n++] = '?';
       ++i;
@@ -71,7 +32,7 @@ std::size_t Utf8ToLatin1Length(std::string_view s) {
     i += ascii;
     n += ascii;
     if (i == s.size()) break;
-    const std::size_t length = DecodeAt(s, i).length;
+    const std::size_t length = tarvo::DecodeUtf8At(s, i).length;
     i += length == 0 ? 1 : length;
     ++n;
   }
@@ -103,7 +64,7 @@ bool IsUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     i += words::AsciiPrefix(s.data() + i, s.size() - i);
     if (i == s.size()) break;
-    const std::size_t length = DecodeAt(s, i).length;
+    const std::size_t length = tarvo::DecodeUtf8At(s, i).length;
     if (length == 0) return false;
     i += length;
   }

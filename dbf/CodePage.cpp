@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "CodePageTables.h"
+#include "convert/Utf8.h"
 #include "convert/Words.h"
 #include "dbf/SourceError.h"
 
@@ -44,38 +45,6 @@ bool IsPortugueseCharacter(std::uint32_t cp) {
   for (char16_t c : kCharacters)
     if (c != 0 && c == cp) return true;
   return false;
-}
-
-// The code point of the UTF-8 sequence at bytes[i], and its length; length 0 when malformed.
-std::uint32_t DecodeUtf8(std::string_view bytes, std::size_t i, std::size_t& length) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
-  length = 0;
-  const unsigned char lead = b(0);
-  std::size_t n;
-  std::uint32_t cp;
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    cp = lead & 0x07;
-  } else return 0;
-  if (bytes.size() - i < n) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-    return 0;
-  length = n;
-  return cp;
 }
 
 // Writes code point `cp` (below 0x10000) as UTF-8.
@@ -122,11 +91,10 @@ std::string KnownCodePageNames() {
 bool CodePage::HasOddCharacters(std::string_view bytes) const {
   if (characters_.isUtf8) {
     for (std::size_t i = 0; i < bytes.size();) {
-      std::size_t length;
-      const std::uint32_t cp = DecodeUtf8(bytes, i, length);
-      if (length == 0) return true;
-      if (cp >= 0x80 && !IsPortugueseCharacter(cp)) return true;
-      i += length;
+      const tarvo::Utf8Character c = tarvo::DecodeUtf8At(bytes, i);
+      if (c.length == 0) return true;
+      if (c.codePoint >= 0x80 && !IsPortugueseCharacter(c.codePoint)) return true;
+      i += c.length;
     }
     return false;
   }
@@ -192,7 +160,7 @@ CodePage::CodePage(const char* iconvName) : name_(iconvName) {
   characters_.DeriveLatin1();
   for (unsigned b = 0x80; b < 256; ++b) {
     const ByteCharacters::Utf8Char& c = characters_.utf8[b];
-    std::size_t length;
-    odd_[b] = !defined[b] || !IsPortugueseCharacter(DecodeUtf8(std::string_view(c.bytes, c.length), 0, length));
+    odd_[b] =
+        !defined[b] || !IsPortugueseCharacter(tarvo::DecodeUtf8At(std::string_view(c.bytes, c.length), 0).codePoint);
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert/Names.h"
+#include "convert/PathText.h"
 #include "convert/Words.h"
 #include "dbf/SourceError.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "convert/PathText.h"
 #include "dbf/SourceError.h"
 
 #ifdef _WIN32
@@ -16,15 +17,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
-
-std::string PathText(const std::filesystem::path& path) {
-  std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-std::filesystem::path PathFromText(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 namespace {
 

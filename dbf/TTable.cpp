@@ -8,11 +8,11 @@
 
 #include "convert/Names.h"
 #include "convert/Numbers.h"
+#include "convert/PathText.h"
 #include "convert/Words.h"
 #include "dbf/CodePageGuess.h"
 #include "dbf/DbfFile.h"
 #include "dbf/SourceError.h"
-#include "dbf/SourceFile.h"
 
 const char* FieldTypeName(TFieldType t) {
   switch (t) {

@@ -4,22 +4,9 @@
 
 using tarvo::firebird::CheckStatus;
 using tarvo::firebird::Client;
+using tarvo::firebird::Wipe;
 
 namespace {
-
-void Wipe(std::string& s) noexcept {
-  volatile char* p = s.data();
-  for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
-  s.clear();
-}
-
-// A parameter of the attach block: a one-byte length.
-void AddShortText(std::string& spb, char item, const std::string& value, const char* what) {
-  if (value.size() > 255) throw TargetError(std::string(what) + " is too long");
-  spb += item;
-  spb += static_cast<char>(value.size());
-  spb += value;
-}
 
 // A parameter of the start block: a two-byte length, low byte first.
 void AddLongText(std::string& spb, char item, const std::string& value, const char* what) {
@@ -57,21 +44,14 @@ class ServiceHandle {
 DatabaseBackup::DatabaseBackup(const TIB_Connection& connection) : connection_(connection) {}
 
 void DatabaseBackup::Run(const std::string& backupFile, const std::function<void(const std::string&)>& onLine) const {
-  const tarvo::firebird::ConnectionState& c = connection_.State();
-  const std::string name = c.server.empty() ? "service_mgr" : c.server + ":service_mgr";
+  const std::string& server = connection_.Server();
+  const std::string name = server.empty() ? "service_mgr" : server + ":service_mgr";
 
-  std::string attach(1, static_cast<char>(isc_spb_version));
-  attach += static_cast<char>(isc_spb_current_version);
-  AddShortText(attach, isc_spb_user_name, c.user, "The user name");
-  AddShortText(attach, isc_spb_password, c.password, "The password");
-  // The paths of the start block go in UTF-8, as the connection's database name does, so
-  // that a folder with accents is found whatever the system's own character set.
-  attach += static_cast<char>(isc_spb_utf8_filename);
-  attach += static_cast<char>(0);
+  std::string attach = tarvo::firebird::ServiceAttachBlock(connection_);
   ServiceHandle service(name, attach);
 
   std::string start(1, static_cast<char>(isc_action_svc_backup));
-  AddLongText(start, isc_spb_dbname, c.path, "The database name");
+  AddLongText(start, isc_spb_dbname, connection_.DatabaseName(), "The database name");
   AddLongText(start, isc_spb_bkp_file, backupFile, "The backup file name");
   // The output is read line by line; it also tells how far the server got when it fails.
   start += static_cast<char>(isc_spb_verbose);

@@ -33,6 +33,13 @@ class StatementUser {
 
 class RequestWatch;
 
+// The state behind a connection and a transaction, for the layer's own parts alone: the public
+// classes hand it to nothing outside the layer.
+struct Access {
+  static ConnectionState& Of(const TIB_Connection& connection) { return *connection.state_; }
+  static TransactionState& Of(const TIB_Transaction& transaction) { return *transaction.state_; }
+};
+
 struct ConnectionState {
   std::string user, password, server, path;
   isc_db_handle db = 0;
@@ -123,6 +130,15 @@ std::optional<std::int64_t> InfoNumber(std::optional<std::string_view> bytes);
 // The bytes of a text variable's value: a CHAR's whole buffer (its padding included), a
 // VARCHAR's length's worth. The variable must be SQL_TEXT or SQL_VARYING and not NULL.
 std::string_view TextOf(const XSQLVAR& v);
+
+// Overwrites the text's bytes before it is emptied: a password, or a parameter block that
+// holds one, leaves no copy behind in freed memory.
+void Wipe(std::string& s) noexcept;
+
+// The services manager's attach block with the connection's user and password (and the file
+// names of the start block in UTF-8), so that a service attaches as the connection does
+// without the password being read out of it. It holds the password: Wipe it once it is used.
+std::string ServiceAttachBlock(const TIB_Connection& connection);
 
 // Runs a statement text that takes no parameters and answers nothing (SAVEPOINT ...).
 void ExecuteImmediate(isc_db_handle* db, isc_tr_handle* tr, const char* sql);
@@ -231,16 +247,6 @@ struct RowWriterState final : StatementUser {
   bool alive = true;
   bool rowSavepoint = false;  // each row's insert runs inside a savepoint of its own
   TIB_DatasetState state = TIB_DatasetState::dssInactive;
-  // FieldByName's memory of the names it was asked for, by the address of the text (open
-  // addressing from a hash of the address, the next entry on a collision): the stages pass the
-  // same literal names for every row, so the address finds the column at once. The name is
-  // still compared, so a text at a known address that now holds another name only costs the
-  // search.
-  struct LookupEntry {
-    const char* text = nullptr;
-    std::size_t column = 0;
-  };
-  LookupEntry lookup[256] = {};
 
   const TIB_RowWriter* owner;  // the writer whose statement texts this state prepares
   // Where Post sends each checked row: the writer's own sink, which writes it at once and
@@ -257,10 +263,6 @@ struct RowWriterState final : StatementUser {
   void PrepareInsert();
   void BindInsertParameters(const std::vector<std::string>& names);
   void InsertRow();  // the row in the slots, alone (see TIB_RowSink::WriteAlone)
-  // FieldByName past its quick look: probes the entries from the address's home, else
-  // searches the columns and remembers where it found the name.
-  TIB_Column& FindColumn(std::string_view name);
-  static std::size_t HomeOf(const char* text);  // the entry where an address's probing starts
 };
 
 std::string FieldNotFound(std::string_view name);

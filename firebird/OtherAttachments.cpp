@@ -6,8 +6,8 @@ using namespace tarvo::firebird;
 
 std::vector<TIB_Attachment> OtherAttachments(TIB_Connection& connection, TIB_Transaction& transaction) {
   FbStatement q;
-  isc_tr_handle* tr = transaction.State().Ensure();
-  q.Prepare(connection.State().Handle(), tr,
+  isc_tr_handle* tr = Access::Of(transaction).Ensure();
+  q.Prepare(Access::Of(connection).Handle(), tr,
             "SELECT TRIM(MON$USER), TRIM(MON$REMOTE_ADDRESS), TRIM(MON$REMOTE_PROCESS), MON$REMOTE_PID "
             "FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0 "
             "ORDER BY MON$ATTACHMENT_ID");

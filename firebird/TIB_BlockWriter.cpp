@@ -27,11 +27,11 @@ struct BlockWriterState final : StatementUser {
     shape.table = r.table;
     shape.columns = r.columnNames;
     shape.refusedRowsGoOn = goOn;
-    r.connection->State().statements.push_back(this);
+    Access::Of(*r.connection).statements.push_back(this);
   }
   ~BlockWriterState() {
     if (alive) {
-      auto& list = rows->connection->State().statements;
+      auto& list = Access::Of(*rows->connection).statements;
       list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
     }
   }
@@ -51,8 +51,8 @@ struct BlockWriterState final : StatementUser {
     if (!alive) throw TargetError("Not connected");
     owner->Prepare();
     if (full.Prepared()) return;
-    isc_db_handle* db = rows->connection->State().Handle();
-    isc_tr_handle* tr = rows->transaction->State().Ensure();
+    isc_db_handle* db = Access::Of(*rows->connection).Handle();
+    isc_tr_handle* tr = Access::Of(*rows->transaction).Ensure();
     shape.parameterTypes = ColumnParameterTypes(db, tr, shape.table, shape.columns);
     rowsPerBlock = RowsThatFit(requested, shape.columns.size());
     full.Prepare(db, tr, shape, rowsPerBlock, rows->slots, rows->insert.In());
@@ -65,8 +65,8 @@ struct BlockWriterState final : StatementUser {
   BlockStatement& StatementFor(int n) {
     if (n == rowsPerBlock) return full;
     if (!tail.Prepared() || tail.Rows() != n)
-      tail.Prepare(rows->connection->State().Handle(), rows->transaction->State().Ensure(), shape, n, rows->slots,
-                   rows->insert.In());
+      tail.Prepare(Access::Of(*rows->connection).Handle(), Access::Of(*rows->transaction).Ensure(), shape, n,
+                   rows->slots, rows->insert.In());
     for (int r = 0; r < n; ++r)
       for (std::size_t i = 0; i < rows->slots.size(); ++i)
         BlockStatement::CopyValue(rows->slots[i], full.Var(r, i), tail.Var(r, i));
@@ -125,7 +125,7 @@ void TIB_BlockWriter::Flush() {
   const int n = b.pending;
   if (n == 0) return;
   b.pending = 0;  // whatever happens, the rows leave the block
-  TransactionState& transaction = b.rows->transaction->State();
+  TransactionState& transaction = Access::Of(*b.rows->transaction);
   bool sent = false;
   try {
     BlockStatement& st = b.StatementFor(n);

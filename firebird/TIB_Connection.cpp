@@ -10,6 +10,7 @@
 #include "IB_Internal.h"
 #include "RequestWatch.h"
 
+using tarvo::firebird::Access;
 using tarvo::firebird::CheckStatus;
 using tarvo::firebird::Client;
 using tarvo::firebird::ConnectionState;
@@ -17,13 +18,14 @@ using tarvo::firebird::ServerWait;
 using tarvo::firebird::TransactionState;
 
 namespace tarvo::firebird {
-namespace {
 
 void Wipe(std::string& s) noexcept {
   volatile char* p = s.data();
   for (std::size_t i = 0; i < s.size(); ++i) p[i] = 0;
   s.clear();
 }
+
+namespace {
 
 #ifndef _WIN32
 // The client library converts a database name from UTF-8 to the character set of the C
@@ -54,6 +56,8 @@ class Utf8CharacterTypes {
 struct Utf8CharacterTypes {};
 #endif
 
+// A text of the attach block: a one-byte length. The services manager's attach block takes its
+// texts the same way.
 void AddDpbText(std::string& dpb, char item, const std::string& value, const char* what) {
   if (value.size() > 255) throw TargetError(std::string(what) + " is too long");
   dpb += item;
@@ -62,6 +66,22 @@ void AddDpbText(std::string& dpb, char item, const std::string& value, const cha
 }
 
 }  // namespace
+
+std::string ServiceAttachBlock(const TIB_Connection& connection) {
+  const ConnectionState& c = Access::Of(connection);
+  std::string spb;
+  // Room for all of it at once: a growing block would leave a copy of the password behind.
+  spb.reserve(8 + c.user.size() + c.password.size());
+  spb += static_cast<char>(isc_spb_version);
+  spb += static_cast<char>(isc_spb_current_version);
+  AddDpbText(spb, isc_spb_user_name, c.user, "The user name");
+  AddDpbText(spb, isc_spb_password, c.password, "The password");
+  // The paths of the start block go in UTF-8, as the connection's database name does, so that
+  // a folder with accents is found whatever the system's own character set.
+  spb += static_cast<char>(isc_spb_utf8_filename);
+  spb += static_cast<char>(0);
+  return spb;
+}
 
 ConnectionState::~ConnectionState() = default;
 
@@ -278,8 +298,8 @@ void TIB_Connection::SetStoppable(bool stoppable) {
 TIB_Cancel TIB_Connection::Cancelled() const { return state_->watch ? state_->watch->Reason() : state_->lastCancel; }
 
 TIB_Transaction::TIB_Transaction(TIB_Connection& connection) : state_(std::make_unique<TransactionState>()) {
-  state_->connection = &connection.State();
-  connection.State().transactions.push_back(state_.get());
+  state_->connection = &Access::Of(connection);
+  Access::Of(connection).transactions.push_back(state_.get());
 }
 
 TIB_Transaction::~TIB_Transaction() {

@@ -4,17 +4,18 @@
 
 #include "IB_Internal.h"
 
+using tarvo::firebird::Access;
 using tarvo::firebird::QueryState;
 
 namespace tarvo::firebird {
 
 QueryState::QueryState(TIB_Connection& c, TIB_Transaction& t) : connection(&c), transaction(&t) {
-  c.State().statements.push_back(this);
+  Access::Of(c).statements.push_back(this);
 }
 
 QueryState::~QueryState() {
   if (alive) {
-    auto& list = connection->State().statements;
+    auto& list = Access::Of(*connection).statements;
     list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
   }
 }
@@ -33,8 +34,8 @@ void QueryState::ConnectionGone() noexcept {
 void QueryState::Prepare() {
   if (!alive) throw TargetError("Not connected");
   MappedText mapped = MapParameterNames(JoinLines(lines));
-  isc_db_handle* db = connection->State().Handle();
-  isc_tr_handle* tr = transaction->State().Ensure();
+  isc_db_handle* db = Access::Of(*connection).Handle();
+  isc_tr_handle* tr = Access::Of(*transaction).Ensure();
   params.clear();
   columns.clear();
   statement.Prepare(db, tr, Utf8ToLatin1(mapped.sql));
@@ -155,7 +156,7 @@ void TIB_Query::ExecSQL() {
   Close();
   Prepare();
   auto& st = state_->statement;
-  tarvo::firebird::TransactionState& transaction = state_->transaction->State();
+  tarvo::firebird::TransactionState& transaction = Access::Of(*state_->transaction);
   st.Execute(transaction.Ensure(), true);
   st.CloseCursor();
   if (!st.ChangesData()) return;
@@ -171,7 +172,7 @@ void TIB_Query::Open() {
   if (Active()) return;
   Prepare();
   auto& st = state_->statement;
-  st.Execute(state_->transaction->State().Ensure(), true);
+  st.Execute(Access::Of(*state_->transaction).Ensure(), true);
   state_->active = true;
   tarvo::firebird::SqlDescriptor& out = st.Out();
   if (st.CursorOpen()) {

@@ -1,10 +1,10 @@
 // The row writers (DestClientes, ...): statement texts, the row protocol, the row buffer.
 #include <algorithm>
 #include <cstdint>
-#include <type_traits>
 
 #include "IB_Internal.h"
 
+using tarvo::firebird::Access;
 using tarvo::firebird::RowWriterState;
 
 namespace tarvo::firebird {
@@ -25,12 +25,12 @@ RowWriterState::RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::strin
                              [&](const std::string& b) { return SameNameIgnoringCase(b, n); });
     columns.emplace_back(n, blank, writer);
   }
-  c.State().statements.push_back(this);
+  Access::Of(c).statements.push_back(this);
 }
 
 RowWriterState::~RowWriterState() {
   if (alive) {
-    auto& list = connection->State().statements;
+    auto& list = Access::Of(*connection).statements;
     list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
   }
 }
@@ -54,8 +54,8 @@ void RowWriterState::ConnectionGone() noexcept {
 
 void RowWriterState::PrepareSelect() {
   if (select.Prepared()) return;
-  isc_db_handle* db = connection->State().Handle();
-  isc_tr_handle* tr = transaction->State().Ensure();
+  isc_db_handle* db = Access::Of(*connection).Handle();
+  isc_tr_handle* tr = Access::Of(*transaction).Ensure();
   select.Prepare(db, tr, JoinLines(owner->SelectSQL()));
   // The statement counts as prepared only once its columns are known: a later attempt starts
   // again instead of finding no slots.
@@ -81,7 +81,7 @@ void RowWriterState::PrepareInsert() {
   if (insert.Prepared()) return;
   PrepareSelect();
   MappedText mapped = MapParameterNames(JoinLines(owner->InsertSQL()));
-  insert.Prepare(connection->State().Handle(), transaction->State().Ensure(), mapped.sql);
+  insert.Prepare(Access::Of(*connection).Handle(), Access::Of(*transaction).Ensure(), mapped.sql);
   try {
     BindInsertParameters(mapped.names);
   } catch (...) {
@@ -118,10 +118,10 @@ void RowWriterState::BindInsertParameters(const std::vector<std::string>& names)
 // or committed, its change is taken back before the error goes on, so that no later commit
 // writes it.
 void RowWriterState::InsertRow() {
-  TransactionState& t = transaction->State();
+  TransactionState& t = Access::Of(*transaction);
   isc_tr_handle* tr = t.Ensure();
   const bool savepoint = rowSavepoint && !t.autoCommit;
-  if (savepoint) ExecuteImmediate(connection->State().Handle(), tr, "SAVEPOINT TARVO_LINHA");
+  if (savepoint) ExecuteImmediate(Access::Of(*connection).Handle(), tr, "SAVEPOINT TARVO_LINHA");
   insert.Execute(tr, true);
   try {
     const long inserted = insert.InsertedCount();
@@ -131,7 +131,7 @@ void RowWriterState::InsertRow() {
   } catch (...) {
     if (savepoint) {
       try {
-        ExecuteImmediate(connection->State().Handle(), tr, "ROLLBACK TO SAVEPOINT TARVO_LINHA");
+        ExecuteImmediate(Access::Of(*connection).Handle(), tr, "ROLLBACK TO SAVEPOINT TARVO_LINHA");
       } catch (...) {
         t.broken = true;  // the row could not be taken back: nothing more may be committed
       }
@@ -140,39 +140,6 @@ void RowWriterState::InsertRow() {
     }
     throw;
   }
-}
-
-std::size_t RowWriterState::HomeOf(const char* text) {
-  static_assert(std::extent_v<decltype(lookup)> == 256, "the hash takes eight bits");
-  return (reinterpret_cast<std::uintptr_t>(text) * 0x9E3779B97F4A7C15ull) >> 56;
-}
-
-TIB_Column& RowWriterState::FindColumn(std::string_view name) {
-  constexpr std::size_t kEntries = std::extent_v<decltype(lookup)>;
-  const std::size_t home = HomeOf(name.data());
-  // The entry of this address, or the first free one from its home on; when the table is full
-  // of other addresses, the home entry gives way.
-  LookupEntry* entry = &lookup[home];
-  for (std::size_t probe = 0, at = home; probe < kEntries; ++probe, at = (at + 1) % kEntries) {
-    LookupEntry& known = lookup[at];
-    if (known.text == name.data() && known.column < columns.size()) {
-      TIB_Column& c = columns[known.column];
-      if (c.FieldName() == name || SameNameIgnoringCase(c.FieldName(), name)) return c;
-      entry = &known;  // the text at this address now holds another name
-      break;
-    }
-    if (known.text == nullptr) {
-      entry = &known;
-      break;
-    }
-  }
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (SameNameIgnoringCase(columns[i].FieldName(), name)) {
-      *entry = {name.data(), i};
-      return columns[i];
-    }
-  }
-  throw TargetError(FieldNotFound(name));
 }
 
 }  // namespace tarvo::firebird
@@ -284,7 +251,7 @@ void TIB_RowWriter::Open() {
   if (!s.alive) throw TargetError("Not connected");
   s.PrepareSelect();
   // The rows of the select are not used: the cursor is closed once it has run.
-  isc_tr_handle* tr = s.transaction->State().Ensure();
+  isc_tr_handle* tr = Access::Of(*s.transaction).Ensure();
   s.select.Execute(tr, false);
   s.select.CloseCursor();
   s.active = true;
@@ -313,15 +280,9 @@ void TIB_RowWriter::Append() {
 }
 
 TIB_Column& TIB_RowWriter::FieldByName(std::string_view name) {
-  auto& s = *state_;
-  // Nearly every call finds its name at the home entry of its address.
-  const auto& known = s.lookup[RowWriterState::HomeOf(name.data())];
-  if (known.text == name.data() && known.column < s.columns.size()) {
-    TIB_Column& c = s.columns[known.column];
-    // The stages write the names as the column lists do: the plain comparison settles it.
-    if (c.FieldName() == name) return c;
-  }
-  return s.FindColumn(name);
+  for (TIB_Column& c : state_->columns)
+    if (SameNameIgnoringCase(c.FieldName(), name)) return c;
+  throw TargetError(tarvo::firebird::FieldNotFound(name));
 }
 
 void TIB_RowWriter::Post() {

@@ -698,11 +698,13 @@ void ImportRun::CopyStages() {
   OrigTabelas& o = m.orig;
 
   std::int32_t contadorClientes = 1;
+  const ColunasCliente colunasClientes(m.DestClientes);
   Stage("Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes, *m.SinkClientes, [&](TIB_RowSink&) {
-    RegraCliente(o, m.DestClientes, contadorClientes);
+    RegraCliente(o, colunasClientes, contadorClientes);
     ++contadorClientes;  // a failed client ends the run: the counter counts the records read
   });
 
+  const ColunasProduto colunasProdutos(m.DestProdutos);
   Stage(
       "Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos, *m.SinkProdutos,
       [&](TIB_RowSink& sink) {
@@ -711,7 +713,7 @@ void ImportRun::CopyStages() {
         // success box. A fault of the database or the connection is no fault of the product:
         // every later one would meet it too, so the run ends there.
         try {
-          RegraProduto(o, m.DestProdutos);
+          RegraProduto(o, colunasProdutos);
         } catch (const std::exception& e) {
           if (!IsRowFault(e)) throw;
           if (m.DestProdutos.State() == TIB_DatasetState::dssEdit ||
@@ -736,16 +738,19 @@ void ImportRun::CopyStages() {
     NoteWritten(step, m.DestSecao.Table(), m.DestSecao.PostedKey(), m.DestSecao.PostedCuts());
   }
 
+  const ColunasSubSecao colunasSubSecao(m.DestSubSecao);
   Stage("Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao, *m.SinkSubSecao,
-        [&](TIB_RowSink&) { RegraSubSecao(o, m.DestSubSecao); });
+        [&](TIB_RowSink&) { RegraSubSecao(o, colunasSubSecao); });
 
+  const ColunasFornecedor colunasFornecedores(m.DestFornecedores);
   Stage("Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores, *m.SinkFornecedores,
-        [&](TIB_RowSink&) { RegraFornecedor(o, m.DestFornecedores); });
+        [&](TIB_RowSink&) { RegraFornecedor(o, colunasFornecedores); });
 
   // Agreement 14 is never imported: its record posts no row.
+  const ColunasConvenio colunasConvenios(m.DestConvenios);
   Stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, m.SinkConvenios, [&](TIB_RowSink&) {
     if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) return;
-    RegraConvenio(o, m.DestConvenios, m.QCadDesconto);
+    RegraConvenio(o, colunasConvenios, m.QCadDesconto);
   });
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Extended64.h"
+#include "convert/CodedText.h"
 #include "convert/ConvertError.h"
 #include "convert/Currency.h"
 #include "convert/Formatos.h"
@@ -210,11 +211,22 @@ TEST(Utf8, TheCheckAndTheConversionAgreeOnEveryCharacter) {
       {"\xFF\xFE", false, "??"},
       {"abcdefgh\xC3\xA9ijklmnop\xC3", false, "abcdefgh\xE9ijklmnop?"},  // across whole words of ASCII
   };
+  // A table's text in UTF-8 counts the same characters, and reads each malformed byte as U+FFFD.
+  ByteCharacters utf8Table;
+  utf8Table.isUtf8 = true;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     EXPECT_EQ(IsUtf8(c.text), c.wellFormed);
     EXPECT_EQ(Utf8ToLatin1(c.text), c.latin1);
     EXPECT_EQ(Utf8ToLatin1Length(c.text), c.latin1.size());
+    const CodedText coded(c.text, utf8Table);
+    EXPECT_EQ(coded.Length(), c.latin1.size());
+    const std::string read = coded.Utf8();
+    EXPECT_TRUE(IsUtf8(read));
+    if (c.wellFormed) EXPECT_EQ(read, c.text);
+    else EXPECT_NE(read.find("\xEF\xBF\xBD"), std::string::npos);
+    char latin1[16];
+    EXPECT_EQ(std::string(latin1, coded.ToLatin1(latin1, sizeof latin1)), c.latin1.substr(0, sizeof latin1));
   }
 }
 

@@ -113,8 +113,8 @@ class BlockWriterTest : public ::testing::Test {
 // their column; the table's name reaches the server bound, so a quote in it is only a quote.
 TEST_F(BlockWriterTest, ParameterTypesAreReadWithTheTablesNameBound) {
   Sql(db_, "CREATE TABLE \"O'BRIEN\" (CODIGO INTEGER, NOME D_NOME); COMMIT;");
-  auto& c = t_->connection.State();
-  auto& tr = t_->transaction.State();
+  auto& c = tarvo::firebird::Access::Of(t_->connection);
+  auto& tr = tarvo::firebird::Access::Of(t_->transaction);
   const std::vector<std::string> types =
       tarvo::firebird::ColumnParameterTypes(c.Handle(), tr.Ensure(), "O'BRIEN", {"CODIGO", "NOME", "FALTA"});
   ASSERT_EQ(types.size(), 3u);

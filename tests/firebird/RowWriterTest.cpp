@@ -356,6 +356,27 @@ TEST_F(RowWriterTest, PostedRowIsCommittedAtOnce) {
   EXPECT_EQ(Value(db_, "SELECT SECAO FROM SECAO WHERE CODIGO = 1"), "CLASSE GLOBAL");
 }
 
+// A stage finds its columns once, before the writer is opened, and writes every row through
+// them; a name finds its column in any letter case.
+TEST_F(RowWriterTest, ColumnsFoundOnceWriteEveryRow) {
+  TIB_RowWriter w(t_->connection, t_->transaction, "SECAO", valdrim::kColunasSecao);
+  TIB_Column& codigo = w.FieldByName("CODIGO");
+  TIB_Column& secao = w.FieldByName("secao");
+  EXPECT_EQ(&secao, &w.FieldByName("SECAO"));
+  EXPECT_EQ(secao.FieldName(), "SECAO");
+  w.Open();
+  for (int i = 1; i <= 3; ++i) {
+    w.Append();
+    EXPECT_TRUE(secao.IsNull());
+    codigo.AsInteger(i);
+    secao.AsString("S" + std::to_string(i));
+    w.Post();
+  }
+  auto rows = Server().Query(db_, "SELECT CODIGO || '=' || SECAO FROM SECAO ORDER BY CODIGO");
+  ASSERT_EQ(rows.size(), 3u);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(rows[i - 1][0], std::to_string(i) + "=S" + std::to_string(i));
+}
+
 TEST_F(RowWriterTest, RequiredFieldFailsBeforeAnythingIsSent) {
   TIB_RowWriter w(t_->connection, t_->transaction, "CLIENTES", valdrim::kColunasClientes);
   w.Open();

@@ -8,12 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <string>
-
-// A path as UTF-8 text for messages, and a path from UTF-8 text (the folder box's text), the
-// same on every system.
-std::string PathText(const std::filesystem::path& path);
-std::filesystem::path PathFromText(const std::string& utf8);
 
 class SourceFile {
  public:

@@ -22,6 +22,7 @@ class TIB_RowWriter;
 class TIB_RowSink;
 
 namespace tarvo::firebird {
+struct Access;
 struct ConnectionState;
 struct TransactionState;
 struct QueryState;
@@ -74,9 +75,8 @@ class TIB_Connection {
   // Why the watch cancelled a request since the connect (None when it did not).
   TIB_Cancel Cancelled() const;
 
-  tarvo::firebird::ConnectionState& State() const { return *state_; }
-
  private:
+  friend struct tarvo::firebird::Access;  // the layer's own parts reach the state through it
   std::unique_ptr<tarvo::firebird::ConnectionState> state_;
 };
 
@@ -116,9 +116,8 @@ class TIB_Transaction {
   // Statements and savepoints still undo their own failures. Changed only while not started.
   void SetNoAutoUndo(bool noAutoUndo);
 
-  tarvo::firebird::TransactionState& State() const { return *state_; }
-
  private:
+  friend struct tarvo::firebird::Access;
   std::unique_ptr<tarvo::firebird::TransactionState> state_;
 };
 
