@@ -4,6 +4,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+namespace tarvo {
+
 QTranslator* InstallQtTranslation(QCoreApplication& application, const QString& folder) {
   const QString from = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
   auto* translator = new QTranslator(&application);
@@ -13,3 +15,5 @@ QTranslator* InstallQtTranslation(QCoreApplication& application, const QString& 
   }
   return translator;
 }
+
+}  // namespace tarvo

@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <iterator>
 #include <unistd.h>
+
 #endif
+
+namespace tarvo {
 
 namespace {
 
@@ -103,3 +106,5 @@ void SystemEnd::TakeRequest() {
   requested_ = true;
   emit EndRequested();
 }
+
+}  // namespace tarvo

@@ -4,6 +4,8 @@
 #include <QString>
 #include <algorithm>
 
+using namespace tarvo;
+
 TGauge::TGauge(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
   // paintEvent covers every pixel, so Qt need not clear the background first.

@@ -27,6 +27,8 @@
 #include "import/OrigTabelas.h"
 #include "import/WindowReport.h"
 
+using namespace tarvo;
+
 namespace {
 
 const QColor kNavy(0, 0, 128);

@@ -21,6 +21,8 @@
 #define TARVO_VERSION "0"
 #endif
 
+using namespace tarvo;
+
 int main(int argc, char* argv[]) {
   // Answered before Qt starts, so that they need no display (the manual page is made from them).
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

@@ -26,6 +26,8 @@
 #include "dbf/DbfFile.h"
 #include "import/OrigTabelas.h"
 
+using namespace tarvo;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 

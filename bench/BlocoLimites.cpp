@@ -13,6 +13,8 @@
 #include "firebird/TIB_BlockWriter.h"
 #include "import/ValdrimSchema.h"
 
+using namespace tarvo;
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s SERVER DATABASE\n", argv[0]);

@@ -18,6 +18,8 @@
 
 #include "support/dbf/DbfWriter.h"
 
+using namespace tarvo;
+
 using tarvo::test::DbfLayout;
 
 namespace {

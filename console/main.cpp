@@ -19,6 +19,8 @@
 #define TARVO_VERSION "0"
 #endif
 
+using namespace tarvo;
+
 namespace {
 
 using tarvo::console::StandardStream;

@@ -5,6 +5,8 @@
 #include "convert/Utf8.h"
 #include "convert/Words.h"
 
+namespace tarvo {
+
 void ByteCharacters::DeriveLatin1() {
   for (std::size_t b = 0; b < utf8.size(); ++b) {
     const Utf8Char& c = utf8[b];
@@ -90,3 +92,5 @@ std::size_t CodedText::ToLatin1(char* out, std::size_t capacity) const {
 }
 
 bool IsAscii(std::string_view bytes) { return words::AsciiPrefix(bytes.data(), bytes.size()) == bytes.size(); }
+
+}  // namespace tarvo

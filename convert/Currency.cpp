@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cstdint>
 
+namespace tarvo {
+
 std::string CurrencyText(Currency c, char decimalSeparator) {
   // Work on the magnitude as unsigned so the most negative value has a magnitude too.
   const bool negative = c.scaled < 0;
@@ -35,3 +37,5 @@ char SystemDecimalSeparator() {
     return conventions->decimal_point[0];
   return '.';
 }
+
+}  // namespace tarvo

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+namespace tarvo {
+
 namespace {
 
 using U128 = unsigned __int128;
@@ -113,3 +115,5 @@ long double Extended64::ToLongDouble() const {
   const long double magnitude = std::ldexp(static_cast<long double>(significand_), exponent_);
   return negative_ ? -magnitude : magnitude;
 }
+
+}  // namespace tarvo

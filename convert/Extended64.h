@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace tarvo {
+
 class Extended64 {
  public:
   static Extended64 FromDouble(double value);     // exact
@@ -27,3 +29,5 @@ class Extended64 {
   std::uint64_t significand_ = 0;  // 0, or with its top bit set
   int exponent_ = 0;               // value = significand x 2^exponent
 };
+
+}  // namespace tarvo

@@ -5,6 +5,8 @@
 #include "convert/Utf8.h"
 #include "convert/Words.h"
 
+namespace tarvo {
+
 std::size_t Utf8ToLatin1(std::string_view s, char* out, std::size_t capacity) {
   std::size_t n = 0, i = 0;
   while (i < s.size() && n < capacity) {
@@ -70,3 +72,5 @@ bool IsUtf8(std::string_view s) {
   }
   return true;
 }
+
+}  // namespace tarvo

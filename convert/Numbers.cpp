@@ -7,6 +7,8 @@
 #include "Extended64.h"
 #include "convert/ConvertError.h"
 
+namespace tarvo {
+
 // The currency read and the margin are defined in binary floating point with a 64-bit
 // significand, each operation rounded to nearest with ties to even. long double is exactly
 // that on x86 (GCC, Clang, MinGW-w64) and the hardware does it; elsewhere (a long double of
@@ -150,3 +152,5 @@ Currency MargemSobreCusto(Currency venda, Currency custo) {
     return Currency::FromScaled(RoundToInt64(q));
   });
 }
+
+}  // namespace tarvo

@@ -8,6 +8,8 @@
 #include "convert/Words.h"
 #include "dbf/SourceError.h"
 
+namespace tarvo {
+
 namespace {
 
 struct DriverCodePage {
@@ -164,3 +166,5 @@ CodePage::CodePage(const char* iconvName) : name_(iconvName) {
         !defined[b] || !IsPortugueseCharacter(tarvo::DecodeUtf8At(std::string_view(c.bytes, c.length), 0).codePoint);
   }
 }
+
+}  // namespace tarvo

@@ -5,6 +5,8 @@
 
 #include "convert/Utf8.h"
 
+namespace tarvo {
+
 namespace {
 
 // The code points of a UTF-8 text; a malformed byte gives U+FFFD, which reads as nothing
@@ -127,3 +129,5 @@ const char* BetterCodePage(const std::vector<std::string>& texts, const CodePage
   if (bestReading.Score() - now.Score() < margin || bestReading.bad * 3 > now.bad) return nullptr;
   return best;
 }
+
+}  // namespace tarvo

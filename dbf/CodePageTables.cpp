@@ -2,6 +2,8 @@
 // it again: cmake --build build --target code_page_tables
 #include "CodePageTables.h"
 
+namespace tarvo {
+
 namespace {
 
 // The character of each byte from 0x80 up, sixteen bytes a line; 0: no character.
@@ -216,3 +218,5 @@ const CodePageTable* FindCodePageTable(std::string_view name) {
   }
   return nullptr;
 }
+
+}  // namespace tarvo

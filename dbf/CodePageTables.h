@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+namespace tarvo {
+
 struct CodePageTable {
   const char* name;  // the iconv name, as CodePageForLanguageDriver gives it
   // The character of each byte from 0x80 up (the bytes below are ASCII in every one of these
@@ -17,3 +19,5 @@ std::span<const CodePageTable> CodePageTables();
 
 // The table of the code page of that name, or nullptr when there is none.
 const CodePageTable* FindCodePageTable(std::string_view name);
+
+}  // namespace tarvo

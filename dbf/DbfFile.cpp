@@ -8,6 +8,8 @@
 #include "convert/Words.h"
 #include "dbf/SourceError.h"
 
+namespace tarvo {
+
 namespace {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -302,3 +304,5 @@ bool DbfFile::IsBlank(std::int64_t index, int field) const {
   }
   return true;
 }
+
+}  // namespace tarvo

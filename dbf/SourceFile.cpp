@@ -16,7 +16,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #endif
+
+namespace tarvo {
 
 namespace {
 
@@ -141,3 +144,5 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept {
 #endif
 
 SourceFile::~SourceFile() { Release(); }
+
+}  // namespace tarvo

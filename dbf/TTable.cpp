@@ -14,6 +14,8 @@
 #include "dbf/DbfFile.h"
 #include "dbf/SourceError.h"
 
+using namespace tarvo;
+
 const char* FieldTypeName(TFieldType t) {
   switch (t) {
     case TFieldType::ftUnknown:

@@ -2,6 +2,8 @@
 
 #include "IB_Internal.h"
 
+namespace tarvo {
+
 using tarvo::firebird::CheckStatus;
 using tarvo::firebird::Client;
 using tarvo::firebird::Wipe;
@@ -75,3 +77,5 @@ void DatabaseBackup::Run(const std::string& backupFile, const std::function<void
     if (onLine) onLine(std::string(p + 3, length));
   }
 }
+
+}  // namespace tarvo

@@ -2,6 +2,8 @@
 
 #include "IB_Internal.h"
 
+namespace tarvo {
+
 using namespace tarvo::firebird;
 
 std::vector<TIB_Attachment> OtherAttachments(TIB_Connection& connection, TIB_Transaction& transaction) {
@@ -38,3 +40,5 @@ std::string AttachmentText(const TIB_Attachment& attachment) {
   if (const std::size_t slash = address.find('/'); slash != std::string::npos) address.erase(slash);
   return program + (address.empty() ? " neste computador (acesso local)" : " em " + address);
 }
+
+}  // namespace tarvo

@@ -7,6 +7,8 @@
 #include "ColumnTypes.h"
 #include "IB_Internal.h"
 
+using namespace tarvo;
+
 namespace tarvo::firebird {
 
 struct BlockWriterState final : StatementUser {

@@ -10,6 +10,8 @@
 #include "IB_Internal.h"
 #include "RequestWatch.h"
 
+using namespace tarvo;
+
 using tarvo::firebird::Access;
 using tarvo::firebird::CheckStatus;
 using tarvo::firebird::Client;

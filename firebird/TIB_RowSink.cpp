@@ -3,6 +3,8 @@
 
 #include "IB_Internal.h"
 
+using namespace tarvo;
+
 TIB_RowSink::TIB_RowSink(bool refusedRowsGoOn) : goOn_(refusedRowsGoOn) {}
 
 TIB_RowSink::~TIB_RowSink() = default;

@@ -4,6 +4,8 @@
 
 #include "IB_Internal.h"
 
+using namespace tarvo;
+
 using tarvo::firebird::Access;
 using tarvo::firebird::RowWriterState;
 

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace tarvo {
+
 namespace {
 
 struct NamedCode {
@@ -97,3 +99,5 @@ bool IsRowFault(const std::exception& e) {
   if (const auto* database = dynamic_cast<const DatabaseError*>(&e)) return database->RowRefused();
   return true;
 }
+
+}  // namespace tarvo

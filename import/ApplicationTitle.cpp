@@ -1,5 +1,7 @@
 #include "import/ApplicationTitle.h"
 
+namespace tarvo {
+
 std::u16string ApplicationTitleOf(std::u16string_view programFilePath,
                                   const std::function<std::u16string(const std::u16string&)>& lower) {
 #ifdef _WIN32
@@ -15,3 +17,5 @@ std::u16string ApplicationTitleOf(std::u16string_view programFilePath,
   const std::size_t firstLength = name[0] >= 0xD800 && name[0] <= 0xDBFF && name.size() > 1 ? 2 : 1;
   return std::u16string(name.substr(0, firstLength)) + lower(std::u16string(name.substr(firstLength)));
 }
+
+}  // namespace tarvo

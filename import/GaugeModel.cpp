@@ -7,6 +7,8 @@
 
 #include "import/GaugeError.h"
 
+namespace tarvo {
+
 namespace {
 
 // Every step works in 64 bits: progress - min and max - min overflow int at the extremes.
@@ -57,3 +59,5 @@ int GaugeModel::FillWidth(int width) const {
   // width * done stays far below 2^63 for any int width and done <= range < 2^32.
   return static_cast<int>(static_cast<std::int64_t>(width) * done / range);
 }
+
+}  // namespace tarvo

@@ -1,5 +1,7 @@
 #include "import/GaugeSteps.h"
 
+namespace tarvo {
+
 GaugeSteps::Draw GaugeSteps::AddProgress(GaugeModel& model, int value, int innerWidth, bool paintWaiting) {
   // Most steps only count: the picture stays as it is until a known number of them.
   if (value > 0 && value < unchangedSteps_) {
@@ -21,3 +23,5 @@ GaugeSteps::Draw GaugeSteps::AddProgress(GaugeModel& model, int value, int inner
   if (model.Progress() == model.MaxValue() || paint_.Due(Pacer::Clock::now())) return Draw::Now;
   return Draw::Later;
 }
+
+}  // namespace tarvo

@@ -19,6 +19,8 @@
 #include "import/ValdrimSchema.h"
 #include "import/WindowReport.h"
 
+namespace tarvo {
+
 namespace {
 
 const char* const kFalhaConexao = "Falha ao conectar no banco de dados!!!";
@@ -757,3 +759,5 @@ void ImportRun::CopyStages() {
 void ImportRun::ResetGenerators() {
   for (const GeneratorOfTable& g : kGeradores) AlteraGenerator(g.tabela, g.generator, g.campo);
 }
+
+}  // namespace tarvo

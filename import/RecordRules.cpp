@@ -9,6 +9,8 @@
 #include "firebird/IB_Components.h"
 #include "import/OrigTabelas.h"
 
+using namespace tarvo;
+
 namespace {
 
 // 0.01 as a scaled currency integer: the threshold for costs and discounts.

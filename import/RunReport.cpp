@@ -1,5 +1,7 @@
 #include "import/RunReport.h"
 
+namespace tarvo {
+
 int ExitStatusOf(const RunSummary& summary) {
   switch (summary.outcome) {
     case RunOutcome::Succeeded:
@@ -78,3 +80,5 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
   report["odd_texts"] = std::move(odd);
   return report;
 }
+
+}  // namespace tarvo

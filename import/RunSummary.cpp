@@ -5,6 +5,8 @@
 
 #include "convert/Currency.h"
 
+namespace tarvo {
+
 namespace {
 
 const char* const kSucesso = "Importação realizada com sucesso!!!";
@@ -152,3 +154,5 @@ std::string InDoubtText(const RunSummary& summary) {
          ", a importação foi gravada inteira; com os dados de antes, nada foi alterado e a importação pode ser feita "
          "de novo. O banco de dados nunca fica com uma parte da importação.";
 }
+
+}  // namespace tarvo

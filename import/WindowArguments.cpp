@@ -1,5 +1,7 @@
 #include "import/WindowArguments.h"
 
+namespace tarvo {
+
 WindowArguments ReadWindowArguments(const std::vector<std::string>& arguments) {
   WindowArguments read;
   bool folderGiven = false;
@@ -33,3 +35,5 @@ WindowArguments ReadWindowArguments(const std::vector<std::string>& arguments) {
   }
   return read;
 }
+
+}  // namespace tarvo

@@ -2,6 +2,8 @@
 
 #include "import/RunReport.h"
 
+namespace tarvo {
+
 std::string WindowReportStem(std::time_t when) {
   std::tm local{};
 #ifdef _WIN32
@@ -33,3 +35,5 @@ std::string WindowReportFailedLine(const std::string& shownPath, const std::stri
 std::string WithLastLine(const std::string& details, const std::string& line) {
   return details.empty() ? line : details + "\n" + line;
 }
+
+}  // namespace tarvo

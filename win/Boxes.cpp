@@ -7,6 +7,8 @@
 
 #include "win/WinText.h"
 
+namespace tarvo {
+
 namespace {
 
 using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
@@ -177,3 +179,5 @@ std::optional<std::string> AskPasswordBox(HWND owner, const std::wstring& captio
                           reinterpret_cast<LPARAM>(&state));
   return std::move(state.password);
 }
+
+}  // namespace tarvo

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace tarvo;
+
 namespace {
 
 void RegisterGaugeClass(HINSTANCE instance) {

@@ -13,6 +13,8 @@
 #include "win/TGauge.h"
 #include "win/WinText.h"
 
+using namespace tarvo;
+
 namespace {
 
 constexpr COLORREF kNavy = RGB(0, 0, 128);

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace tarvo {
+
 std::wstring WideOf(std::string_view utf8) {
   if (utf8.empty() || utf8.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {};
   const int length = static_cast<int>(utf8.size());
@@ -42,3 +44,5 @@ std::string SystemMessage(DWORD error) {
   if (text.empty()) return "erro " + std::to_string(error) + " do sistema";
   return Utf8Of(text);
 }
+
+}  // namespace tarvo

@@ -18,6 +18,8 @@
 #define TARVO_VERSION "0"
 #endif
 
+using namespace tarvo;
+
 namespace {
 
 std::vector<std::string> Utf8Arguments() {

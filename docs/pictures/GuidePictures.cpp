@@ -28,6 +28,8 @@
 #include "app/UImportacaoTarvo.h"
 #include "convert/Currency.h"
 
+using namespace tarvo;
+
 namespace {
 
 QString folder;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tarvo;
+
 namespace {
 
 TEST(ApplicationTitle, FileNameBeforeItsFirstDotWithTheRestLowered) {

@@ -10,6 +10,8 @@
 
 #include "import/GaugeError.h"
 
+using namespace tarvo;
+
 namespace {
 
 constexpr int kIntMax = std::numeric_limits<int>::max();

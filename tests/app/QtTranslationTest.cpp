@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+using namespace tarvo;
+
 namespace {
 
 // The caption of the button that shows and hides a box's details, without its shortcut mark,

@@ -13,6 +13,8 @@
 #include "PaintCounter.h"
 #include "import/GaugeError.h"
 
+using namespace tarvo;
+
 namespace {
 
 const QRgb kNavy = qRgb(0, 0, 128);

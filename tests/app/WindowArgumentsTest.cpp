@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace tarvo;
+
 TEST(WindowArguments, TakeTheFolderAndTheDatabaseAndLeaveQtsOptionsToQt) {
   struct Case {
     std::vector<std::string> arguments;

@@ -24,6 +24,8 @@
 #include "app/UImportacaoTarvo.h"
 #include "support/dbf/DbfWriter.h"
 
+using namespace tarvo;
+
 namespace fs = std::filesystem;
 using namespace tarvo::test;
 

@@ -33,6 +33,8 @@
 #include "app/TGauge.h"
 #include "import/GaugeError.h"
 
+using namespace tarvo;
+
 namespace {
 
 const QColor kNavy(0, 0, 128);

@@ -17,6 +17,8 @@
 #include "convert/Latin1.h"
 #include "convert/Numbers.h"
 
+using namespace tarvo;
+
 namespace {
 
 struct TextCase {

@@ -17,6 +17,8 @@
 #include "dbf/TTable.h"
 #include "support/dbf/DbfWriter.h"
 
+using namespace tarvo;
+
 namespace {
 
 std::string Converted(const std::string& utf8, const char* to) {

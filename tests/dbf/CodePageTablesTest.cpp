@@ -10,6 +10,8 @@
 #include "IconvCodePages.h"
 #include "dbf/CodePage.h"
 
+using namespace tarvo;
+
 TEST(CodePageTables, HoldIconvsCharacterForEveryByte) {
   for (const CodePageTable& table : CodePageTables()) {
     SCOPED_TRACE(table.name);

@@ -19,6 +19,8 @@
 #include "dbf/SourceError.h"
 #include "support/dbf/DbfWriter.h"
 
+using namespace tarvo;
+
 using tarvo::test::BuildDbf;
 using tarvo::test::DbfFieldSpec;
 using tarvo::test::DbfLayout;

@@ -13,6 +13,8 @@
 #include "IconvCodePages.h"
 #include "dbf/CodePage.h"
 
+using namespace tarvo;
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::cerr << "usage: make_code_page_tables OUTPUT.cpp\n";

@@ -20,6 +20,8 @@
 #include "import/OrigTabelas.h"
 #include "support/dbf/DbfWriter.h"
 
+using namespace tarvo;
+
 namespace t = tarvo::test;
 using testing::HasSubstr;
 

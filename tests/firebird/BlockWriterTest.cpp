@@ -12,6 +12,8 @@
 #include "TargetTestSupport.h"
 #include "firebird/TIB_BlockWriter.h"
 
+using namespace tarvo;
+
 namespace {
 
 using tarvo::test::Server;

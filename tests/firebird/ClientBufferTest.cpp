@@ -10,6 +10,8 @@
 
 #include "IB_Internal.h"
 
+using namespace tarvo;
+
 namespace {
 
 using tarvo::firebird::InfoCluster;

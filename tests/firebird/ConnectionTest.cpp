@@ -9,6 +9,8 @@
 #include "FbClientHooks.h"
 #include "TargetTestSupport.h"
 
+using namespace tarvo;
+
 namespace {
 
 using tarvo::test::Server;

@@ -3,6 +3,8 @@
 #include "TargetTestSupport.h"
 #include "import/ValdrimSchema.h"
 
+using namespace tarvo;
+
 namespace {
 
 using tarvo::test::Server;

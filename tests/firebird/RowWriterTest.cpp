@@ -10,6 +10,8 @@
 #include "dbf/CodePage.h"
 #include "import/ValdrimSchema.h"
 
+using namespace tarvo;
+
 namespace {
 
 using tarvo::test::Server;

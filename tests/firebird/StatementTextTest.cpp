@@ -3,6 +3,8 @@
 #include "TargetTestSupport.h"
 #include "import/ValdrimSchema.h"
 
+using namespace tarvo;
+
 namespace {
 
 using Lines = std::vector<std::string>;

@@ -11,6 +11,8 @@
 #include "firebird/TIB_BlockWriter.h"
 #include "import/ValdrimSchema.h"
 
+using namespace tarvo;
+
 namespace {
 
 using namespace tarvo::test;

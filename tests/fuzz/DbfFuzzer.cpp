@@ -20,6 +20,8 @@
 #include "dbf/SourceError.h"
 #include "import/OrigTabelas.h"
 
+using namespace tarvo;
+
 namespace {
 
 std::filesystem::path g_folder;

@@ -12,6 +12,8 @@
 
 #include "support/dbf/DbfWriter.h"
 
+using namespace tarvo;
+
 using namespace tarvo::test;
 
 namespace {

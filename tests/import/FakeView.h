@@ -9,6 +9,8 @@
 #include "import/GaugeModel.h"
 #include "import/ImportView.h"
 
+namespace tarvo::test {
+
 struct Box {
   enum Kind { Message, Error } kind;
   std::string text;
@@ -70,3 +72,5 @@ class FakeView : public ImportView {
   }
   void CloseWindow() override { closed = true; }
 };
+
+}  // namespace tarvo::test

@@ -15,6 +15,8 @@
 #include "win/UImportacaoTarvo.h"
 #include "win/WinText.h"
 
+using namespace tarvo;
+
 namespace {
 
 using namespace wintest;

@@ -21,6 +21,8 @@
 #include "win/TGauge.h"
 #include "win/WinText.h"
 
+using namespace tarvo;
+
 namespace {
 
 using namespace wintest;

@@ -7,6 +7,8 @@
 // end reaches the window as a close request.
 #include <QObject>
 
+namespace tarvo {
+
 class SystemEnd : public QObject {
   Q_OBJECT
 
@@ -38,3 +40,5 @@ class SystemEnd : public QObject {
   void TakeRequest();
   bool requested_ = false;
 };
+
+}  // namespace tarvo

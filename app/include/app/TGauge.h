@@ -44,8 +44,8 @@ class TGauge : public QWidget {
   // line that does not wrap.
   QTextLine PercentLine(int percent, const QFont& font);
 
-  GaugeModel model_;
-  GaugeSteps steps_;
+  tarvo::GaugeModel model_;
+  tarvo::GaugeSteps steps_;
   bool paintRequested_ = false;
 
   // Texts laid out for the font and resolution in percentFont_ and percentDpi_: 0 % and 100 %,

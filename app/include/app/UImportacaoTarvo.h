@@ -22,13 +22,13 @@ class TGauge;
 // user's application data folder (~/.local/share/ImportacaoTarvo/relatorios on Linux).
 QString RunReportsFolder();
 
-class TFrmImportacaoTarvo : public QWidget, public ImportView {
+class TFrmImportacaoTarvo : public QWidget, public tarvo::ImportView {
   Q_OBJECT
 
  public:
   // `settings` go to the import run unchanged; the program passes
   // ImportSettings::FromEnvironment(<program folder>). Nothing connects or opens here.
-  explicit TFrmImportacaoTarvo(ImportSettings settings, QWidget* parent = nullptr);
+  explicit TFrmImportacaoTarvo(tarvo::ImportSettings settings, QWidget* parent = nullptr);
   ~TFrmImportacaoTarvo() override;
 
   // The program's command line, "ImportacaoTarvo [PASTA]" (Qt's own options already taken
@@ -41,7 +41,7 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   // Button1's click: the import run, from start to end inside this one call.
   void Button1Click();
   // The import run behind the button, with the summary of its last run.
-  const ImportRun& Run() const { return *run_; }
+  const tarvo::ImportRun& Run() const { return *run_; }
 
   // Runs `handler` as the window's event handler: a request to close the window while it
   // runs (close button, system menu, CloseWindow) is recorded, and the window closes once
@@ -67,7 +67,7 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   // Writes the report of the run that has just ended (the console's JSON report) to the user's
   // application data folder, and returns the line that ends the box's details: where the report
   // went, or why it could not be written. A run that got no password leaves no report.
-  std::string RunEnded(const RunSummary& summary) override;
+  std::string RunEnded(const tarvo::RunSummary& summary) override;
   // True once the system asked the program to end (SystemEnd): the run stops at its next row
   // boundary, as an interrupt stops the console's, and the window closes after it. Safe from
   // any thread (the run's watch over a request asks it from its own).
@@ -99,7 +99,7 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   bool handlerRunning_ = false;
   bool closeRequested_ = false;
   bool placed_ = false;
-  MessagePacer messages_;
+  tarvo::MessagePacer messages_;
   // By the system (SystemEnd). Atomic: the run's watch over a request that waits on the server
   // asks StopRequested from its own thread.
   std::atomic<bool> endRequested_{false};
@@ -107,5 +107,5 @@ class TFrmImportacaoTarvo : public QWidget, public ImportView {
   std::string database_;                // the database the runs import into
   bool databaseOnThisMachine_ = false;  // its server is this machine's (or direct local access)
 
-  std::unique_ptr<ImportRun> run_;  // last: it holds a reference to this view
+  std::unique_ptr<tarvo::ImportRun> run_;  // last: it holds a reference to this view
 };

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarvo {
+
 // The character of each byte of a single-byte code page. Bytes below 0x80 must be ASCII, as
 // they are in every code page a table can name: the conversions copy runs of them as they are.
 struct ByteCharacters {
@@ -58,3 +60,5 @@ class CodedText {
 
 // True when every byte is below 0x80, i.e. the text reads the same in every code page.
 bool IsAscii(std::string_view bytes);
+
+}  // namespace tarvo

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+namespace tarvo {
+
 // A fixed-point amount with four decimals, held as a count of ten-thousandths.
 // Prices, costs, discounts and margins travel as Currency from the source field read
 // to the target column, so no binary fraction ever reaches the database.
@@ -28,3 +30,5 @@ char SystemDecimalSeparator();
 // it once as they start, before any thread: the window would otherwise follow the system only
 // where Qt happens to set the locale (Linux), and the console program never.
 void UseSystemDecimalSeparator();
+
+}  // namespace tarvo

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarvo {
+
 // UTF-8 to ISO8859_1: each character becomes one byte, a character the set lacks (and each
 // byte of an invalid sequence: a stray or missing continuation byte, an overlong form, a
 // surrogate, anything above U+10FFFF, as IsUtf8 refuses them) becomes '?'. Writes at most capacity bytes; returns the count.
@@ -21,3 +23,5 @@ std::string Latin1ToUtf8(std::string_view latin1);
 // practically never is: its accented letters are single bytes of 0xC0 and above, which UTF-8
 // always follows with a byte of 0x80 to 0xBF, and those are controls and signs in ISO8859_1.
 bool IsUtf8(std::string_view text);
+
+}  // namespace tarvo

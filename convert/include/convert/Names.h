@@ -1,6 +1,8 @@
 #pragma once
 #include <string_view>
 
+namespace tarvo {
+
 // Field, column, parameter and file names compare without regard to letter case. The names
 // are ASCII (dBase field names, SQL identifiers, 8.3 file names), so only a to z fold.
 inline bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -13,3 +15,5 @@ inline bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+}  // namespace tarvo

@@ -6,6 +6,8 @@
 
 #include "convert/Currency.h"
 
+namespace tarvo {
+
 // True where a division of two doubles rounds once, as the operation's type says, and not in
 // a wider format first: the shortcuts that read M / 10^k as the nearest double rely on it.
 inline constexpr bool kDoubleArithmetic = FLT_EVAL_METHOD == 0;
@@ -33,3 +35,5 @@ Currency MargemSobreCusto(Currency venda, Currency custo);
 // compiler; the functions above use them where long double is not the x86 extended format.
 Currency CurrencyFromDoubleSoftware(double value);
 Currency MargemSobreCustoSoftware(Currency venda, Currency custo);
+
+}  // namespace tarvo

@@ -6,5 +6,9 @@
 #include <filesystem>
 #include <string>
 
+namespace tarvo {
+
 std::string PathText(const std::filesystem::path& path);
 std::filesystem::path PathFromText(const std::string& utf8);
+
+}  // namespace tarvo

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace words {
+namespace tarvo::words {
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 inline constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
@@ -77,4 +77,4 @@ inline int BytesAfterLast(std::uint64_t word) {
   else return std::countr_zero(word) / 8;
 }
 
-}  // namespace words
+}  // namespace tarvo::words

@@ -11,6 +11,8 @@
 
 #include "convert/CodedText.h"
 
+namespace tarvo {
+
 // The (iconv) name of the code page that a language driver byte (header offset 29) names;
 // "CP850" for 0 and for bytes that name no code page we know.
 const char* CodePageForLanguageDriver(std::uint8_t languageDriver);
@@ -51,3 +53,5 @@ class CodePage {
   ByteCharacters characters_;
   bool odd_[256] = {};  // the bytes whose characters Portuguese text does not use
 };
+
+}  // namespace tarvo

@@ -12,6 +12,8 @@
 
 #include "dbf/CodePage.h"
 
+namespace tarvo {
+
 // The characters of a text beyond ASCII that read as Portuguese, and those that do not
 // (neither is counted for a sign standing alone, which proves nothing).
 struct PortugueseReading {
@@ -30,3 +32,5 @@ inline constexpr const char* kCandidateCodePages[] = {"CP850", "CP1252", "UTF-8"
 // than `inUse` does, or nullptr: never when `inUse` reads them as Portuguese (no character
 // that reads as none), and only on enough evidence that another reads them right.
 const char* BetterCodePage(const std::vector<std::string>& texts, const CodePage& inUse);
+
+}  // namespace tarvo

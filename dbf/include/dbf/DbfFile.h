@@ -18,6 +18,8 @@
 #include "dbf/SourceFile.h"
 #include "dbf/TTable.h"
 
+namespace tarvo {
+
 struct DbfField {
   std::string name;  // as stored, upper or lower case
   char type = 0;     // the dBase type letter: C, N, F, L, D, M, ...
@@ -106,3 +108,5 @@ class DbfFile {
   mutable std::int64_t bufferFirst_ = 0;
   mutable std::uint64_t bufferCount_ = 0;
 };
+
+}  // namespace tarvo

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 
+namespace tarvo {
+
 class SourceFile {
  public:
   SourceFile() = default;
@@ -39,3 +41,5 @@ class SourceFile {
   int fd_ = -1;
 #endif
 };
+
+}  // namespace tarvo

@@ -46,8 +46,10 @@ enum class TFieldType {
 const char* FieldTypeName(TFieldType t);  // "String", "SmallInt", "Float", "Date", "Memo", ...
 
 class TTable;
+namespace tarvo {
 class DbfFile;  // the reader (dbf/DbfFile.h)
 class SourceError;
+}  // namespace tarvo
 
 // A declared field of a source table, named by table + field (OrigClientesNOMCLIE1).
 // Reads the current record of its table. Not copyable: the table keeps a pointer to it.
@@ -66,18 +68,18 @@ class TField {
   std::string AsString() const;  // UTF-8; "" when blank; ends before the first NUL
   // True when the text holds characters Portuguese text does not use (CodePage::HasOddCharacters).
   bool HasOddCharacters() const;
-  CodedText Text() const;          // the same text, still in the table's code page; it
-                                   // reads the reader's buffer, so it lasts until the
-                                   // table moves to another record
-  std::int32_t AsInteger() const;  // StrToInt of AsString()
-  Currency AsCurrency() const;     // CurrencyFromDouble of the stored number; 0 when blank
+  tarvo::CodedText Text() const;       // the same text, still in the table's code page; it
+                                       // reads the reader's buffer, so it lasts until the
+                                       // table moves to another record
+  std::int32_t AsInteger() const;      // StrToInt of AsString()
+  tarvo::Currency AsCurrency() const;  // CurrencyFromDouble of the stored number; 0 when blank
 
  private:
   friend class TTable;
   // The bytes of record `rec` that this field reads, padding included.
   std::string_view Stored(std::int64_t rec) const;
   // The refusal of a read of the bound file field's type as `what` ("texto", "número").
-  SourceError NotReadableAs(const char* what) const;
+  tarvo::SourceError NotReadableAs(const char* what) const;
 
   // What a read needs comes first, in the object's first bytes.
   TTable& table_;
@@ -134,7 +136,7 @@ class TTable {
   const char* BetterCodePageName() const { return betterCodePage_; }
 
   const std::vector<TField*>& Fields() const { return fields_; }
-  const DbfFile* File() const { return file_.get(); }
+  const tarvo::DbfFile* File() const { return file_.get(); }
 
  private:
   friend class TField;
@@ -148,14 +150,14 @@ class TTable {
   // The file's NextLive; a failed read carries "<Name>: " in front. First and Next read the
   // records they stand on, so the reads of the fields never go to the file.
   std::int64_t NextLive(std::int64_t index) const;
-  void Bind(const DbfFile& file);  // binds every declared field or throws (no table prefix)
+  void Bind(const tarvo::DbfFile& file);  // binds every declared field or throws (no table prefix)
   void Unbind();
   void RequireOpen() const;  // SourceError when the table is closed
   void JudgeCodePage();      // sets betterCodePage_ from a sample of the texts
 
   std::string name_, tableName_, databaseName_, codePage_;
   std::vector<TField*> fields_;
-  std::unique_ptr<DbfFile> file_;
+  std::unique_ptr<tarvo::DbfFile> file_;
   const char* betterCodePage_ = nullptr;
   // cursor state
   std::int64_t recIndex_ = -1;

@@ -7,6 +7,8 @@
 
 class TIB_Connection;
 
+namespace tarvo {
+
 class DatabaseBackup {
  public:
   // Backs up through the same server, user and password as `connection` (connected or not):
@@ -25,3 +27,5 @@ class DatabaseBackup {
  private:
   const TIB_Connection& connection_;
 };
+
+}  // namespace tarvo

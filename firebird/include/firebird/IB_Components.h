@@ -130,7 +130,7 @@ enum class TIB_DatasetState { dssInactive, dssPrepared, dssSearch, dssBrowse, ds
 class TIB_Param {
  public:
   void AsInteger(std::int32_t v);
-  void AsCurrency(Currency v);
+  void AsCurrency(tarvo::Currency v);
 
  private:
   friend struct tarvo::firebird::QueryState;
@@ -189,9 +189,9 @@ class TIB_Column {
   bool IsNull() const;
   void Clear();  // NULL
   void AsString(std::string_view utf8);
-  void AsString(const CodedText& text);  // the same as AsString(text.Utf8())
+  void AsString(const tarvo::CodedText& text);  // the same as AsString(text.Utf8())
   void AsInteger(std::int32_t v);
-  void AsCurrency(Currency v);
+  void AsCurrency(tarvo::Currency v);
 
   TIB_Column(std::string name, bool blankIsNull, const TIB_RowWriter* owner);
 

@@ -15,7 +15,11 @@ struct TIB_Attachment {
 };
 
 // Read in `transaction`, on `connection`; its own attachment is left out.
+namespace tarvo {
+
 std::vector<TIB_Attachment> OtherAttachments(TIB_Connection& connection, TIB_Transaction& transaction);
 
 // "VALDRIM.EXE em 192.168.0.12": the program's file name without its folder, and where it runs.
 std::string AttachmentText(const TIB_Attachment& attachment);
+
+}  // namespace tarvo

@@ -6,6 +6,8 @@
 
 #include "convert/Error.h"
 
+namespace tarvo {
+
 // A failure of the target layer: its own refusals ("Cannot change while connected",
 // "FieldName: X not found", "X is a required field", "Record was not inserted", ...).
 class TargetError : public tarvo::Error {
@@ -121,3 +123,5 @@ using IoError = DatabaseErrorOf<DatabaseErrorKind::Io>;
 // insert (a value its column refuses, "Record was not inserted"). A fault of the database, the
 // connection or the transaction is none: every later row would meet it too.
 bool IsRowFault(const std::exception& e);
+
+}  // namespace tarvo

@@ -7,7 +7,11 @@
 #include <string>
 #include <string_view>
 
+namespace tarvo {
+
 // `lower` turns a UTF-16 text to lower case. On Windows a "\" and a drive letter's ":" end the
 // folder as well as a "/".
 std::u16string ApplicationTitleOf(std::u16string_view programFilePath,
                                   const std::function<std::u16string(const std::u16string&)>& lower);
+
+}  // namespace tarvo

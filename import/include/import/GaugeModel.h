@@ -2,6 +2,8 @@
 // The arithmetic of the progress gauge, free of widgets: minimum, maximum, progress and the
 // percentage the gauge shows. TGauge draws it; the import run's tests can use it as is.
 
+namespace tarvo {
+
 class GaugeModel {
  public:
   int MinValue() const { return minValue_; }
@@ -31,3 +33,5 @@ class GaugeModel {
   int maxValue_ = 100;
   int progress_ = 0;
 };
+
+}  // namespace tarvo

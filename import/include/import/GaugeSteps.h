@@ -9,6 +9,8 @@
 #include "import/GaugeModel.h"
 #include "import/Pacer.h"
 
+namespace tarvo {
+
 class GaugeSteps {
  public:
   enum class Draw {
@@ -34,3 +36,5 @@ class GaugeSteps {
   // changed it; 0 when unknown.
   int unchangedSteps_ = 0;
 };
+
+}  // namespace tarvo

@@ -18,6 +18,8 @@ class TIB_RowSink;
 struct TIB_RowOutcome;
 struct TIB_CutText;
 
+namespace tarvo {
+
 // The environment variable that names the database for both programs, where the program's
 // folder cannot hold it (an installed package); a --banco argument comes before it.
 inline constexpr const char* kDatabaseVariable = "VALDRIM_BANCO";
@@ -122,3 +124,5 @@ class ImportRun {
   ImportSettings settings_;
   std::unique_ptr<Members> m_;
 };
+
+}  // namespace tarvo

@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+namespace tarvo {
+
 struct RunSummary;
 
 // What the import run needs of its window. The Qt window implements it; tests drive the
@@ -54,3 +56,5 @@ class ImportView {
     return {};
   }
 };
+
+}  // namespace tarvo

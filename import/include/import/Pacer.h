@@ -5,6 +5,8 @@
 // the operator's clicks arrive at the pace of a hand.
 #include <chrono>
 
+namespace tarvo {
+
 class Pacer {
  public:
   using Clock = std::chrono::steady_clock;
@@ -54,3 +56,5 @@ class MessagePacer {
   Pacer passes_{kScreenInterval};
   bool screenChanged_ = false;
 };
+
+}  // namespace tarvo

@@ -8,6 +8,8 @@
 
 #include "import/ImportRun.h"
 
+namespace tarvo {
+
 // Where the windows keep the report of every run: this folder under the user's application data
 // folder (~/.local/share on Linux, %APPDATA% on Windows). Its own name, not the program's
 // application title, which is spelt otherwise ("Importacaotarvo").
@@ -28,3 +30,5 @@ const char* ResultName(RunOutcome outcome);
 // The report of a run. `error` is the failure's text (the summary's, or why no password was given).
 nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& sourceFolder,
                                  const std::string& database, const std::string& error);
+
+}  // namespace tarvo

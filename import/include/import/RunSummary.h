@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace tarvo {
+
 // What one step of the run did.
 struct StepSummary {
   std::string name;
@@ -97,3 +99,5 @@ std::string SummaryDetails(const RunSummary& summary);
 std::string InterruptedText(const RunSummary& summary);
 // The box of a run whose commit got no answer: what is known, and how to find out the rest.
 std::string InDoubtText(const RunSummary& summary);
+
+}  // namespace tarvo

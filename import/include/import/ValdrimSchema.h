@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace valdrim {
+namespace tarvo::valdrim {
 
 inline const std::vector<std::string> kColunasClientes = {"CODIGO",
                                                           "NOME",
@@ -103,4 +103,4 @@ inline const std::vector<std::string> kSqlCadDesconto = {
     "INSERT INTO descontoconveniosubsecao (CONVENIO, SUBSECAO, DESCONTOVISTA, DESCONTOPRAZO)",
     "SELECT :CONVENIO, CODIGO, 0.00, :DESCONTO FROM SUBSECAO"};
 
-}  // namespace valdrim
+}  // namespace tarvo::valdrim

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace tarvo {
+
 struct WindowArguments {
   std::string folder;    // PASTA; empty: the box keeps its default text
   std::string database;  // --banco; empty: VALDRIM_BANCO, else VALDRIM.FDB in the program's folder
@@ -13,3 +15,5 @@ struct WindowArguments {
 
 // `arguments` without the program's name.
 WindowArguments ReadWindowArguments(const std::vector<std::string>& arguments);
+
+}  // namespace tarvo

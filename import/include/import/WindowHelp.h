@@ -2,6 +2,8 @@
 // What the import window's program prints for --help, the same on every system (its manual page
 // is made from it).
 
+namespace tarvo {
+
 // "ImportacaoTarvo --help".
 inline constexpr const char* kWindowHelp =
     R"(Abre a janela que importa os dados do sistema TARVO (as tabelas dBase da PASTA) para o banco de dados VALDRIM.
@@ -35,3 +37,5 @@ Ambiente:
                     segundos que um pedido espera a resposta do servidor
                     (padrão: 120)
 )";
+
+}  // namespace tarvo

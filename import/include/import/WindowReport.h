@@ -10,6 +10,8 @@
 #include "import/RunReport.h"
 #include "import/RunSummary.h"
 
+namespace tarvo {
+
 // The folder of the reports: kRunReportsFolder (import/RunReport.h) under the user's application
 // data folder.
 // The name of the report of a run that ended at `when` (local time), without its ending:
@@ -30,3 +32,5 @@ std::string WindowReportFailedLine(const std::string& shownPath, const std::stri
 
 // `details` with `line` as its last line.
 std::string WithLastLine(const std::string& details, const std::string& line);
+
+}  // namespace tarvo

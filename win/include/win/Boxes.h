@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace tarvo {
+
 // The texts of the details' expander, folded and unfolded.
 inline constexpr const wchar_t* kShowDetailsText = L"Mostrar detalhes";
 inline constexpr const wchar_t* kHideDetailsText = L"Ocultar detalhes";
@@ -25,3 +27,5 @@ void ShowBox(HWND owner, const std::wstring& caption, const std::string& text, c
 // Asks for the database password, masked as it is typed; nullopt when the operator cancels.
 // Nothing of it stays in the box.
 std::optional<std::string> AskPasswordBox(HWND owner, const std::wstring& caption);
+
+}  // namespace tarvo

@@ -51,8 +51,8 @@ class TGauge {
 
   HWND handle_ = nullptr;
   HFONT font_ = nullptr;
-  GaugeModel model_;
-  GaugeSteps steps_;
+  tarvo::GaugeModel model_;
+  tarvo::GaugeSteps steps_;
   bool paintRequested_ = false;
   int paints_ = 0;
 };

@@ -22,7 +22,7 @@
 
 class TGauge;
 
-class TFrmImportacaoTarvo : public ImportView {
+class TFrmImportacaoTarvo : public tarvo::ImportView {
  public:
   static constexpr const wchar_t* kWindowClass = L"TFrmImportacaoTarvo";
   // The controls' IDs, in their tab order's sequence of creation.
@@ -36,7 +36,7 @@ class TFrmImportacaoTarvo : public ImportView {
   // ImportSettings::FromEnvironment(<program folder>). `reportFolder` (UTF-8) is where the
   // report of every run goes; empty: %APPDATA%\ImportacaoTarvo\relatorios. Creates the window
   // hidden; nothing connects or opens here.
-  explicit TFrmImportacaoTarvo(ImportSettings settings, std::string reportFolder = {});
+  explicit TFrmImportacaoTarvo(tarvo::ImportSettings settings, std::string reportFolder = {});
   ~TFrmImportacaoTarvo() override;
   TFrmImportacaoTarvo(const TFrmImportacaoTarvo&) = delete;
   TFrmImportacaoTarvo& operator=(const TFrmImportacaoTarvo&) = delete;
@@ -56,7 +56,7 @@ class TFrmImportacaoTarvo : public ImportView {
 
   // Button1's click: the import run, from start to end inside this one call.
   void Button1Click();
-  const ImportRun& Run() const { return *run_; }
+  const tarvo::ImportRun& Run() const { return *run_; }
 
   // Runs `handler` as the window's event handler: a request to close the window while it
   // runs (close button, system menu, Alt+F4, WM_CLOSE, CloseWindow) is recorded, and the
@@ -88,7 +88,7 @@ class TFrmImportacaoTarvo : public ImportView {
   // Writes the report of the run that has just ended (the console's JSON report) to the user's
   // application data folder, and returns the line that ends the box's details: where the report
   // went, or why it could not be written. A run that got no password leaves no report.
-  std::string RunEnded(const RunSummary& summary) override;
+  std::string RunEnded(const tarvo::RunSummary& summary) override;
 
   // The controls, named as the import run and its operator know them.
   HWND Label1 = nullptr;
@@ -125,10 +125,10 @@ class TFrmImportacaoTarvo : public ImportView {
   bool handlerRunning_ = false;
   bool closeRequested_ = false;
   bool placed_ = false;
-  MessagePacer messages_;
+  tarvo::MessagePacer messages_;
   std::string runFolder_;  // the source folder of the run, as the box held it
   std::string database_;   // the database the runs import into
 
   std::unique_ptr<TGauge> gauge_;
-  std::unique_ptr<ImportRun> run_;  // last: it holds a reference to this view
+  std::unique_ptr<tarvo::ImportRun> run_;  // last: it holds a reference to this view
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace tarvo {
+
 std::wstring WideOf(std::string_view utf8);
 std::string Utf8Of(std::wstring_view wide);
 
@@ -15,3 +17,5 @@ std::string Utf8TextOf(HWND window);
 // The system's text for an error code (GetLastError), in the system's language, without the
 // line break it ends with.
 std::string SystemMessage(DWORD error);
+
+}  // namespace tarvo
