@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,7 +71,11 @@ int Interrupt(const std::string& program) {
     std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (char& c : line)
       if (c == '\\') c = '/';
-    if (line.find(program) != std::string::npos && ::kill(std::stoi(name), SIGINT) == 0) ++count;
+    // To the process's main thread, which is Wine's own: a signal to the whole process may land on
+    // a thread the host's client library started, which Wine does not know, and then ends the
+    // program at once instead of becoming its Ctrl-C.
+    const pid_t pid = std::stoi(name);
+    if (line.find(program) != std::string::npos && ::syscall(SYS_tgkill, pid, pid, SIGINT) == 0) ++count;
   }
   return count;
 }
