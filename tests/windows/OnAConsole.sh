@@ -10,7 +10,10 @@ tmux=$1
 program=$2
 shift 2
 emulator=("$@")
-socket=tarvo-console-$$
+# A tmux server of its own for each start: the server of a session just killed may still be
+# going away, and a new session asked of it then fails ("server exited unexpectedly").
+round=0
+socket=tarvo-console-$$-0
 session=console
 trap '"$tmux" -L "$socket" kill-server 2>/dev/null || true' EXIT
 unset ISC_PASSWORD VALDRIM_SERVIDOR
@@ -28,6 +31,8 @@ wait_for() {
 }
 # Runs the program in a new window of 150 x 50 on a terminal, then prints its status.
 start() {
+  round=$((round + 1))
+  socket=tarvo-console-$$-$round
   "$tmux" -L "$socket" -f /dev/null new-session -d -s "$session" -x 150 -y 50 \
     "$(printf '%q ' "${emulator[@]}" "$program" "$@"); echo STATUS=\$?; sleep 600"
 }
