@@ -21,48 +21,6 @@ namespace {
 
 using namespace wintest;
 
-// The text of a control of another process (GetWindowText reads only captions there).
-std::wstring TextOf(HWND control) {
-  const LRESULT length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const LRESULT got = SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(got));
-  return text;
-}
-
-struct Found {
-  DWORD process;
-  const wchar_t* className;
-  HWND owner;
-  HWND window;
-};
-
-// The first visible top-level window of `process` of the class, owned by `owner` when given;
-// waits up to `ms` for it.
-HWND WaitForWindow(DWORD process, const wchar_t* className, HWND owner, int ms) {
-  for (int waited = 0; waited < ms; waited += 20) {
-    Found found{process, className, owner, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM state) -> BOOL {
-          auto* f = reinterpret_cast<Found*>(state);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(window, &pid);
-          wchar_t name[64] = {};
-          GetClassNameW(window, name, 64);
-          if (pid == f->process && std::wstring(name) == f->className && IsWindowVisible(window) &&
-              (!f->owner || GetWindow(window, GW_OWNER) == f->owner)) {
-            f->window = window;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    if (found.window) return found.window;
-    Sleep(20);
-  }
-  return nullptr;
-}
-
 std::wstring RoamingAppData() {
   wchar_t* path = nullptr;
   SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path);
@@ -86,31 +44,31 @@ TEST(DriveTheProgram, FolderButtonBoxWithDetailsAndCloseThroughStandardMessages)
 
   const HWND window = WaitForWindow(child.dwProcessId, TFrmImportacaoTarvo::kWindowClass, nullptr, 20000);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(TextOf(window), L"Importação do Sistema TARVO");
+  EXPECT_EQ(ControlText(window), L"Importação do Sistema TARVO");
   const HWND edit = GetDlgItem(window, TFrmImportacaoTarvo::kEdit1Id);
   const HWND button = GetDlgItem(window, TFrmImportacaoTarvo::kButton1Id);
-  EXPECT_EQ(TextOf(edit), L"D:\\Importações\\loja três\\DADOS") << "the folder of the command line";
-  EXPECT_EQ(TextOf(GetDlgItem(window, TFrmImportacaoTarvo::kLabel1Id)), L"Importação de Dados");
-  EXPECT_EQ(TextOf(button), L"Importar Dados");
+  EXPECT_EQ(ControlText(edit), L"D:\\Importações\\loja três\\DADOS") << "the folder of the command line";
+  EXPECT_EQ(ControlText(GetDlgItem(window, TFrmImportacaoTarvo::kLabel1Id)), L"Importação de Dados");
+  EXPECT_EQ(ControlText(button), L"Importar Dados");
 
   const std::wstring folder = L"C:\\Importações\\DADOS";
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-  EXPECT_EQ(TextOf(edit), folder);
+  EXPECT_EQ(ControlText(edit), folder);
   PostMessageW(button, BM_CLICK, 0, 0);  // posted: the run goes on inside the click
 
   const HWND box = WaitForWindow(child.dwProcessId, L"#32770", window, 20000);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(TextOf(box), L"Importacaotarvo") << "the application title";
+  EXPECT_EQ(ControlText(box), L"Importacaotarvo") << "the application title";
   EXPECT_FALSE(IsWindowEnabled(window)) << "the box is modal";
   std::wstring text, details;
   for (const Child& c : ChildrenOf(box)) {
-    const std::wstring shown = TextOf(c.handle);
+    const std::wstring shown = ControlText(c.handle);
     if (shown.rfind(L"Falha ao conectar no banco de dados!!!\r\n", 0) == 0) text = shown;
     if (shown == kShowDetailsText) SendMessageW(c.handle, BM_CLICK, 0, 0);
   }
   Sleep(100);
   for (const Child& c : ChildrenOf(box)) {
-    const std::wstring shown = TextOf(c.handle);
+    const std::wstring shown = ControlText(c.handle);
     // The report's line is the last of the details (the places the client was looked for come first).
     const std::size_t line = shown.find(L"Relatório desta execução: ");
     if (IsWindowVisible(c.handle) && line != std::wstring::npos) details = shown.substr(line);

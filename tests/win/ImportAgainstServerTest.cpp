@@ -48,59 +48,13 @@ namespace {
 namespace fs = std::filesystem;
 using wintest::Child;
 using wintest::ChildrenOf;
+using wintest::ControlText;
 using wintest::Describe;
+using wintest::WaitForWindow;
 
 constexpr int kWait = 60000;  // ms: the longest a step of the operator waits for the window
 
 std::string Utf8(const fs::path& path) { return Utf8Of(path.wstring()); }
-
-// The text of a control of another process; empty when it does not answer within 5 s (a window
-// busy in a request to a paused server answers nothing).
-std::wstring TextOf(HWND control) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR got = 0;
-  if (!SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                           5000, &got))
-    return {};
-  text.resize(std::min<std::size_t>(got, length));
-  return text;
-}
-
-// The first visible top-level window of `process` of the class, owned by `owner` when given,
-// for which `accept` holds; waits up to `ms` for it.
-HWND WaitForWindow(
-    DWORD process, const wchar_t* className, HWND owner, int ms, bool (*accept)(HWND) = [](HWND) { return true; }) {
-  struct Found {
-    DWORD process;
-    const wchar_t* className;
-    HWND owner;
-    bool (*accept)(HWND);
-    HWND window;
-  };
-  for (int waited = 0; waited < ms; waited += 20) {
-    Found found{process, className, owner, accept, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM state) -> BOOL {
-          auto* f = reinterpret_cast<Found*>(state);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(window, &pid);
-          wchar_t name[64] = {};
-          GetClassNameW(window, name, 64);
-          if (pid == f->process && std::wstring(name) == f->className && IsWindowVisible(window) &&
-              (!f->owner || GetWindow(window, GW_OWNER) == f->owner) && f->accept(window)) {
-            f->window = window;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    if (found.window) return found.window;
-    Sleep(20);
-  }
-  return nullptr;
-}
 
 // How much of a gauge's bar is filled (navy) as the screen shows it, along a line near its top
 // (the percentage is written in its middle).
@@ -268,21 +222,21 @@ class ImportAgainstServerTest : public ::testing::Test {
     const HWND label1 = GetDlgItem(window, TFrmImportacaoTarvo::kLabel1Id);
     const HWND edit = GetDlgItem(window, TFrmImportacaoTarvo::kEdit1Id);
     const HWND button = GetDlgItem(window, TFrmImportacaoTarvo::kButton1Id);
-    EXPECT_EQ(Utf8Of(TextOf(window)), importwindow::kCaption);
-    EXPECT_EQ(Utf8Of(TextOf(label1)), importwindow::kControls[0].text);
-    EXPECT_EQ(Utf8Of(TextOf(edit)), importwindow::kControls[3].text) << "Edit1's default folder";
-    EXPECT_EQ(Utf8Of(TextOf(button)), importwindow::kControls[4].text);
+    EXPECT_EQ(Utf8Of(ControlText(window)), importwindow::kCaption);
+    EXPECT_EQ(Utf8Of(ControlText(label1)), importwindow::kControls[0].text);
+    EXPECT_EQ(Utf8Of(ControlText(edit)), importwindow::kControls[3].text) << "Edit1's default folder";
+    EXPECT_EQ(Utf8Of(ControlText(button)), importwindow::kControls[4].text);
     if (windowPictures) Picture("windows-janela-vazia", window);
 
     TypeInto(edit, folder);
-    EXPECT_EQ(TextOf(edit), folder);
+    EXPECT_EQ(ControlText(edit), folder);
     PostMessageW(button, BM_CLICK, 0, 0);  // posted: the run goes on inside the click
 
     // ISC_PASSWORD is not set: the run asks for the password first.
     if (const HWND password = WaitForWindow(pid, L"#32770", window, kWait)) {
       if (IsPasswordBox(password)) {
-        EXPECT_EQ(TextOf(password), L"Importacaotarvo") << "the application title";
-        session.passwordLabel = TextOf(GetDlgItem(password, kPasswordLabelId));
+        EXPECT_EQ(ControlText(password), L"Importacaotarvo") << "the application title";
+        session.passwordLabel = ControlText(GetDlgItem(password, kPasswordLabelId));
         TypeInto(GetDlgItem(password, kPasswordEditId), WideOf(Server().Password()));
         PostMessageW(GetDlgItem(password, IDOK), BM_CLICK, 0, 0);
         WaitForSingleObject(child.hProcess, 200);  // the box goes
@@ -295,7 +249,7 @@ class ImportAgainstServerTest : public ::testing::Test {
     bool shot = false;
     const HWND gauge = GetDlgItem(window, TFrmImportacaoTarvo::kGauge1Id);
     for (int waited = 0; windowPictures && waited < kWait; waited += 5) {
-      if (TextOf(label1) == L"Importando Produtos...") {
+      if (ControlText(label1) == L"Importando Produtos...") {
         // The screen alone from here: the window answers a message only when it passes its loop.
         const ULONGLONG until = GetTickCount64() + 30000;
         while (!shot && GetTickCount64() < until && !WaitForWindow(pid, L"#32770", window, 1, IsMessageBox)) {
@@ -324,16 +278,16 @@ class ImportAgainstServerTest : public ::testing::Test {
       finish();
       return session;
     }
-    EXPECT_EQ(TextOf(box), L"Importacaotarvo") << "the application title";
+    EXPECT_EQ(ControlText(box), L"Importacaotarvo") << "the application title";
     EXPECT_FALSE(IsWindowEnabled(window)) << "the box is modal";
     for (const Child& c : ChildrenOf(box)) {
-      const std::wstring shown = TextOf(c.handle);
+      const std::wstring shown = ControlText(c.handle);
       if (c.visible) session.boxText += shown + L"\n";
       if (shown == kShowDetailsText) SendMessageW(c.handle, BM_CLICK, 0, 0);
     }
     Sleep(200);
     for (const Child& c : ChildrenOf(box)) {
-      const std::wstring shown = TextOf(c.handle);
+      const std::wstring shown = ControlText(c.handle);
       if (IsWindowVisible(c.handle) && shown.find(WideOf(importwindow::kReportLinePrefix)) != std::wstring::npos)
         session.details = shown;
     }

@@ -1,5 +1,6 @@
 #include "WinTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -217,6 +218,53 @@ void Pump(int milliseconds, const std::function<void(MSG&)>& dispatch) {
 
 void Type(HWND control, const std::wstring& text) {
   for (const wchar_t ch : text) SendMessageW(control, WM_CHAR, ch, 1);
+}
+
+// The text of a control of another process; empty when it does not answer within 5 s (a window
+// busy in a request to a paused server answers nothing).
+std::wstring ControlText(HWND control) {
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                           5000, &got))
+    return {};
+  text.resize(std::min<std::size_t>(got, length));
+  return text;
+}
+
+// The first visible top-level window of `process` of the class, owned by `owner` when given,
+// for which `accept` holds; waits up to `ms` for it.
+HWND WaitForWindow(DWORD process, const wchar_t* className, HWND owner, int ms, bool (*accept)(HWND)) {
+  struct Found {
+    DWORD process;
+    const wchar_t* className;
+    HWND owner;
+    bool (*accept)(HWND);
+    HWND window;
+  };
+  for (int waited = 0; waited < ms; waited += 20) {
+    Found found{process, className, owner, accept, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM state) -> BOOL {
+          auto* f = reinterpret_cast<Found*>(state);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(window, &pid);
+          wchar_t name[64] = {};
+          GetClassNameW(window, name, 64);
+          if (pid == f->process && std::wstring(name) == f->className && IsWindowVisible(window) &&
+              (!f->owner || GetWindow(window, GW_OWNER) == f->owner) && f->accept(window)) {
+            f->window = window;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    if (found.window) return found.window;
+    Sleep(20);
+  }
+  return nullptr;
 }
 
 }  // namespace wintest

@@ -21,6 +21,16 @@ struct Child {
 std::vector<Child> ChildrenOf(HWND window);
 std::string Describe(HWND window);  // class, caption and children, for a failure's message
 
+// The text of a control of another process (GetWindowText reads only captions there); empty
+// when it does not answer within 5 s (a window busy in a request to a paused server answers
+// nothing).
+std::wstring ControlText(HWND control);
+
+// The first visible top-level window of `process` of the class, owned by `owner` when given,
+// for which `accept` holds; waits up to `ms` for it.
+HWND WaitForWindow(
+    DWORD process, const wchar_t* className, HWND owner, int ms, bool (*accept)(HWND) = [](HWND) { return true; });
+
 // Calls `answer` with the first box (a dialog of this thread, class "#32770", visible) that
 // shows up, from inside the box's own message loop, the way an operator meets it. `answer` must
 // close the box. Destroying the object stops looking.
