@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "import/CodePageQuestion.h"
+
 namespace tarvo {
 
 struct RunSummary;
@@ -33,6 +35,13 @@ class ImportView {
   // The default error report: the error icon, the text as given (the caller has applied
   // the rule for the final "."). `details` (may be empty) goes to the box's details.
   virtual void ShowError(const std::string& text, const std::string& details = {}) = 0;
+  // Asks which code page a table's texts are read in, before anything is changed: the page of
+  // one of question.choices, or nullopt when the operator cancels (the run then ends with
+  // nothing changed). A view that cannot ask answers nullopt.
+  virtual std::optional<std::string> AskCodePage(const CodePageQuestion& question) {
+    (void)question;
+    return std::nullopt;
+  }
   // Asks for the database password in a masked box; nullopt when the operator cancels.
   virtual std::optional<std::string> AskPassword() = 0;
   // Closes the import window; the program ends once the running handler has returned.
