@@ -5,6 +5,7 @@
 
 #include "console/Platform.h"
 #include "console/ReportFile.h"
+#include "import/ExitStatus.h"
 #include "import/RunReport.h"
 
 namespace tarvo::console {
@@ -90,11 +91,13 @@ void ConsoleView::WriteReport() {
 }
 
 int ConsoleView::ExitStatus() const {
-  if (!ended_) return 2;
+  if (!ended_) return kExitUnchanged;
   int status = ExitStatusOf(*ended_);
   // A script reads the report, not the output: without it the run did not end well (a failure
   // or a doubt keeps its own status).
-  if (!reportProblem_.empty() && status == 0) status = DatabaseChanged(*ended_) ? 1 : 2;
+  if (!reportProblem_.empty() && status == kExitSucceeded) {
+    status = DatabaseChanged(*ended_) ? kExitReportLost : kExitUnchanged;
+  }
   return status;
 }
 

@@ -12,6 +12,7 @@
 #include "console/ReportFile.h"
 #include "convert/Currency.h"
 #include "convert/PathText.h"
+#include "import/ExitStatus.h"
 #include "import/ImportRun.h"
 #include "import/RunReport.h"
 
@@ -67,18 +68,7 @@ Cópia de segurança (--copia-de-seguranca):
 Resumo (--resumo):
   nunca é o banco de dados, um arquivo da PASTA ou uma pasta; é gravado
   num arquivo temporário ao lado e só substitui o anterior quando está
-  completo. Um dispositivo ou pipe (/dev/stdout) recebe o texto direto.
-
-Códigos de saída:
-  0  a importação terminou com a mensagem de sucesso (os produtos não
-     importados, se houver, são listados)
-  1  a importação foi gravada, mas o resumo não pôde ser gravado
-  2  nada foi alterado no banco de dados: uso incorreto, falha de conexão,
-     senha não dada, tabela de origem que não abre, banco usado por outra
-     conexão, resumo ou cópia recusados, qualquer falha ou interrupção da
-     importação, ou uma simulação
-  3  a ligação caiu na confirmação: não foi possível saber se a importação
-     foi gravada (a saída de erros diz como saber))";
+  completo. Um dispositivo ou pipe (/dev/stdout) recebe o texto direto.)";
 
 // What the program says when it is started without a command line of its own (double-clicked).
 const char* const kDoubleClicked =
@@ -152,7 +142,7 @@ int main(int argc, char** argv) {
   app.option_defaults()->group("Opções");
   app.set_help_flag("-h,--help", "Mostra esta ajuda e termina");
   app.set_version_flag("--version", std::string(kProgram) + " " + TARVO_VERSION, "Mostra a versão e termina");
-  app.footer(tarvo::console::HelpForThisSystem(kFooter));
+  app.footer(tarvo::console::HelpForThisSystem(std::string(kFooter) + "\n\nCódigos de saída:\n" + ExitStatusLines()));
   // On Windows CLI11 takes "/word" for an option by default; a folder typed the Windows way
   // with forward slashes ("/Tarvo/DADOS") is the PASTA. Options are "--..." and "-h" alone.
   app.allow_windows_style_options(false);
@@ -184,7 +174,7 @@ int main(int argc, char** argv) {
     // waits for the operator to have read it.
     std::cout << kDoubleClicked << std::flush;
     tarvo::console::WaitForAKey();
-    return 2;
+    return kExitUnchanged;
   }
   try {
     std::vector<std::string> arguments = tarvo::console::Utf8Arguments(argc, argv);
@@ -194,13 +184,13 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     std::cerr << kProgram << ": " << ParserErrorText(e) << "\nUse " << kProgram << " --help para ver as opções.\n";
-    return 2;
+    return kExitUnchanged;
   }
 
   if (line.rowsPerBlock < 1) {
     std::cerr << kProgram << ": --lote: o bloco tem ao menos 1 linha\nUse " << kProgram
               << " --help para ver as opções.\n";
-    return 2;
+    return kExitUnchanged;
   }
 
   ImportSettings settings = ImportSettings::FromEnvironment(tarvo::console::ProgramFolder());
@@ -227,7 +217,7 @@ int main(int argc, char** argv) {
     if (const auto refusal =
             tarvo::console::ReportFile::BackupRefusal(settings.backupFile, database, line.folder, line.report)) {
       std::cerr << kProgram << ": " << *refusal << "\n";
-      return 2;
+      return kExitUnchanged;
     }
   }
 
@@ -237,13 +227,13 @@ int main(int argc, char** argv) {
   if (!line.report.empty()) {
     if (const auto refusal = tarvo::console::ReportFile::Refusal(line.report, database, line.folder)) {
       std::cerr << kProgram << ": " << *refusal << "\n";
-      return 2;
+      return kExitUnchanged;
     }
     std::string problem;
     report = tarvo::console::ReportFile::Open(line.report, problem);
     if (!report) {
       std::cerr << kProgram << ": não foi possível criar o resumo " << line.report << ": " << problem << "\n";
-      return 2;
+      return kExitUnchanged;
     }
   }
 

@@ -1,20 +1,22 @@
 #include "import/RunReport.h"
 
+#include "import/ExitStatus.h"
+
 namespace tarvo {
 
 int ExitStatusOf(const RunSummary& summary) {
   switch (summary.outcome) {
     case RunOutcome::Succeeded:
-      return 0;
+      return kExitSucceeded;
     case RunOutcome::InDoubt:
-      return 3;
+      return kExitInDoubt;
     case RunOutcome::NotRun:
     case RunOutcome::Cancelled:
     case RunOutcome::FailedUnchanged:
     case RunOutcome::Interrupted:
-      return 2;
+      return kExitUnchanged;
   }
-  return 2;
+  return kExitUnchanged;
 }
 
 bool DatabaseChanged(const RunSummary& summary) { return !summary.dryRun && summary.changed; }

@@ -15,10 +15,8 @@ namespace tarvo {
 // application title, which is spelt otherwise ("Importacaotarvo").
 inline constexpr const char* kRunReportsFolder = "ImportacaoTarvo/relatorios";
 
-// The exit status of the program for a run: 0 success, 2 nothing in the database was changed
-// (every failure and interrupt: the import is one transaction), 3 the commit's answer was lost
-// and whether the import was written is unknown. (1 is the console's: the import was written
-// but its report could not be.)
+// The exit status of the program for a run (import/ExitStatus.h): kExitSucceeded, kExitUnchanged
+// or kExitInDoubt (kExitReportLost is the console's, which writes the report).
 int ExitStatusOf(const RunSummary& summary);
 
 // Whether the run left the database changed: the import was committed (never by a dry run).
