@@ -17,8 +17,13 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' +
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kDescriptorSize = 32;
 constexpr unsigned char kHeaderTerminator = 0x0D;
+// Some dBase libraries of Pascal programs end the field descriptors with a line feed instead.
+constexpr unsigned char kOtherHeaderTerminator = 0x0A;
 constexpr unsigned char kEndOfFile = 0x1A;
 constexpr unsigned char kDeleted = '*';
+constexpr unsigned char kLive = ' ';
+// How many record numbers of damaged flags a table keeps for the details; it counts them all.
+constexpr std::size_t kListedDamagedFlags = 20;
 // How much of the file one read brings into the buffer: few enough reads that their cost is
 // lost in the records', and few enough bytes that the buffer stays in the processor's second
 // level cache while its records are read (a megabyte measured no faster).
@@ -161,7 +166,7 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
   headerLength_ = U16(head + 8);
   recordLength_ = U16(head + 10);
 
-  if (headerLength_ < kHeaderSize + kDescriptorSize + 1) {
+  if (headerLength_ < kHeaderSize + 1) {
     throw damaged("o cabeçalho de " + std::to_string(headerLength_) + " bytes é pequeno demais para um campo");
   }
   if (headerLength_ > size) {
@@ -173,14 +178,16 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
     throw damaged("o arquivo foi cortado enquanto era lido");
   const unsigned char* data = header.data();
 
-  // Field descriptors follow the header up to the 0x0D terminator, which must lie inside
-  // the header length.
+  // Field descriptors follow the header up to the 0x0D terminator (or 0x0A), which must lie
+  // inside the header length.
   std::size_t pos = kHeaderSize;
   std::uint32_t offset = 1;  // byte 0 of a record is the deletion flag
   for (;;) {
     if (pos >= headerLength_) throw damaged("a lista de campos não termina dentro do cabeçalho");
-    if (data[pos] == kHeaderTerminator) break;
+    if (data[pos] == kHeaderTerminator || data[pos] == kOtherHeaderTerminator) break;
     if (pos + kDescriptorSize > headerLength_) {
+      if (fields_.empty())
+        throw damaged("o cabeçalho de " + std::to_string(headerLength_) + " bytes é pequeno demais para um campo");
       throw damaged("a descrição do campo " + std::to_string(fields_.size() + 1) + " passa do fim do cabeçalho");
     }
     const unsigned char* d = data + pos;
@@ -192,6 +199,12 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
     f.type = Upper(static_cast<char>(d[11]));
     f.length = d[16];
     f.decimals = d[17];
+    // Clipper and Harbour keep the high byte of a text field's width in its decimals byte:
+    // their text fields run up to 64 KB, and a text has no decimals.
+    if (f.type == 'C') {
+      f.length = d[16] | (d[17] << 8);
+      f.decimals = 0;
+    }
     f.offset = offset;
     f.fieldType = DbfFieldType(f.type, f.length, f.decimals);
     if (f.name.empty()) throw damaged("o campo " + std::to_string(fields_.size() + 1) + " não tem nome");
@@ -208,32 +221,42 @@ DbfFile::DbfFile(const std::filesystem::path& path, const char* codePage)
   bufferRecords_ = std::max<std::size_t>(1, kChunkBytes / recordLength_);
   buffer_ = std::make_unique_for_overwrite<char[]>(bufferRecords_ * recordLength_);
 
-  // Every record the header counts must be in the file. The end-of-file mark belongs after
-  // the last of them; where it stands in place of a counted record, the file was cut short
-  // (a copy that stopped at the mark, say), and reading on would silently lose records.
-  // Bytes after the counted records are not looked at.
+  // Every record the header counts must be in the file, or the data must end before them with
+  // the end-of-file mark: the program that wrote the table put the mark after its last record
+  // and left the count as it was. Without the mark the file was cut short (a copy that
+  // stopped), and reading on would silently lose records. Bytes after the counted records
+  // are not looked at.
   const std::uint64_t dataBytes = size - headerLength_;
   const std::int64_t whole = static_cast<std::int64_t>(dataBytes / recordLength_);  // complete records in the file
+  countedRecords_ = headerCount;
   storedRecords_ = std::min<std::int64_t>(headerCount, whole);
-  auto endMark = [&](std::int64_t i) {
-    return damaged("o cabeçalho conta " + std::to_string(headerCount) + " registros, mas os dados terminam depois de " +
-                   std::to_string(i) + " (marca de fim de arquivo)");
-  };
+  if (headerCount > whole) {
+    std::int64_t end = -1;  // the record the mark stands in place of
+    for (std::int64_t i = 0; i < storedRecords_ && end < 0; ++i)
+      if (static_cast<unsigned char>(*Record(i)) == kEndOfFile) end = i;
+    if (end < 0) {
+      // The first missing record may have begun: the mark can stand in its place.
+      unsigned char flag = 0;
+      const std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(whole) * recordLength_;
+      if (at < size && file_.ReadAt(at, &flag, 1) == 1 && flag == kEndOfFile) end = whole;
+    }
+    if (end < 0) {
+      throw damaged("o cabeçalho conta " + std::to_string(headerCount) + " registros, mas o arquivo tem " +
+                    std::to_string(whole));
+    }
+    storedRecords_ = end;
+  }
   for (std::int64_t i = 0; i < storedRecords_; ++i) {
     const unsigned char flag = static_cast<unsigned char>(*Record(i));
-    if (flag == kEndOfFile) throw endMark(i);
     // Deleted records are counted here so that RecordCount is the number a walk visits.
-    if (flag != kDeleted) ++liveRecords_;
+    if (flag == kLive) {
+      ++liveRecords_;
+    } else if (flag != kDeleted) {
+      // Neither live nor deleted: whatever the record holds may be as damaged as its flag.
+      if (damagedFlags_.size() < kListedDamagedFlags) damagedFlags_.push_back(i + 1);
+      ++damagedFlagCount_;
+    }
   }
-  if (headerCount > whole) {
-    // The first missing record may have begun: the mark can stand in its place.
-    unsigned char flag = 0;
-    const std::uint64_t at = headerLength_ + static_cast<std::uint64_t>(whole) * recordLength_;
-    if (at < size && file_.ReadAt(at, &flag, 1) == 1 && flag == kEndOfFile) throw endMark(whole);
-    throw damaged("o cabeçalho conta " + std::to_string(headerCount) + " registros, mas o arquivo tem " +
-                  std::to_string(whole));
-  }
-  storedRecords_ = headerCount;
 }
 
 const char* DbfFile::Load(std::int64_t index) const {
@@ -262,7 +285,7 @@ int DbfFile::FindField(std::string_view name) const {
 std::int64_t DbfFile::NextLive(std::int64_t index) const {
   for (; index < storedRecords_; ++index) {
     const char* record = Record(index);
-    if (static_cast<unsigned char>(*record) == kDeleted) continue;
+    if (static_cast<unsigned char>(*record) != kLive) continue;  // deleted, or its flag is damaged
     // The fields are read next, in the rule's order rather than the file's: asking for all the
     // record's lines at once has them arrive together instead of one after another.
     for (std::size_t line = kCacheLine; line < recordLength_; line += kCacheLine) Prefetch(record + line);

@@ -428,7 +428,7 @@ void TTable::JudgeCodePage() {
   std::vector<std::string> texts;
   const std::int64_t stored = file_->StoredRecords();
   for (std::int64_t rec = 0; rec < stored && rec < kRecords && texts.size() < kTexts; ++rec) {
-    if (static_cast<unsigned char>(*file_->Record(rec)) == '*') continue;  // deleted
+    if (static_cast<unsigned char>(*file_->Record(rec)) != ' ') continue;  // deleted, or a damaged flag
     for (const TField* field : fields_) {
       if (field->dataType_ != TFieldType::ftString || field->type_ != 'C') continue;
       const std::string_view text = BeforeNul(WithoutPadding(field->Stored(rec)));
@@ -436,6 +436,26 @@ void TTable::JudgeCodePage() {
     }
   }
   if (!texts.empty()) betterCodePage_ = BetterCodePage(texts, file_->Texts());
+}
+
+std::vector<std::string> TTable::ReadingNotes() const {
+  std::vector<std::string> notes;
+  if (!file_) return notes;
+  if (file_->CountedRecords() > file_->StoredRecords()) {
+    const std::string stored = std::to_string(file_->StoredRecords());
+    notes.push_back(tableName_ + ": o cabeçalho conta " + std::to_string(file_->CountedRecords()) +
+                    " registros, mas os dados terminam depois de " + stored +
+                    " (marca de fim de arquivo); foram lidos os " + stored + " registros do arquivo.");
+  }
+  if (const std::int64_t damaged = file_->DamagedFlagCount(); damaged != 0) {
+    std::string note = tableName_ + ": " + std::to_string(damaged) +
+                       " registro(s) com a marca de apagado danificada (nem ' ' nem '*') não foram importados: ";
+    for (std::size_t i = 0; i < file_->DamagedFlags().size(); ++i)
+      note += (i == 0 ? "" : ", ") + std::to_string(file_->DamagedFlags()[i]);
+    if (damaged > static_cast<std::int64_t>(file_->DamagedFlags().size())) note += "...";
+    notes.push_back(note + ".");
+  }
+  return notes;
 }
 
 const char* TTable::CodePageName() const { return file_ ? file_->Texts().Name() : ""; }

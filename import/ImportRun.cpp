@@ -578,6 +578,7 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
   StepClock clock(step);
   view_.SetStatus(status);
   source.Open();
+  step.readingNotes = source.ReadingNotes();
   dest.Open();
   view_.GaugeSetProgress(0);
   view_.GaugeSetMaxValue(source.RecordCount());

@@ -60,6 +60,7 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
                      {"cut", step.cut},
                      {"seconds", step.seconds}});
     if (!step.codePageGuess.empty()) steps.back()["code_page_guess"] = step.codePageGuess;
+    if (!step.readingNotes.empty()) steps.back()["reading_notes"] = step.readingNotes;
   }
   report["steps"] = std::move(steps);
   json generators = json::object();

@@ -106,6 +106,8 @@ std::string SummaryDetails(const RunSummary& summary) {
     if (step.odd != 0) text += ", " + std::to_string(step.odd) + " texto(s) com caracteres estranhos";
     text += ", " + FormatSeconds(step.seconds) + " s\n";
   }
+  for (const StepSummary& step : summary.steps)
+    for (const std::string& note : step.readingNotes) text += note + "\n";
   if (!summary.generators.empty()) {
     text += dry ? "\nGeradores (valores que seriam gravados):\n" : "\nGeradores:\n";
     for (const auto& [generator, value] : summary.generators) text += generator + " = " + std::to_string(value) + "\n";

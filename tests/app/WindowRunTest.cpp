@@ -149,10 +149,11 @@ TEST_F(WindowRunTest, ACloseRequestEndsTheProgramAfterEveryBoxARunEndsWith) {
          Resize(file, header + 12 * record + record / 2);
        },
        "OrigProdutos: "},
-      {"clients table whose header counts 10 times its records",
+      {"clients table whose header counts 10 times its records, cut short without the end-of-file mark",
        [](WindowRunTest& t, ImportSettings&) {
          const fs::path file = t.store / "CLIEN01I.DBF";
          std::vector<std::uint8_t> bytes = Bytes(file);
+         bytes.pop_back();  // the mark
          PutU32(bytes, kDbfRecordCountAt, 400);
          WriteBytes(file, bytes);
        },

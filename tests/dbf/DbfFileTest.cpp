@@ -124,23 +124,132 @@ TEST(DbfFile, CountsOnlyRecordsNotMarkedDeleted) {
   EXPECT_EQ(file.NextLive(4), 5);  // none left: StoredRecords
 }
 
-TEST(DbfFile, AnEndOfFileMarkBeforeTheLastCountedRecordIsDamage) {
-  // The header counts three records, but the file was cut after the first and closed with
-  // the end-of-file mark, as a copy that stops at the mark leaves it. Reading one record
-  // would lose two without a word.
-  auto bytes = BuildDbf(OneText(), Records({{"A", false}, {"B", false}, {"C", false}}));
-  const std::size_t second = tarvo::test::DbfHeaderLength(OneText()) + tarvo::test::DbfRecordLength(OneText());
-  bytes[second] = 0x1A;  // the rest of the bytes are still there
+// The tables the old systems wrote, as they wrote them: each opens and reads the records it
+// holds, and says what the reader read past.
+struct OldTableCase {
+  const char* what;
+  DbfLayout layout;
+  std::vector<DbfRecord> records;
+  std::function<void(std::vector<std::uint8_t>&)> change;  // after the fixture writer
+  tarvo::test::DbfOptions options;
+  std::int64_t counted, stored, live;
+  std::vector<std::int64_t> damagedFlags;
+  std::vector<std::string> liveTexts;  // field 0 of each live record, in order
+};
+
+TEST(DbfFile, ReadsTheTablesTheOldSystemsWrote) {
+  // Raw CP850 bytes, as the old system stored them: 0xC6 is "ã".
+  const std::string longStored = "Cha Hortel\xC6 " + std::string(600, 'x');
+  const std::string longName = "Cha Hortelã " + std::string(600, 'x');
+  tarvo::test::DbfOptions lineFeed;
+  lineFeed.descriptorEnd = 0x0A;
+  const auto recordAt = [](std::size_t i) {
+    return tarvo::test::DbfHeaderLength(OneText()) + i * tarvo::test::DbfRecordLength(OneText());
+  };
+  const std::vector<OldTableCase> cases = {
+      {"a Clipper text field of 640 bytes (its high byte in the decimals byte), a field after it",
+       {{"OBS", 'C', 640, 0}, {"UF", 'C', 2, 0}},
+       {DbfRecord{{longStored, "SP"}}, DbfRecord{{"curta", "RS"}}},
+       nullptr,
+       {},
+       2,
+       2,
+       2,
+       {},
+       {longName, "curta"}},
+      {"a descriptor array ended by a line feed (a Pascal dBase library)",
+       OneText(),
+       Records({{"ANA", false}, {"BIA", false}}),
+       nullptr,
+       lineFeed,
+       2,
+       2,
+       2,
+       {},
+       {"ANA", "BIA"}},
+      {"a header counting 4 records, the end-of-file mark after 1",
+       OneText(),
+       Records({{"ANA", false}}),
+       [](auto& b) { tarvo::test::PutU32(b, tarvo::test::kDbfRecordCountAt, 4); },
+       {},
+       4,
+       1,
+       1,
+       {},
+       {"ANA"}},
+      {"the largest count, the mark after 2",
+       OneText(),
+       Records({{"ANA", false}, {"BIA", false}}),
+       [](auto& b) { tarvo::test::PutU32(b, tarvo::test::kDbfRecordCountAt, 0xFFFFFFFF); },
+       {},
+       4294967295,
+       2,
+       2,
+       {},
+       {"ANA", "BIA"}},
+      {"the mark in place of a counted record whose bytes are gone, a deleted record before it",
+       OneText(),
+       Records({{"ANA", false}, {"BIA", true}, {"CAIO", false}}),
+       [recordAt](auto& b) {
+         b.resize(recordAt(2));
+         b.push_back(0x1A);
+       },
+       {},
+       3,
+       2,
+       1,
+       {},
+       {"ANA"}},
+      {"damaged flags, one of them the mark's byte with the records after it still there",
+       OneText(),
+       {DbfRecord{{"ANA"}}, DbfRecord{{"BIA"}, false, 'X'}, DbfRecord{{"CAIO"}, true}, DbfRecord{{"DIA"}, false, 0x1A},
+        DbfRecord{{"EVA"}}, DbfRecord{{"FIA"}, false, 'D'}},
+       nullptr,
+       {},
+       6,
+       6,
+       2,
+       {2, 4, 6},
+       {"ANA", "EVA"}},
+  };
   TempFolder dir;
-  WriteBytes(dir / "T.DBF", bytes);
-  try {
+  for (const OldTableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bytes = BuildDbf(c.layout, c.records, c.options);
+    if (c.change) c.change(bytes);
+    WriteBytes(dir / "T.DBF", bytes);
     DbfFile file(dir / "T.DBF");
-    ADD_FAILURE() << "opened";
-  } catch (const SourceError& e) {
-    EXPECT_THAT(
-        e.what(),
-        HasSubstr("o cabeçalho conta 3 registros, mas os dados terminam depois de 1 (marca de fim de arquivo)"));
+    EXPECT_EQ(file.Fields().size(), c.layout.size());
+    for (std::size_t f = 0; f < c.layout.size() && f < file.Fields().size(); ++f)
+      EXPECT_EQ(file.Fields()[f].length, c.layout[f].length);
+    EXPECT_EQ(file.CountedRecords(), c.counted);
+    EXPECT_EQ(file.StoredRecords(), c.stored);
+    EXPECT_EQ(file.LiveRecords(), c.live);
+    EXPECT_EQ(file.DamagedFlagCount(), static_cast<std::int64_t>(c.damagedFlags.size()));
+    EXPECT_EQ(file.DamagedFlags(), c.damagedFlags);
+    std::vector<std::string> texts;
+    for (std::int64_t r = file.NextLive(0); r < file.StoredRecords(); r = file.NextLive(r + 1))
+      texts.push_back(file.Texts().ToUtf8(file.Trimmed(r, 0)));
+    EXPECT_EQ(texts, c.liveTexts);
+    if (c.layout.size() > 1) {
+      EXPECT_EQ(file.Trimmed(0, 1), "SP") << "the field after the long one";
+    }
   }
+}
+
+// Many damaged flags: each counts, the first of them are named.
+TEST(DbfFile, CountsEveryDamagedFlagAndNamesTheFirstOnes) {
+  std::vector<DbfRecord> records;
+  for (int i = 0; i < 50; ++i) records.push_back(DbfRecord{{"X"}, false, i % 2 == 0 ? '#' : ' '});
+  TempFolder dir;
+  WriteDbf(dir / "T.DBF", OneText(), records);
+  DbfFile file(dir / "T.DBF");
+  EXPECT_EQ(file.DamagedFlagCount(), 25);
+  EXPECT_EQ(file.LiveRecords(), 25);
+  ASSERT_FALSE(file.DamagedFlags().empty());
+  EXPECT_LT(file.DamagedFlags().size(), 25u);
+  EXPECT_EQ(file.DamagedFlags()[0], 1);
+  EXPECT_EQ(file.DamagedFlags()[1], 3);
 }
 
 TEST(DbfFile, ReadsTablesWithAndWithoutTheEndOfFileMarkAndIgnoresBytesAfterTheCount) {
@@ -504,6 +613,15 @@ TEST(DbfFile, DamagedFilesFailToOpenWithAClearMessage) {
        },
        "não termina dentro do cabeçalho"},
       {"zero fields", [](auto& b) { b[32] = 0x0D; }, "a tabela não tem campos"},
+      {"zero fields, the header of the terminator alone",
+       [](auto& b) {
+         b.resize(33);
+         b[32] = 0x0D;
+         tarvo::test::PutU16(b, tarvo::test::kDbfHeaderLengthAt, 33);
+         tarvo::test::PutU16(b, tarvo::test::kDbfRecordLengthAt, 1);
+         tarvo::test::PutU32(b, tarvo::test::kDbfRecordCountAt, 0);
+       },
+       "a tabela não tem campos"},
       {"field without a name", [](auto& b) { b[32] = 0; }, "o campo 1 não tem nome"},
       {"field of width zero", [](auto& b) { b[64 + 16] = 0; }, "o campo VALOR tem largura 0"},
       {"record length too short", [](auto& b) { PutU16(b, tarvo::test::kDbfRecordLengthAt, 5); },
@@ -512,10 +630,12 @@ TEST(DbfFile, DamagedFilesFailToOpenWithAClearMessage) {
        "o registro de 0 bytes não confere"},
       {"record length too long", [](auto& b) { PutU16(b, tarvo::test::kDbfRecordLengthAt, 400); },
        "o registro de 400 bytes não confere"},
-      {"more records counted than stored", [](auto& b) { PutU32(b, tarvo::test::kDbfRecordCountAt, 1000); },
-       "o cabeçalho conta 1000 registros, mas os dados terminam depois de 3 (marca de fim de arquivo)"},
-      {"largest record count", [](auto& b) { PutU32(b, tarvo::test::kDbfRecordCountAt, 0xFFFFFFFF); },
-       "o cabeçalho conta 4294967295 registros, mas os dados terminam depois de 3"},
+      {"more records counted than stored, no end mark",
+       [](auto& b) {
+         b.pop_back();
+         PutU32(b, tarvo::test::kDbfRecordCountAt, 1000);
+       },
+       "o cabeçalho conta 1000 registros, mas o arquivo tem 3"},
       {"last record cut short", [](auto& b) { b.resize(b.size() - 6); },
        "o cabeçalho conta 3 registros, mas o arquivo tem 2"},
       {"more records counted, no end mark",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RunTestSupport.h"
+#include "import/RunReport.h"
 
 namespace tarvo::test {
 namespace {
@@ -119,7 +120,6 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
     std::string reason;  // the reader's words after "não é uma tabela dBase legível: "
   };
   const TableSetRows store = Store();
-  const DbfRow subSecao3 = {{"CODGRU21", "3"}, {"DESGRU21", "Higiene"}};
   const std::vector<Case> cases = {
       {"a file cut in the middle of a record", "MATER03I.DBF", "OrigProdutos", OrigProdutosLayout(), store.produtos,
        [](Bytes& b, const DbfLayout& l) { b.resize(DbfHeaderLength(l) + DbfRecordLength(l) * 3 / 2); },
@@ -131,9 +131,6 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
          PutU32(b, kDbfRecordCountAt, 5);
        },
        "o cabeçalho conta 5 registros, mas o arquivo tem 2."},
-      {"a header count past the data, up to the end mark", "GRUPO21I.DBF", "OrigSubSecao", OrigSubSecaoLayout(),
-       store.subSecao, [](Bytes& b, const DbfLayout&) { PutU32(b, kDbfRecordCountAt, 1000000); },
-       "o cabeçalho conta 1000000 registros, mas os dados terminam depois de 2 (marca de fim de arquivo)"},
       {"a record length longer than the fields", "CLIEN01I.DBF", "OrigClientes", OrigClientesLayout(), store.clientes,
        [](Bytes& b, const DbfLayout& l) {
          PutU16(b, kDbfRecordLengthAt, static_cast<std::uint16_t>(DbfRecordLength(l) + 1));
@@ -151,7 +148,7 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
        {},
        {},
        nullptr,
-       "o cabeçalho de 33 bytes é pequeno demais para um campo."},
+       "a tabela não tem campos."},
       {"zero fields: a header whose field list is empty",
        "CONVE23I.DBF",
        "OrigConvenios",
@@ -164,13 +161,6 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
          PutU16(b, kDbfRecordLengthAt, 1);
        },
        "a tabela não tem campos."},
-      {"an end-of-file mark in the middle",
-       "GRUPO21I.DBF",
-       "OrigSubSecao",
-       OrigSubSecaoLayout(),
-       {store.subSecao[0], store.subSecao[1], subSecao3},
-       [](Bytes& b, const DbfLayout& l) { b[DbfHeaderLength(l) + DbfRecordLength(l)] = 0x1A; },
-       "o cabeçalho conta 3 registros, mas os dados terminam depois de 1 (marca de fim de arquivo)"},
   };
 
   for (const Case& c : cases) {
@@ -203,6 +193,56 @@ TEST_F(RunDamagedTablesTest, ADamagedTableIsRefusedAtOpenAndTheTargetIsUntouched
 
 // ---------------------------------------------------------------------------------------
 // Unusual but sound tables and folders: the import goes through.
+
+// The tables as the old systems wrote them, one of each in one store: a Clipper text field
+// longer than 255 bytes, a descriptor array ended by a line feed, a header counting records
+// past the end-of-file mark, and records whose flag is damaged. The store imports; the details
+// and the report say what was read past, naming the files and the records.
+TEST_F(RunDamagedTablesTest, TheTablesTheOldSystemsWroteImportAndTheDetailsSayWhatWasReadPast) {
+  TableSetRows store = Store();
+  WriteSource(store);
+  // The products' application text as a Clipper program keeps it, in a field of 640 bytes.
+  const DbfLayout produtos = WithField(OrigProdutosLayout(), {"APLMAT03_1", 'C', 640, 0});
+  store.produtos[0]["APLMAT03_1"] = std::string(600, 'a');
+  WriteBytes(sourceFolder_ / "MATER03I.DBF", TableBytes(produtos, store.produtos));
+  // The clients' descriptors ended by a line feed.
+  Bytes clientes = TableBytes(OrigClientesLayout(), store.clientes);
+  clientes[DbfHeaderLength(OrigClientesLayout()) - 1] = 0x0A;
+  WriteBytes(sourceFolder_ / "CLIEN01I.DBF", clientes);
+  // The subsections' header counts 40 records; the mark comes after the 2.
+  Bytes subSecao = TableBytes(OrigSubSecaoLayout(), store.subSecao);
+  PutU32(subSecao, kDbfRecordCountAt, 40);
+  WriteBytes(sourceFolder_ / "GRUPO21I.DBF", subSecao);
+  // Records 2 and 4 of the suppliers have a damaged flag; records 1 and 3 are the store's.
+  std::vector<DbfRow> fornecedores = {store.fornecedores[0],
+                                      {{"CODFORN2", "90"}, {"FANFORN2", "Danificado"}},
+                                      store.fornecedores[1],
+                                      {{"CODFORN2", "91"}, {"FANFORN2", "Danificado"}}};
+  Bytes fornecedoresBytes = TableBytes(OrigFornecedoresLayout(), fornecedores);
+  for (std::size_t record : {1u, 3u})
+    fornecedoresBytes[DbfHeaderLength(OrigFornecedoresLayout()) + record * DbfRecordLength(OrigFornecedoresLayout())] =
+        '+';
+  WriteBytes(sourceFolder_ / "FORNE02I.DBF", fornecedoresBytes);
+
+  ImportRun run(view, Settings());
+  run.Button1Click();
+  const Box& box = OnlyBox();
+  ASSERT_EQ(box.text, kSuccess) << box.details;
+  ExpectStoreImported();
+  EXPECT_NE(box.details.find("GRUPO21I.DBF: o cabeçalho conta 40 registros, mas os dados terminam depois de 2 (marca "
+                             "de fim de arquivo); foram lidos os 2 registros do arquivo.\n"),
+            std::string::npos)
+      << box.details;
+  EXPECT_NE(box.details.find("FORNE02I.DBF: 2 registro(s) com a marca de apagado danificada (nem ' ' nem '*') não "
+                             "foram importados: 2, 4.\n"),
+            std::string::npos)
+      << box.details;
+  EXPECT_EQ(run.Summary().steps.at(4).read, 2) << "the suppliers' walk visits the two live records";
+  const nlohmann::ordered_json report = RunReport(run.Summary(), sourceFolder_.string(), database_, "");
+  EXPECT_EQ(report["steps"][3]["reading_notes"].size(), 1u);
+  EXPECT_EQ(report["steps"][4]["reading_notes"].size(), 1u);
+  EXPECT_FALSE(report["steps"][0].contains("reading_notes"));
+}
 
 TEST_F(RunDamagedTablesTest, ALanguageDriverNamingNoKnownCodePageReadsAsCp850) {
   // The fixture writer writes CP850 (driver 0x02); then the byte is replaced.

@@ -2,7 +2,7 @@
 // Our own reader of dBase III/IV tables (.DBF).
 //
 // The file is checked once when it opens: header, field descriptors, record length and that
-// every counted record is really there. Records are then read from the file a quarter of a
+// every counted record is really there (or that the end-of-file mark ends the data before). Records are then read from the file a quarter of a
 // megabyte at a time (kChunkBytes) into a buffer of the reader's own, and walking and reading
 // look at that buffer and never allocate, except the texts that ToUtf8 returns. Memory use
 // does not grow with the size of the file. A file cut short while it is read (another program writing
@@ -54,13 +54,20 @@ class DbfFile {
 
   const CodePage& Texts() const { return codePage_; }
 
-  // Records the header counts, deleted ones included.
+  // Records the file holds, deleted ones included: those the header counts, or those before
+  // the end-of-file mark when it comes first.
   std::int64_t StoredRecords() const { return storedRecords_; }
-  // Records that are not marked deleted: the ones a walk visits.
+  // Records the header counts; more than StoredRecords when the end-of-file mark comes first.
+  std::int64_t CountedRecords() const { return countedRecords_; }
+  // Records marked live (a blank flag): the ones a walk visits.
   std::int64_t LiveRecords() const { return liveRecords_; }
+  // Records whose flag is neither a blank (live) nor '*' (deleted): a walk does not visit them.
+  // Their number, and the record numbers (1-based) of the first of them.
+  std::int64_t DamagedFlagCount() const { return damagedFlagCount_; }
+  const std::vector<std::int64_t>& DamagedFlags() const { return damagedFlags_; }
 
-  // The first record at or after `index` that is not marked deleted; StoredRecords() when
-  // there is none.
+  // The first record at or after `index` that is marked live; StoredRecords() when there is
+  // none.
   std::int64_t NextLive(std::int64_t index) const;
 
   // The bytes of record `index`, which must be in range, from its deletion flag on. A record
@@ -98,7 +105,10 @@ class DbfFile {
   std::size_t headerLength_ = 0;
   std::size_t recordLength_ = 0;
   std::int64_t storedRecords_ = 0;
+  std::int64_t countedRecords_ = 0;
   std::int64_t liveRecords_ = 0;
+  std::int64_t damagedFlagCount_ = 0;
+  std::vector<std::int64_t> damagedFlags_;
   std::vector<DbfField> fields_;
   CodePage codePage_;
   // Records bufferFirst_ .. bufferFirst_ + bufferCount_ - 1, as read from the file; room for

@@ -128,6 +128,10 @@ class TTable {
   // no look one by one. It is so for most records of a store read in its right code page.
   // False without a current record.
   bool RecordHasNoOddText() const;
+  // What the reader met in the open file and read past, one Portuguese sentence each, naming
+  // the file: a header that counts records past the end-of-file mark, records whose flag is
+  // damaged (left out of the walk). Empty for a table written as dBase writes it.
+  std::vector<std::string> ReadingNotes() const;
   // The code page the table's texts are read in (the setting's, or the header's).
   const char* CodePageName() const;
   // Another code page that reads the table's texts as Portuguese clearly better than the one

@@ -22,6 +22,9 @@ struct StepSummary {
   std::string table;
   std::string codePageRead;
   std::string codePageGuess;
+  // What the reader met in the source table and read past (a header counting records past the
+  // end-of-file mark, records with a damaged flag), one sentence each naming the file.
+  std::vector<std::string> readingNotes;
   double seconds = 0;
 };
 

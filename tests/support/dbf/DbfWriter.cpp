@@ -55,6 +55,7 @@ const char* CodePageOf(std::uint8_t driver) {
 }
 
 std::string FromUtf8(const std::string& text, const char* codePage) {
+  if (std::string_view(codePage) == "UTF-8") return text;
   if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
     return text;
   }
@@ -137,23 +138,25 @@ std::vector<std::uint8_t> BuildDbf(const DbfLayout& fields, const std::vector<Db
   std::uint32_t offset = 1;
   for (const auto& f : fields) {
     if (f.name.empty() || f.name.size() > 10) throw std::invalid_argument("bad field name '" + f.name + "'");
-    if (f.length < 1 || f.length > 255 || f.decimals < 0 || f.decimals > 255) {
+    const bool longText = Upper(f.type) == 'C' && f.length > 255;
+    if (f.length < 1 || f.length > (longText ? 0xFFFF : 255) || f.decimals < 0 || f.decimals > 255 ||
+        (longText && f.decimals != 0)) {
       throw std::invalid_argument("bad width for field " + f.name);
     }
     std::copy(f.name.begin(), f.name.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos));
     bytes[pos + 11] = static_cast<std::uint8_t>(f.type);
     PutU32(bytes, pos + 12, offset);
-    bytes[pos + 16] = static_cast<std::uint8_t>(f.length);
-    bytes[pos + 17] = static_cast<std::uint8_t>(f.decimals);
+    bytes[pos + 16] = static_cast<std::uint8_t>(f.length & 0xFF);
+    bytes[pos + 17] = static_cast<std::uint8_t>(longText ? f.length >> 8 : f.decimals);
     offset += static_cast<std::uint32_t>(f.length);
     pos += 32;
   }
-  bytes[pos] = 0x0D;
+  bytes[pos] = options.descriptorEnd;
 
   bytes.reserve(headerLength + records.size() * recordLength + 1);
   for (const auto& rec : records) {
     if (rec.values.size() > fields.size()) throw std::invalid_argument("record has more values than fields");
-    bytes.push_back(rec.deleted ? '*' : ' ');
+    bytes.push_back(rec.flag != 0 ? rec.flag : rec.deleted ? '*' : ' ');
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const DbfFieldSpec& f = fields[i];
       const std::string value = i < rec.values.size() ? rec.values[i] : std::string();
@@ -201,7 +204,8 @@ DbfLayout WithoutField(DbfLayout layout, std::string_view name) {
 
 void WriteTable(const std::filesystem::path& folder, const std::string& fileName, const DbfLayout& layout,
                 const std::vector<DbfRow>& rows, const DbfOptions& options) {
-  const char* codePage = CodePageOf(options.languageDriver);
+  const char* codePage =
+      options.textCodePage.empty() ? CodePageOf(options.languageDriver) : options.textCodePage.c_str();
   std::vector<DbfRecord> records;
   records.reserve(rows.size());
   for (const DbfRow& row : rows) {

@@ -14,7 +14,8 @@ namespace tarvo::test {
 struct DbfFieldSpec {
   std::string name;  // up to 10 characters
   char type = 'C';   // dBase type letter
-  int length = 10;   // width in bytes, 1 to 255
+  int length = 10;   // width in bytes, 1 to 255; a C field up to 65535, its high byte in the
+                     // decimals byte as Clipper writes it
   int decimals = 0;
 };
 using DbfLayout = std::vector<DbfFieldSpec>;
@@ -26,12 +27,17 @@ struct DbfRecord {
   // std::invalid_argument.
   std::vector<std::string> values;
   bool deleted = false;
+  char flag = 0;  // the record's first byte when not 0, whatever `deleted` says (a damaged flag)
 };
 
 struct DbfOptions {
   std::uint8_t version = 0x03;         // dBase III without memo
   std::uint8_t languageDriver = 0x02;  // DOS 850
   bool endOfFileMark = true;           // the 0x1A after the last record
+  std::uint8_t descriptorEnd = 0x0D;   // the byte after the field descriptors
+  // The code page WriteTable writes the texts in ("UTF-8" for the tables of newer programs);
+  // empty: the one the language driver names.
+  std::string textCodePage;
 };
 
 // Offsets of the header fields a test may want to damage.
