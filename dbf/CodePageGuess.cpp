@@ -49,19 +49,30 @@ bool IsLetter(char32_t c) {
 
 bool IsOneOf(char32_t c, std::u32string_view set) { return set.find(Upper(c)) != std::u32string_view::npos; }
 
-bool IsVowel(char32_t c) { return IsOneOf(c, U"AEIOUÀÁÂÃÉÊÍÓÔÕÚÜ"); }
+// The lead characters of UTF-8's two-byte sequences for Latin-1 letters and signs, as CP1252
+// reads them: "ã" becomes "Ã£", "Nº" becomes "NÂº", "’" becomes "â€™".
+bool IsUtf8LeadAsCp1252(char32_t c) {
+  const char32_t u = Upper(c);
+  return u == U'Ã' || u == U'Â';
+}
 
 // +1: reads as Portuguese here; -1: does not; 0: proves nothing.
 int Judge(char32_t prev, char32_t c, char32_t next) {
   const bool letterBefore = IsLetter(prev), letterAfter = IsLetter(next);
   const char32_t u = Upper(c);
+  // No Portuguese word puts another character beyond ASCII right after "Ã" or "Â": that is a
+  // UTF-8 text read as CP1252, the lead byte and what follows it.
+  if (IsUtf8LeadAsCp1252(c) && next >= 0x80) return -1;
+  if (IsUtf8LeadAsCp1252(prev)) return -1;
   if (IsPortugueseLetter(c)) {
     switch (u) {
       case U'Ã':
       case U'Õ':  // ÃO, ÃE, ÃS, ÕES, or the word's end: IRMÃ, PÕE
         return letterBefore && (!letterAfter || IsOneOf(next, U"OES")) ? 1 : -1;
-      case U'Ç':  // after a vowel or N, R, L, before A, O, U: AÇÃO, LANÇA, MARÇO
-        return (IsVowel(prev) || IsOneOf(prev, U"NRL")) && IsOneOf(next, U"AOUÃÕÁÓÚ") ? 1 : -1;
+      case U'Ç':  // after a letter, before A, O, U: AÇÃO, LANÇA, MARÇO, CONFECÇÕES, FICÇÃO, PÇA
+        // But for S and Ç: no name of a shop, a product or a street has them before a Ç, and
+        // "SÇO" and "AÇÇO" are what CP1252 makes of CP850's "SÃO" and "AÇÃO".
+        return letterBefore && !IsOneOf(prev, U"SÇ") && IsOneOf(next, U"AOUÃÕÁÓÚ") ? 1 : -1;
       case U'Ü':  // LINGÜIÇA, AGÜENTAR
         return IsOneOf(prev, U"GQ") && IsOneOf(next, U"EIÉÍ") ? 1 : -1;
       case U'È':
@@ -101,33 +112,130 @@ PortugueseReading ReadAsPortuguese(std::string_view utf8) {
   return reading;
 }
 
-const char* BetterCodePage(const std::vector<std::string>& texts, const CodePage& inUse) {
-  const auto read = [&](const CodePage& page) {
-    PortugueseReading total;
-    for (const std::string& text : texts) {
-      const PortugueseReading r = ReadAsPortuguese(page.ToUtf8(text));
-      total.good += r.good;
-      total.bad += r.bad;
-    }
-    return total;
+namespace {
+
+// A text of the table as the page in use reads it, with its score there.
+struct InUseText {
+  const std::string* bytes;
+  std::string utf8;
+  std::int64_t score;
+};
+
+// What one candidate page makes of the texts that it reads differently from the page in use.
+struct CandidateJudgement {
+  const char* name = nullptr;
+  std::int64_t differing = 0, better = 0, worse = 0, gain = 0;
+  std::int64_t recordsBetter = 0, recordsWorse = 0;
+  std::int64_t recordsClearlyBetter = 0, recordsClearlyWorse = 0;
+  std::int64_t gainOfRecordsBetter = 0;  // what the records that read better here gain
+  struct Example {
+    TextReadTwoWays text;
+    std::int64_t gain;
   };
-  const PortugueseReading now = read(inUse);
-  if (now.bad == 0) return nullptr;  // read as Portuguese: nothing to say
-  const char* best = nullptr;
-  PortugueseReading bestReading;
-  for (const char* name : kCandidateCodePages) {
-    if (std::strcmp(name, inUse.Name()) == 0) continue;
-    const PortugueseReading r = read(CodePage(name));
-    if (!best || r.Score() > bestReading.Score()) {
-      best = name;
-      bestReading = r;
+  std::vector<Example> better_, worse_;
+};
+
+// Keeps the `n` examples of largest gain (the first met on a tie), one per text as read now.
+void Keep(std::vector<CandidateJudgement::Example>& kept, CandidateJudgement::Example example, std::size_t n) {
+  for (const auto& k : kept)
+    if (k.text.inUse == example.text.inUse) return;
+  const auto at = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.gain < example.gain; });
+  kept.insert(at, std::move(example));
+  if (kept.size() > n) kept.pop_back();
+}
+
+constexpr std::size_t kExamples = 3;
+constexpr std::size_t kInUseExamples = 2;
+// A record reads clearly better in a page when its texts gain this much there.
+constexpr std::int64_t kClearRecordGain = 2;
+
+CandidateJudgement JudgeCandidate(const char* name, const std::vector<std::vector<InUseText>>& records) {
+  const CodePage page(name);
+  CandidateJudgement j;
+  j.name = name;
+  for (const std::vector<InUseText>& record : records) {
+    std::int64_t recordGain = 0;
+    for (const InUseText& text : record) {
+      std::string read = page.ToUtf8(*text.bytes);
+      if (read == text.utf8) continue;
+      ++j.differing;
+      const std::int64_t gain = ReadAsPortuguese(read).Score() - text.score;
+      recordGain += gain;
+      j.gain += gain;
+      if (gain > 0) {
+        ++j.better;
+        Keep(j.better_, {{text.utf8, std::move(read)}, gain}, kExamples);
+      } else if (gain < 0) {
+        ++j.worse;
+        Keep(j.worse_, {{text.utf8, std::move(read)}, -gain}, kInUseExamples);
+      }
+    }
+    if (recordGain > 0) {
+      ++j.recordsBetter;
+      j.gainOfRecordsBetter += recordGain;
+    }
+    if (recordGain < 0) ++j.recordsWorse;
+    if (recordGain >= kClearRecordGain) ++j.recordsClearlyBetter;
+    if (recordGain <= -kClearRecordGain) ++j.recordsClearlyWorse;
+  }
+  return j;
+}
+
+}  // namespace
+
+CodePageVerdict JudgeCodePage(const std::vector<std::vector<std::string>>& records, const CodePage& inUse) {
+  CodePageVerdict verdict;
+  verdict.inUse = inUse.Name();
+  std::vector<std::vector<InUseText>> read;
+  read.reserve(records.size());
+  for (const std::vector<std::string>& record : records) {
+    std::vector<InUseText>& texts = read.emplace_back();
+    for (const std::string& bytes : record) {
+      std::string utf8 = inUse.ToUtf8(bytes);
+      const std::int64_t score = ReadAsPortuguese(utf8).Score();
+      texts.push_back({&bytes, std::move(utf8), score});
     }
   }
-  // Clearly better: more than a character or two of evidence, and most of what reads wrong
-  // now reads right there.
-  const std::int64_t margin = std::max<std::int64_t>(3, (now.good + now.bad) / 4);
-  if (bestReading.Score() - now.Score() < margin || bestReading.bad * 3 > now.bad) return nullptr;
-  return best;
+  std::vector<CandidateJudgement> candidates;
+  for (const char* name : kCandidateCodePages)
+    if (std::strcmp(name, inUse.Name()) != 0) candidates.push_back(JudgeCandidate(name, read));
+  if (candidates.empty()) return verdict;
+
+  // The page that reads the differing texts best; on a tie, the first in the candidates' order.
+  const CandidateJudgement* best = &candidates.front();
+  for (const CandidateJudgement& c : candidates)
+    if (c.gain > best->gain) best = &c;
+  // Clearly better: most of the texts that read otherwise there read better, and by more than a
+  // character's worth.
+  const bool clearlyBetter = best->better >= 2 && best->gain >= 3 && best->worse * 4 <= best->better;
+  // A table of two pages: the page whose records read clearly better in it, beside records that
+  // read clearly better as they are read now.
+  const CandidateJudgement* other = nullptr;
+  for (const CandidateJudgement& c : candidates)
+    if (c.recordsClearlyBetter >= CodePageVerdict::kMixedRecords &&
+        c.recordsClearlyWorse >= CodePageVerdict::kMixedRecords &&
+        (!other || c.gainOfRecordsBetter > other->gainOfRecordsBetter))
+      other = &c;
+  const CandidateJudgement* chosen = clearlyBetter ? best : other;
+  if (!chosen) return verdict;
+
+  verdict.suggested = chosen->name;
+  verdict.differing = chosen->differing;
+  verdict.betterSuggested = chosen->better;
+  verdict.betterInUse = chosen->worse;
+  verdict.recordsSuggested = chosen->recordsBetter;
+  verdict.recordsInUse = chosen->recordsClearlyWorse >= CodePageVerdict::kMixedRecords ? chosen->recordsWorse : 0;
+  for (const auto& e : chosen->better_) verdict.examples.push_back(e.text);
+  if (verdict.Mixed())
+    for (const auto& e : chosen->worse_) verdict.inUseExamples.push_back(e.text);
+  return verdict;
+}
+
+const char* BetterCodePage(const std::vector<std::string>& texts, const CodePage& inUse) {
+  std::vector<std::vector<std::string>> records;
+  records.reserve(texts.size());
+  for (const std::string& text : texts) records.push_back({text});
+  return JudgeCodePage(records, inUse).suggested;
 }
 
 }  // namespace tarvo

@@ -421,21 +421,29 @@ void TTable::Unbind() {
 
 void TTable::JudgeCodePage() {
   betterCodePage_ = nullptr;
+  verdict_ = CodePageVerdict{};
+  verdict_.inUse = file_->Texts().Name();
   // A sample settles it: the texts beyond ASCII of the first records, enough of them to tell
   // code pages apart, and few enough that a large table costs no more than a glance.
   constexpr std::int64_t kRecords = 20000;
   constexpr std::size_t kTexts = 3000;
-  std::vector<std::string> texts;
+  std::vector<std::vector<std::string>> records;
+  std::size_t texts = 0;
   const std::int64_t stored = file_->StoredRecords();
-  for (std::int64_t rec = 0; rec < stored && rec < kRecords && texts.size() < kTexts; ++rec) {
+  for (std::int64_t rec = 0; rec < stored && rec < kRecords && texts < kTexts; ++rec) {
     if (static_cast<unsigned char>(*file_->Record(rec)) != ' ') continue;  // deleted, or a damaged flag
+    std::vector<std::string> record;
     for (const TField* field : fields_) {
       if (field->dataType_ != TFieldType::ftString || field->type_ != 'C') continue;
       const std::string_view text = BeforeNul(WithoutPadding(field->Stored(rec)));
-      if (!IsAscii(text)) texts.emplace_back(text);
+      if (!IsAscii(text)) record.emplace_back(text);
     }
+    texts += record.size();
+    if (!record.empty()) records.push_back(std::move(record));
   }
-  if (!texts.empty()) betterCodePage_ = BetterCodePage(texts, file_->Texts());
+  if (records.empty()) return;
+  verdict_ = tarvo::JudgeCodePage(records, file_->Texts());
+  betterCodePage_ = verdict_.suggested;
 }
 
 std::vector<std::string> TTable::ReadingNotes() const {
@@ -462,6 +470,7 @@ const char* TTable::CodePageName() const { return file_ ? file_->Texts().Name() 
 
 void TTable::Close() {
   betterCodePage_ = nullptr;
+  verdict_ = CodePageVerdict{};
   file_.reset();
   Unbind();
   recIndex_ = -1;

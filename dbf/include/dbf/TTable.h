@@ -9,6 +9,7 @@
 
 #include "convert/CodedText.h"
 #include "convert/Currency.h"
+#include "dbf/CodePageGuess.h"
 
 // Field types as the table reader reports them. The names (FieldTypeName) are the ones the
 // type-mismatch message shows.
@@ -135,9 +136,13 @@ class TTable {
   // The code page the table's texts are read in (the setting's, or the header's).
   const char* CodePageName() const;
   // Another code page that reads the table's texts as Portuguese clearly better than the one
-  // in use (BetterCodePage, judged on the texts of the declared String fields when the table
-  // opens), or nullptr. While there is one, every text beyond ASCII counts as odd.
+  // in use (JudgeCodePage, judged on the texts of the declared String fields of the first
+  // records when the table opens), or nullptr. While there is one, every text beyond ASCII
+  // counts as odd.
   const char* BetterCodePageName() const { return betterCodePage_; }
+  // What that judgement found: the suggested page, the texts as read each way, the records
+  // that read better in each page.
+  const tarvo::CodePageVerdict& CodePageJudgement() const { return verdict_; }
 
   const std::vector<TField*>& Fields() const { return fields_; }
   const tarvo::DbfFile* File() const { return file_.get(); }
@@ -163,6 +168,7 @@ class TTable {
   std::vector<TField*> fields_;
   std::unique_ptr<tarvo::DbfFile> file_;
   const char* betterCodePage_ = nullptr;
+  tarvo::CodePageVerdict verdict_;
   // cursor state
   std::int64_t recIndex_ = -1;
   bool eof_ = true;
