@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -68,7 +69,23 @@ Cópia de segurança (--copia-de-seguranca):
 Resumo (--resumo):
   nunca é o banco de dados, um arquivo da PASTA ou uma pasta; é gravado
   num arquivo temporário ao lado e só substitui o anterior quando está
-  completo. Um dispositivo ou pipe (/dev/stdout) recebe o texto direto.)";
+  completo. Um dispositivo ou pipe (/dev/stdout) recebe o texto direto.
+
+Resposta da confirmação perdida:
+  o programa conecta de novo (por até 2 minutos) e confere o banco de
+  dados: com a importação inteira, termina com 0; com o banco como antes
+  (os geradores postos de volta), com 2; sem conseguir, com 3.
+
+Conferir (--conferir):
+  lê as tabelas da PASTA e o banco de dados, faz a importação inteira numa
+  transação desfeita no fim e compara; nada é alterado. Com --anterior e o
+  resumo (ou o relatório da janela) de uma importação, diz também se o banco
+  está como antes dela. Termina com 0 quando o banco tem a importação
+  inteira, 2 quando está como antes da importação do resumo, 3 quando tem
+  outra coisa, 4 quando não foi possível conferir. Não execute a importação
+  de novo sem conferir: a tabela descontoconveniosubsecao nunca é esvaziada,
+  e uma nova importação sobre uma que foi gravada põe em dobro as suas
+  linhas de desconto.)";
 
 // What the program says when it is started without a command line of its own (double-clicked).
 const char* const kDoubleClicked =
@@ -92,7 +109,9 @@ struct CommandLine {
   std::string report;
   std::string backup;
   std::string codePage;
+  std::string earlierReport;
   bool dryRun = false;
+  bool check = false;
   int rowsPerBlock = kLinhasPorLote;
 };
 
@@ -165,6 +184,10 @@ int main(int argc, char** argv) {
                  "Antes de esvaziar as tabelas, faz a cópia de\nsegurança do banco neste arquivo novo (gbak);\nse "
                  "falhar, nada é alterado")
       ->type_name("ARQUIVO.fbk");
+  app.add_flag("--conferir", line.check, "Confere se o banco tem a importação da PASTA inteira,\nsem alterar nada");
+  app.add_option("--anterior", line.earlierReport,
+                 "Com --conferir: o resumo (ou o relatório da janela)\nda importação a conferir")
+      ->type_name("ARQUIVO.json");
   app.add_option("--pagina-de-codigo", line.codePage,
                  "Página de código das tabelas (CP850, CP1252,\nUTF-8...), no lugar da que cada tabela indica")
       ->type_name("NOME");
@@ -193,8 +216,24 @@ int main(int argc, char** argv) {
     return kExitUnchanged;
   }
 
+  if (!line.earlierReport.empty() && !line.check) {
+    std::cerr << kProgram << ": --anterior só vale com --conferir\nUse " << kProgram << " --help para ver as opções.\n";
+    return 2;
+  }
   ImportSettings settings = ImportSettings::FromEnvironment(tarvo::console::ProgramFolder());
   settings.dryRun = line.dryRun;
+  settings.check = line.check;
+  if (!line.earlierReport.empty()) {
+    // The report tells what the database held before its run.
+    std::ifstream in(PathFromText(line.earlierReport), std::ios::binary);
+    const nlohmann::json earlier = nlohmann::json::parse(in, nullptr, false);
+    settings.checkBefore = earlier.is_discarded() ? TargetContents{} : ContentsBeforeIn(earlier);
+    if (!settings.checkBefore.Known()) {
+      std::cerr << kProgram << ": " << line.earlierReport
+                << " não é o resumo de uma importação que diz o que o banco de dados tinha antes dela\n";
+      return 4;
+    }
+  }
   if (!line.codePage.empty()) settings.codePage = line.codePage;
   settings.rowsPerBlock = line.rowsPerBlock;
   // --banco over VALDRIM_BANCO (which FromEnvironment read).
@@ -241,7 +280,11 @@ int main(int argc, char** argv) {
   tarvo::console::ConsoleView view(line.folder, std::cout, std::cerr, terminal,
                                    tarvo::console::IsTerminal(StandardStream::Input));
   view.ReportTo(std::move(report), line.report, database);
-  if (line.dryRun)
+  if (line.check)
+    std::cout << "Conferência: a importação é feita inteira e desfeita no fim, e o banco de dados é comparado com "
+                 "ela; nada será gravado no banco de dados.\n"
+              << std::flush;
+  else if (line.dryRun)
     std::cout << "Simulação: a importação é feita inteira e desfeita no fim; nada será gravado no banco de dados.\n"
               << std::flush;
 

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <exception>
 #include <sstream>
+#include <thread>
 
 #include "RecordRules.h"
+#include "TargetContents.h"
 #include "dbf/CodePage.h"
 #include "dbf/TTable.h"
 #include "firebird/DatabaseBackup.h"
 #include "firebird/IB_Components.h"
+#include "firebird/IntegerRows.h"
 #include "firebird/OtherAttachments.h"
 #include "firebird/TIB_BlockWriter.h"
 #include "firebird/TIB_RowSink.h"
@@ -37,36 +40,19 @@ const std::vector<std::string> kTabelasReservadas = {
 // The environment variable with the seconds a request may wait for the server's answer.
 const char* const kNoAnswerVariable = "TARVO_ESPERA_DO_SERVIDOR";
 
-// The generators the run sets, each to the highest key of its table.
-struct GeneratorOfTable {
-  const char* tabela;
-  const char* generator;
-  const char* campo;
-};
-const GeneratorOfTable kGeradores[] = {
-    {"CLIENTES", "GEN_CLIENTES_ID", "CODIGO"},   {"SECAO", "GEN_SECAO_ID", "CODIGO"},
-    {"SUBSECAO", "GEN_SUBSECAO_ID", "CODIGO"},   {"FORNECEDORES", "GEN_FORNECEDORES_ID", "CODIGO"},
-    {"CONVENIOS", "GEN_CONVENIOS_ID", "CODIGO"},
-};
-
-// A failure that leaves the database as the run found it: shown with its details, and the
-// button is enabled again, as after a failed connection.
-struct UnchangedFailure {
+// The run ends before its commit, with the database as it found it: the operator asked it to
+// stop (at a row boundary), gave no password, or the connection could not be made, or a failure
+// the run names in the operator's words. Told with its box, and the button is enabled again.
+struct RunStop {
+  RunOutcome outcome;
   std::string text;
   std::string details;
+  bool plainBox = false;  // a failed connection is told without the error icon
 };
 
-// The operator asked the run to stop; it stops at a row boundary.
-struct StopRequest {};
-
-// The operator gave no password: the run goes back to idle, as after a failed connection.
-struct PasswordNotGiven {};
-
-// The connection could not be made: told in a plain box, the button enabled again.
-struct ConnectionFailure {
-  std::string text;
-  std::string details;
-};
+RunStop UnchangedFailure(std::string text, std::string details) {
+  return {RunOutcome::FailedUnchanged, std::move(text), std::move(details)};
+}
 
 // Runs `undo` when the scope ends, however it ends: what a step switched is switched back.
 template <typename Undo>
@@ -110,8 +96,9 @@ std::string WhatIsMissing(const std::exception& e, const std::string& tabela) {
   return "o banco de dados recusou os comandos da tabela " + tabela;
 }
 
-UnchangedFailure TargetNotReady(const std::string& what, const std::exception& e) {
-  return {"O banco de dados não está pronto para a importação: " + what + "!!!\n" + kNadaAlterado, e.what()};
+RunStop TargetNotReady(const std::string& what, const std::exception& e) {
+  return UnchangedFailure("O banco de dados não está pronto para a importação: " + what + "!!!\n" + kNadaAlterado,
+                          e.what());
 }
 
 // The default error report ends a message with "." unless it already ends in a character
@@ -168,6 +155,8 @@ struct ImportRun::Members {
   TIB_Query QCadDesconto{IB_Valdrim, IBTValdrim};
   OrigTabelas orig;
   RunSummary summary;
+  std::int64_t attachment = 0;   // the run's attachment on the server
+  DiscountRows discountsBefore;  // for a comparison: the discount rows the database held
 
   // Where each stage's rows go: blocks of rows, when the settings ask for blocks, or each row
   // alone. A product the database refuses is left out and the stage goes on; in the other
@@ -242,16 +231,16 @@ ImportRun::End ImportRun::Outcome() noexcept {
   try {
     Run();
     return End(RunOutcome::Succeeded, SuccessText(m_->summary), SummaryDetails(m_->summary), true);
-  } catch (const StopRequest&) {
-    return End(RunOutcome::Interrupted);
-  } catch (const PasswordNotGiven&) {
-    return End(RunOutcome::Cancelled);
-  } catch (const ConnectionFailure& f) {
-    return End(RunOutcome::FailedUnchanged, f.text, f.details, true);
+  } catch (const RunStop& stop) {
+    // A failure in the operator's words still gives way to the watch's reason: a request it
+    // cancelled fails with whatever the server or the client said.
+    if (stop.outcome == RunOutcome::FailedUnchanged && !stop.plainBox)
+      return cancelled(stop.text, stop.details, stop.details.c_str());
+    return End(stop.outcome, stop.text, stop.details, stop.plainBox);
   } catch (const CommitInDoubtError& e) {
-    return End(RunOutcome::InDoubt, {}, e.what());
-  } catch (const UnchangedFailure& f) {
-    return cancelled(f.text, f.details, f.details.c_str());
+    return Settle(e);
+  } catch (const ConnectionLostError& e) {
+    return cancelled(ConnectionLostText(), e.what(), e.what());
   } catch (const std::exception& e) {
     return cancelled(ErrorReportText(e.what()) + "\n" + kNadaAlterado, {}, e.what());
   } catch (...) {
@@ -268,6 +257,8 @@ void ImportRun::Close(const End& end) {
   std::string text = end.text, details = end.details;
   switch (end.outcome) {
     case RunOutcome::Succeeded:
+      if (summary.checking) text = CheckText(summary);
+      break;
     case RunOutcome::Cancelled:
       break;
     case RunOutcome::Interrupted:
@@ -275,7 +266,6 @@ void ImportRun::Close(const End& end) {
       details = SummaryDetails(summary);
       break;
     case RunOutcome::InDoubt:
-      text = InDoubtText(summary);
       details = end.details + "\n" + SummaryDetails(summary);
       break;
     case RunOutcome::FailedUnchanged:
@@ -300,7 +290,7 @@ std::string ImportRun::NoAnswerText() const {
 }
 
 void ImportRun::StopWhenAsked() {
-  if (view_.StopRequested()) throw StopRequest{};
+  if (view_.StopRequested()) throw RunStop{RunOutcome::Interrupted, {}, {}};
 }
 
 void ImportRun::AlteraGenerator(const std::string& Tabela, const std::string& Generator, const std::string& Campo) {
@@ -320,7 +310,8 @@ void ImportRun::AlteraGenerator(const std::string& Tabela, const std::string& Ge
 void ImportRun::Run() {
   Members& m = *m_;
   m.summary = RunSummary{};
-  m.summary.dryRun = settings_.dryRun;
+  m.summary.dryRun = settings_.dryRun || settings_.check;
+  m.summary.checking = settings_.check;
   StopWhenAsked();  // an interrupt before the run began: it does not begin
 
   view_.SetButtonEnabled(false);
@@ -337,6 +328,7 @@ void ImportRun::Run() {
   OpenSources();
   ReserveTarget();
   CheckTarget();
+  NoteTarget();
   BackUp();
   StopWhenAsked();
   EmptyTarget();
@@ -348,18 +340,164 @@ void ImportRun::Run() {
 }
 
 // The whole import is one transaction: it is committed here, once, or, for a dry run, rolled
-// back, which leaves the database as the run found it.
+// back, which leaves the database as the run found it. What the commit writes is read first,
+// in the run's transaction, so that the database can be compared with it when the commit's
+// answer is lost.
 void ImportRun::Finish() {
   Members& m = *m_;
-  if (settings_.dryRun) {
+  if (settings_.dryRun || settings_.check) {
+    if (settings_.check) Compare();
     m.IBTValdrim.Rollback();
     return;
   }
-  // The commit is let finish even when the operator asks to stop now: its outcome must be known.
+  m.summary.imported = ReadTargetContents(m.IB_Valdrim, m.IBTValdrim);
+  // A stop asked for until here is obeyed; the commit itself is let finish even when the
+  // operator asks to stop now: its outcome must be known.
+  StopWhenAsked();
   m.IB_Valdrim.SetStoppable(false);
   const OnExit stoppable([&m] { m.IB_Valdrim.SetStoppable(true); });
   m.IBTValdrim.Commit();
   m.summary.changed = true;
+}
+
+// The comparison: the database held `before`; the import, done in the run's transaction, left
+// it holding `imported`. The discount rows are never emptied: the import's own are those it
+// added, and the database holds them when they were there already.
+void ImportRun::Compare() {
+  Members& m = *m_;
+  RunSummary& summary = m.summary;
+  summary.imported = ReadTargetContents(m.IB_Valdrim, m.IBTValdrim);
+  const DiscountRows added = Without(ReadDiscountRows(m.IB_Valdrim, m.IBTValdrim), m.discountsBefore);
+  bool inFull = Contains(m.discountsBefore, added);
+  for (std::size_t i = 0; i < summary.before.tables.size(); ++i)
+    if (summary.before.tables[i].table != kTabelaDescontos && !(summary.before.tables[i] == summary.imported.tables[i]))
+      inFull = false;
+  for (const GeneratorState& g : summary.before.generators)
+    if (g.Lags()) inFull = false;
+  summary.checkedWithReport = settings_.checkBefore.Known();
+  if (inFull) summary.check = CheckVerdict::ImportInFull;
+  else if (summary.before.SameRows(settings_.checkBefore)) summary.check = CheckVerdict::AsBefore;
+  else summary.check = CheckVerdict::SomethingElse;
+}
+
+// The run's attachment, and what the database holds, before anything is changed: the state a
+// lost commit's answer is compared with. A generator below its table's largest key is told in
+// the run's details (the run resets it as always).
+void ImportRun::NoteTarget() {
+  Members& m = *m_;
+  try {
+    m.attachment = IntegerRows(m.IB_Valdrim, m.IBTValdrim, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").at(0).at(0);
+    m.summary.before = ReadTargetContents(m.IB_Valdrim, m.IBTValdrim);
+    if (settings_.check) m.discountsBefore = ReadDiscountRows(m.IB_Valdrim, m.IBTValdrim);
+  } catch (const ConnectionLostError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw TargetNotReady("o banco de dados recusou a leitura das tabelas da importação", e);
+  }
+}
+
+std::string ImportRun::CheckCommand() const {
+  return "importacao-tarvo --conferir --banco \"" + settings_.DatabaseFile() + "\" \"" + view_.FolderText() + "\"";
+}
+
+// The commit's answer was lost: the commit may have been carried out or not. The run connects
+// again, as often as `reconnectEvery` for up to `reconnectFor` (the operator may stop it), and
+// reads what the database holds: the import in full ends as a success, the rows of before as a
+// run that changed nothing (with the generators put back, should the commit have moved them
+// before it failed), and only a database it cannot reach leaves the question open.
+ImportRun::End ImportRun::Settle(const std::exception& lost) noexcept {
+  Members& m = *m_;
+  RunSummary& summary = m.summary;
+  summary.answerLost = true;
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + settings_.reconnectFor;
+  std::string failure = lost.what();
+  for (;;) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    view_.SetStatus(
+        "A ligação com o servidor caiu na confirmação: conectando de novo para saber se a importação "
+        "foi gravada... (" +
+        std::to_string(seconds.count()) + " de " + std::to_string(settings_.reconnectFor.count()) + " s)");
+    view_.ProcessMessages();
+    try {
+      summary.foundAfterLostAnswer = ReadAgain(deadline);
+      switch (summary.foundAfterLostAnswer) {
+        case CheckVerdict::ImportInFull:
+          summary.changed = true;
+          return End(RunOutcome::Succeeded, SuccessText(summary), SummaryDetails(summary), true);
+        case CheckVerdict::AsBefore:
+          return End(RunOutcome::FailedUnchanged, NotWrittenText(),
+                     std::string(lost.what()) + "\n" + SummaryDetails(summary));
+        case CheckVerdict::SomethingElse:
+          return End(RunOutcome::InDoubt, NeitherText(CheckCommand()), lost.what());
+        case CheckVerdict::None:
+          break;
+      }
+    } catch (const std::exception& e) {
+      failure = e.what();
+    } catch (...) {
+      failure = "Erro desconhecido";
+    }
+    const auto next = std::chrono::steady_clock::now() + settings_.reconnectEvery;
+    if (next >= deadline || view_.StopRequested()) break;
+    while (std::chrono::steady_clock::now() < next && !view_.StopRequested()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      view_.ProcessMessages();
+    }
+    if (view_.StopRequested()) break;
+  }
+  summary.foundAfterLostAnswer = CheckVerdict::None;
+  return End(RunOutcome::InDoubt, InDoubtText(summary, CheckCommand()), std::string(lost.what()) + "\n" + failure);
+}
+
+// One attempt: connects, waits until the run's own attachment is gone from the server (a link
+// cut under it leaves it there until the server notices, with its commit perhaps still under
+// way; it is asked to end), reads the tables and the generators, and puts the generators right.
+CheckVerdict ImportRun::ReadAgain(std::chrono::steady_clock::time_point deadline) {
+  Members& m = *m_;
+  try {
+    m.IB_Valdrim.Disconnect();
+  } catch (const std::exception&) {
+    // The attachment whose answer was lost cannot be detached; the server ends it on its own.
+  }
+  m.IB_Valdrim.Connect();
+  view_.ReclaimInterrupts();
+  TIB_Transaction look(m.IB_Valdrim);
+  const std::string attachment = std::to_string(m.attachment);
+  for (;;) {
+    // The monitoring tables show the server as it was when the transaction first read them:
+    // each look is a transaction of its own.
+    const bool gone =
+        IntegerRows(m.IB_Valdrim, look, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + attachment)
+            .at(0)
+            .at(0) == 0;
+    if (gone) break;
+    {
+      TIB_Query end(m.IB_Valdrim, look);
+      end.SQLAdd("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + attachment);
+      end.ExecSQL();
+    }
+    look.Commit();
+    if (std::chrono::steady_clock::now() >= deadline) throw TargetError("The run's attachment did not end");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  const TargetContents now = ReadTargetContents(m.IB_Valdrim, look);
+  look.Commit();
+  RunSummary& summary = m.summary;
+  CheckVerdict found = CheckVerdict::SomethingElse;
+  std::vector<std::pair<std::string, std::int64_t>> corrections;
+  if (now.SameRows(summary.imported)) {
+    found = CheckVerdict::ImportInFull;
+    corrections = GeneratorCorrections(now, summary.imported, true);
+  } else if (now.SameRows(summary.before)) {
+    found = CheckVerdict::AsBefore;
+    corrections = GeneratorCorrections(now, summary.before, false);
+  } else {
+    corrections = GeneratorCorrections(now, TargetContents{}, true);
+  }
+  SetGenerators(m.IB_Valdrim, corrections);
+  summary.generatorsPutBack = std::move(corrections);
+  return found;
 }
 
 void ImportRun::Connect() {
@@ -369,7 +507,7 @@ void ImportRun::Connect() {
   std::optional<std::string> password = settings_.password;
   if (!password) {
     password = view_.AskPassword();
-    if (!password) throw PasswordNotGiven{};
+    if (!password) throw RunStop{RunOutcome::Cancelled, {}, {}};
   }
 
   try {
@@ -378,7 +516,7 @@ void ImportRun::Connect() {
     // The attachment of an earlier run whose connection was lost cannot be detached; it is
     // forgotten, and the server ends it on its own.
   }
-  m.IBTValdrim.SetRollbackOnly(settings_.dryRun);
+  m.IBTValdrim.SetRollbackOnly(settings_.dryRun || settings_.check);
   // Every change of the run waits for its one commit at the end.
   m.IBTValdrim.SetAutoCommit(false);
   m.IBTValdrim.SetReservedTables(kTabelasReservadas);
@@ -392,11 +530,11 @@ void ImportRun::Connect() {
     m.IB_Valdrim.Connect();
   } catch (const ClientLibraryMissing& e) {
     // A missing client library tells in the details where it was looked for.
-    throw ConnectionFailure{std::string(kFalhaConexao) + "\r\n" + e.what(), e.Details()};
+    throw RunStop{RunOutcome::FailedUnchanged, std::string(kFalhaConexao) + "\r\n" + e.what(), e.Details(), true};
   } catch (const std::exception& e) {
     // The client library takes the interrupts at its first attach, also one that fails.
     view_.ReclaimInterrupts();
-    throw ConnectionFailure{std::string(kFalhaConexao) + "\r\n" + e.what(), {}};
+    throw RunStop{RunOutcome::FailedUnchanged, std::string(kFalhaConexao) + "\r\n" + e.what(), {}, true};
   }
   view_.ReclaimInterrupts();
 }
@@ -408,9 +546,9 @@ void ImportRun::OpenSources() {
   if (!settings_.codePage.empty()) {
     codePage = CodePageNamed(settings_.codePage);
     if (codePage == nullptr)
-      throw UnchangedFailure{"A página de código " + settings_.codePage +
+      throw UnchangedFailure("A página de código " + settings_.codePage +
                                  " não é conhecida!!!\nUse uma destas: " + KnownCodePageNames() + ".\n" + kNadaAlterado,
-                             {}};
+                             {});
   }
   for (TTable* tabela : m_->orig.Tabelas()) {
     try {
@@ -420,7 +558,7 @@ void ImportRun::OpenSources() {
       tabela->Open();
     } catch (const std::exception& e) {
       tabela->Close();
-      throw UnchangedFailure{ErrorReportText(e.what()), {}};
+      throw UnchangedFailure(ErrorReportText(e.what()), {});
     }
   }
 }
@@ -448,12 +586,12 @@ void ImportRun::ReserveTarget() {
       who = AttachmentList(OtherAttachments(m.IB_Valdrim, look));
     } catch (const std::exception&) {
     }
-    if (!who.empty()) throw UnchangedFailure{inUse(who), e.what()};
-    throw UnchangedFailure{
+    if (!who.empty()) throw UnchangedFailure(inUse(who), e.what());
+    throw UnchangedFailure(
         "As tabelas da importação estão reservadas por outra conexão!!!\n"
         "Pode ser outra importação em andamento: espere que ela termine. " +
             std::string(kNadaAlterado),
-        e.what()};
+        e.what());
   } catch (const DatabaseError& e) {
     // Which of the tables the database lacks, read in a transaction of its own.
     TIB_Transaction look(m.IB_Valdrim);
@@ -471,16 +609,19 @@ void ImportRun::ReserveTarget() {
     throw TargetNotReady("o banco de dados recusou reservar as tabelas da importação", e);
   }
   const std::vector<TIB_Attachment> others = OtherAttachments(m.IB_Valdrim, m.IBTValdrim);
-  if (!others.empty()) throw UnchangedFailure{inUse(AttachmentList(others)), {}};
+  if (!others.empty()) throw UnchangedFailure(inUse(AttachmentList(others)), {});
 }
 
 // Every statement the run will use is prepared before the first delete, so that a table,
-// column or generator the target lacks ends the run with the database as it was.
+// column or generator the target lacks ends the run with the database as it was. A connection
+// lost meanwhile is told as what it is, not as a table the database lacks.
 void ImportRun::CheckTarget() {
   Members& m = *m_;
   for (const Members::StageTarget& target : m.Targets()) {
     try {
       target.writer->Prepare();
+    } catch (const ConnectionLostError&) {
+      throw;
     } catch (const std::exception& e) {
       throw TargetNotReady(WhatIsMissing(e, target.writer->Table()), e);
     }
@@ -490,12 +631,16 @@ void ImportRun::CheckTarget() {
     if (!target.sink) continue;
     try {
       target.sink->Prepare();
+    } catch (const ConnectionLostError&) {
+      throw;
     } catch (const std::exception& e) {
       throw TargetNotReady(WhatIsMissing(e, target.writer->Table()), e);
     }
   }
   try {
     m.QCadDesconto.Prepare();
+  } catch (const ConnectionLostError&) {
+    throw;
   } catch (const std::exception& e) {
     throw TargetNotReady(WhatIsMissing(e, "descontoconveniosubsecao"), e);
   }
@@ -504,6 +649,8 @@ void ImportRun::CheckTarget() {
       m.QExec.SQLClear();
       m.QExec.SQLAdd(std::string("SELECT GEN_ID(") + g.generator + ", 0) FROM RDB$DATABASE");
       m.QExec.Prepare();
+    } catch (const ConnectionLostError&) {
+      throw;
     } catch (const std::exception& e) {
       throw TargetNotReady(std::string("falta o gerador ") + g.generator, e);
     }
@@ -511,6 +658,8 @@ void ImportRun::CheckTarget() {
       m.QExec.SQLClear();
       m.QExec.SQLAdd(std::string("SELECT MAX(") + g.campo + ") MAXIMO FROM " + g.tabela);
       m.QExec.Prepare();
+    } catch (const ConnectionLostError&) {
+      throw;
     } catch (const std::exception& e) {
       throw TargetNotReady(WhatIsMissing(e, g.tabela), e);
     }
@@ -529,9 +678,9 @@ void ImportRun::BackUp() {
     DatabaseBackup(m_->IB_Valdrim).Run(settings_.backupFile, [&](const std::string&) { view_.ProcessMessages(); });
     view_.ReclaimInterrupts();  // the service attach takes them too
   } catch (const std::exception& e) {
-    throw UnchangedFailure{"Não foi possível fazer a cópia de segurança do banco de dados em " + settings_.backupFile +
+    throw UnchangedFailure("Não foi possível fazer a cópia de segurança do banco de dados em " + settings_.backupFile +
                                "!!!\n" + kNadaAlterado,
-                           e.what()};
+                           e.what());
   }
   m_->summary.backupFile = settings_.backupFile;
 }
@@ -551,14 +700,14 @@ void ImportRun::EmptyTarget() {
   } catch (const ConnectionLostError&) {
     throw;
   } catch (const LockConflictError& e) {
-    throw UnchangedFailure{std::string("A tabela ") + tabela +
+    throw UnchangedFailure(std::string("A tabela ") + tabela +
                                " está sendo usada por outra conexão!!!\n"
                                "Feche o sistema da loja em todas as máquinas e execute a importação de novo. " +
                                kNadaAlterado,
-                           e.what()};
+                           e.what());
   } catch (const DatabaseError& e) {
-    throw UnchangedFailure{
-        std::string("O banco de dados recusou esvaziar a tabela ") + tabela + "!!!\n" + kNadaAlterado, e.what()};
+    throw UnchangedFailure(
+        std::string("O banco de dados recusou esvaziar a tabela ") + tabela + "!!!\n" + kNadaAlterado, e.what());
   }
 }
 
@@ -757,8 +906,13 @@ void ImportRun::CopyStages() {
   });
 }
 
+// A stop asked for during the generators is obeyed before the commit: the generators' new
+// values are undone with the rest.
 void ImportRun::ResetGenerators() {
-  for (const GeneratorOfTable& g : kGeradores) AlteraGenerator(g.tabela, g.generator, g.campo);
+  for (const GeneratorOfTable& g : kGeradores) {
+    AlteraGenerator(g.tabela, g.generator, g.campo);
+    StopWhenAsked();
+  }
 }
 
 }  // namespace tarvo

@@ -4,7 +4,48 @@
 
 namespace tarvo {
 
+namespace {
+
+const char* VerdictName(CheckVerdict verdict) {
+  switch (verdict) {
+    case CheckVerdict::ImportInFull:
+      return "import_in_full";
+    case CheckVerdict::AsBefore:
+      return "as_before";
+    case CheckVerdict::SomethingElse:
+      return "something_else";
+    case CheckVerdict::None:
+      break;
+  }
+  return nullptr;
+}
+
+nlohmann::ordered_json ContentsJson(const TargetContents& contents) {
+  using json = nlohmann::ordered_json;
+  json tables = json::object();
+  for (const TableContents& t : contents.tables) tables[t.table] = {{"rows", t.rows}, {"digest", t.digest}};
+  json generators = json::object();
+  for (const GeneratorState& g : contents.generators)
+    generators[g.generator] = {{"table", g.table}, {"value", g.value}, {"largest_key", g.largestKey}};
+  return {{"tables", std::move(tables)}, {"generators", std::move(generators)}};
+}
+
+}  // namespace
+
 int ExitStatusOf(const RunSummary& summary) {
+  if (summary.checking) {
+    switch (summary.check) {
+      case CheckVerdict::ImportInFull:
+        return kExitSucceeded;
+      case CheckVerdict::AsBefore:
+        return kExitUnchanged;
+      case CheckVerdict::SomethingElse:
+        return kExitInDoubt;
+      case CheckVerdict::None:
+        break;
+    }
+    return kExitCheckFailed;
+  }
   switch (summary.outcome) {
     case RunOutcome::Succeeded:
       return kExitSucceeded;
@@ -81,7 +122,36 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
   for (const OddText& o : summary.oddTexts)
     odd.push_back({{"table", o.table}, {"record", o.record}, {"field", o.field}, {"text", o.text}});
   report["odd_texts"] = std::move(odd);
+  // What the database held before the run: a comparison made later tells it from the import.
+  report["contents_before"] = summary.before.Known() ? json(ContentsJson(summary.before)) : json(nullptr);
+  if (summary.answerLost) {
+    const char* found = VerdictName(summary.foundAfterLostAnswer);
+    report["commit_answer_lost"] = {{"found", found ? json(found) : json(nullptr)},
+                                    {"generators_put_back", json::object()}};
+    for (const auto& [generator, value] : summary.generatorsPutBack)
+      report["commit_answer_lost"]["generators_put_back"][generator] = value;
+  }
+  if (summary.checking) {
+    const char* verdict = VerdictName(summary.check);
+    report["check"] = verdict ? json(verdict) : json(nullptr);
+  }
   return report;
+}
+
+TargetContents ContentsBeforeIn(const nlohmann::json& report) {
+  TargetContents contents;
+  const auto before = report.find("contents_before");
+  if (before == report.end() || !before->is_object()) return contents;
+  try {
+    for (const auto& [table, t] : before->at("tables").items())
+      contents.tables.push_back({table, t.at("rows").get<std::int64_t>(), t.at("digest").get<std::int64_t>()});
+    for (const auto& [generator, g] : before->at("generators").items())
+      contents.generators.push_back({generator, g.at("table").get<std::string>(), g.at("value").get<std::int64_t>(),
+                                     g.at("largest_key").get<std::int64_t>()});
+  } catch (const nlohmann::json::exception&) {
+    return {};
+  }
+  return contents;
 }
 
 }  // namespace tarvo

@@ -108,6 +108,35 @@ std::string SummaryDetails(const RunSummary& summary) {
   }
   for (const StepSummary& step : summary.steps)
     for (const std::string& note : step.readingNotes) text += note + "\n";
+  if (summary.answerLost) {
+    text += "\nA resposta da confirmação não chegou (a ligação com o servidor caiu). ";
+    switch (summary.foundAfterLostAnswer) {
+      case CheckVerdict::ImportInFull:
+        text += "O programa falou de novo com o servidor e conferiu: a importação está gravada inteira.\n";
+        break;
+      case CheckVerdict::AsBefore:
+        text += "O programa falou de novo com o servidor e conferiu: o banco de dados está como antes.\n";
+        break;
+      case CheckVerdict::SomethingElse:
+        text +=
+            "O programa falou de novo com o servidor e conferiu: o banco de dados não está como antes nem tem a "
+            "importação inteira.\n";
+        break;
+      case CheckVerdict::None:
+        text += "O programa não conseguiu falar de novo com o servidor.\n";
+        break;
+    }
+    for (const auto& [generator, value] : summary.generatorsPutBack)
+      text += "Gerador corrigido: " + generator + " = " + std::to_string(value) + "\n";
+  }
+  bool lagTold = false;
+  for (const GeneratorState& g : summary.before.generators) {
+    if (!g.Lags()) continue;
+    if (!lagTold) text += "\nGeradores abaixo da maior chave da sua tabela antes da importação:\n";
+    lagTold = true;
+    text += g.generator + " = " + std::to_string(g.value) + ", maior " + g.table +
+            ".CODIGO = " + std::to_string(g.largestKey) + "\n";
+  }
   if (!summary.generators.empty()) {
     text += dry ? "\nGeradores (valores que seriam gravados):\n" : "\nGeradores:\n";
     for (const auto& [generator, value] : summary.generators) text += generator + " = " + std::to_string(value) + "\n";
@@ -142,19 +171,66 @@ std::string InterruptedText(const RunSummary& summary) {
   return "Importação interrompida!!!\nNada foi alterado no banco de dados.";
 }
 
-std::string InDoubtText(const RunSummary& summary) {
-  std::int64_t clientes = 0;
-  for (const StepSummary& step : summary.steps)
-    if (step.name == "Clientes") clientes = step.written;
-  std::int32_t generator = 0;
-  for (const auto& [name, value] : summary.generators)
-    if (name == "GEN_CLIENTES_ID") generator = value;
-  return "A ligação com o servidor caiu enquanto a importação era confirmada: não foi possível saber se a "
-         "importação foi gravada!!!\nPara saber, abra o banco de dados (no isql: SELECT COUNT(*) FROM CLIENTES; e "
-         "SELECT GEN_ID(GEN_CLIENTES_ID, 0) FROM RDB$DATABASE;): com " +
-         std::to_string(clientes) + " cliente(s) e GEN_CLIENTES_ID = " + std::to_string(generator) +
-         ", a importação foi gravada inteira; com os dados de antes, nada foi alterado e a importação pode ser feita "
-         "de novo. O banco de dados nunca fica com uma parte da importação.";
+namespace {
+
+const char* const kRespostaPerdida = "A ligação com o servidor caiu enquanto a importação era confirmada";
+
+// Where a re-run is advised: the discount rows are added next to those already there.
+const char* const kDescontosDobram =
+    "Não execute a importação de novo sem conferir: se ela foi gravada, uma nova importação grava outra vez as "
+    "linhas de desconto dos convênios ao lado das que já estão em descontoconveniosubsecao (essa tabela nunca é "
+    "esvaziada), e elas ficam em dobro.";
+
+}  // namespace
+
+std::string InDoubtText(const RunSummary& summary, const std::string& checkCommand) {
+  (void)summary;
+  return std::string(kRespostaPerdida) +
+         " e o programa não conseguiu falar com ele de novo: não foi possível saber se a importação foi "
+         "gravada!!!\nQuando o servidor voltar, confira o banco de dados com o comando\n  " +
+         checkCommand +
+         "\nque lê as tabelas do TARVO e o banco de dados sem alterar nada e diz se o banco tem esta importação "
+         "inteira (com --anterior e o relatório desta execução, diz também se ele está como antes). O banco de "
+         "dados nunca fica com uma parte da importação. " +
+         kDescontosDobram;
+}
+
+std::string NotWrittenText() {
+  return std::string(kRespostaPerdida) +
+         ": a importação não foi gravada!!!\nO programa falou de novo com o servidor e conferiu o banco de dados: "
+         "ele está como antes da importação (os geradores também). Verifique a rede e o servidor e execute a "
+         "importação de novo. Nada foi alterado no banco de dados.";
+}
+
+std::string NeitherText(const std::string& checkCommand) {
+  return std::string(kRespostaPerdida) +
+         ", e o banco de dados, conferido depois, não tem nem esta importação inteira nem o que tinha antes: "
+         "outro programa pode tê-lo alterado!!!\nNenhum gerador ficou abaixo da maior chave da sua tabela. Confira o "
+         "banco de dados com o comando\n  " +
+         checkCommand + "\nou volte a cópia de segurança. " + kDescontosDobram;
+}
+
+std::string ConnectionLostText() {
+  return "A ligação com o servidor do banco de dados caiu!!!\nVerifique se o servidor Firebird está funcionando e se "
+         "a rede até ele está ligada, e execute a importação de novo. Nada foi alterado no banco de dados.";
+}
+
+std::string CheckText(const RunSummary& summary) {
+  switch (summary.check) {
+    case CheckVerdict::ImportInFull:
+      return "O banco de dados tem a importação destas tabelas inteira.";
+    case CheckVerdict::AsBefore:
+      return "O banco de dados está como antes da importação do relatório: ela não foi gravada, e pode ser feita "
+             "de novo.";
+    case CheckVerdict::SomethingElse:
+      return "O banco de dados não tem a importação destas tabelas inteira" +
+             std::string(summary.checkedWithReport ? " nem o que tinha antes da importação do relatório."
+                                                   : " (com --anterior e o relatório da importação, diz também se ele "
+                                                     "está como antes dela).");
+    case CheckVerdict::None:
+      break;
+  }
+  return {};
 }
 
 }  // namespace tarvo

@@ -38,8 +38,8 @@ class RunFaultsTest : public RunTest {
   }
 };
 
-// The server dies in the middle of a stage: the run ends at once with the error, and once the
-// server is back the database is exactly as it was before the run.
+// The server dies in the middle of a stage: the run ends at once and says the connection was
+// lost, with the client's error in the details, and once the server is back the database is exactly as it was before the run.
 TEST_F(RunFaultsTest, ServerKilledInTheMiddleOfAStage) {
   struct Case {
     const char* status;
@@ -67,8 +67,11 @@ TEST_F(RunFaultsTest, ServerKilledInTheMiddleOfAStage) {
 
       ASSERT_EQ(view.boxes.size(), 1u);
       EXPECT_EQ(view.boxes[0].kind, Box::Error);
-      EXPECT_EQ(view.boxes[0].text.rfind("ISC ERROR CODE:", 0), 0u) << view.boxes[0].text;
-      EXPECT_NE(view.boxes[0].text.find("\nNada foi alterado no banco de dados."), std::string::npos);
+      EXPECT_EQ(
+          view.boxes[0].text,
+          "A ligação com o servidor do banco de dados caiu!!!\nVerifique se o servidor Firebird está funcionando "
+          "e se a rede até ele está ligada, e execute a importação de novo. Nada foi alterado no banco de dados.");
+      EXPECT_EQ(view.boxes[0].details.rfind("ISC ERROR CODE:", 0), 0u) << view.boxes[0].details;
       EXPECT_EQ(view.statuses.back(), c.status) << "the run ends in the stage where the server went away";
       EXPECT_FALSE(view.closed);
       ExpectNoSecretShown();

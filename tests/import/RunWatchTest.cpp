@@ -1,49 +1,19 @@
 // The run's one transaction when the server or the link fails it: a server that stops
-// answering, a stop asked while a request waits, a commit whose answer is lost, and a row whose
-// insert ran but whose count was wrong. The client library's answers are changed on the way back
-// through the layer's own table of its functions.
+// answering, a stop asked while a request waits, and a row whose insert ran but whose count was
+// wrong. The client library's answers are changed on the way back through the layer's own table
+// of its functions.
 #include <ibase.h>
 
 #include <chrono>
 #include <cstring>
 #include <string>
 
-#include "FbClientHooks.h"
+#include "ClientHooks.h"
 #include "RunTestSupport.h"
 #include "import/RunReport.h"
 
 namespace tarvo::test {
 namespace {
-
-using tarvo::firebird::FbClient;
-
-// Puts `replacement` in place of one function of the client's table for as long as it lives.
-template <typename Function>
-class ClientWrapper {
- public:
-  ClientWrapper(Function FbClient::*member, Function replacement)
-      : member_(member), saved_(tarvo::firebird::ClientTableForMeasuring().*member) {
-    real = saved_;
-    tarvo::firebird::ClientTableForMeasuring().*member_ = replacement;
-  }
-  ~ClientWrapper() { tarvo::firebird::ClientTableForMeasuring().*member_ = saved_; }
-  ClientWrapper(const ClientWrapper&) = delete;
-  ClientWrapper& operator=(const ClientWrapper&) = delete;
-
-  static inline Function real = nullptr;
-
- private:
-  Function FbClient::*member_;
-  Function saved_;
-};
-
-// The status vector of an answer that never came back.
-void LoseTheAnswer(ISC_STATUS* status) {
-  static const char host[] = "127.0.0.1";
-  const ISC_STATUS lost[] = {isc_arg_gds, isc_network_error, isc_arg_string, reinterpret_cast<ISC_STATUS>(host),
-                             isc_arg_gds, isc_net_read_err,  isc_arg_end};
-  std::memcpy(status, lost, sizeof lost);
-}
 
 class RunWatchTest : public RunTest {
  protected:
@@ -110,36 +80,6 @@ TEST_F(RunWatchTest, AServerThatStopsAnsweringEndsTheRunWithNothingChanged) {
       EXPECT_EQ(Server().Contents(database_), before_);
     }
   }
-}
-
-// The commit reached the server, but its answer was lost: the run cannot know whether the
-// import was written, and says so, with how to find out, instead of a success or a failure.
-TEST_F(RunWatchTest, ACommitWhoseAnswerIsLostIsToldAsUnknown) {
-  WriteSource({.clientes = Clientes(3), .produtos = NumberedProducts(2)});
-  using Commit = decltype(FbClient::commit_transaction);
-  ClientWrapper<Commit> lose(&FbClient::commit_transaction, [](ISC_STATUS* status, isc_tr_handle* tr) -> ISC_STATUS {
-    ClientWrapper<Commit>::real(status, tr);
-    LoseTheAnswer(status);
-    return status[1];
-  });
-  ImportRun run(view, Settings());
-  run.Button1Click();
-
-  const RunSummary& summary = run.Summary();
-  EXPECT_EQ(summary.outcome, RunOutcome::InDoubt);
-  EXPECT_EQ(ExitStatusOf(summary), 3);
-  EXPECT_STREQ(ResultName(summary.outcome), "in_doubt");
-  ASSERT_EQ(OnlyBox().kind, Box::Error);
-  EXPECT_NE(OnlyBox().text.find("não foi possível saber se a importação foi gravada"), std::string::npos)
-      << OnlyBox().text;
-  EXPECT_NE(OnlyBox().text.find("com 3 cliente(s) e GEN_CLIENTES_ID = 3, a importação foi gravada"), std::string::npos)
-      << OnlyBox().text;
-  EXPECT_EQ(OnlyBox().text.find("sucesso"), std::string::npos);
-  EXPECT_NE(OnlyBox().details.find("Unable to complete network request"), std::string::npos) << OnlyBox().details;
-  EXPECT_FALSE(view.closed);
-  // Here the commit did go through: what the box tells to look for is what the database holds.
-  EXPECT_EQ(Count("CLIENTES"), 3);
-  EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 3);
 }
 
 // A product whose insert ran but whose count came back wrong is left out, and nothing of it

@@ -10,6 +10,9 @@ inline constexpr int kExitSucceeded = 0;   // also a dry run that went to its en
 inline constexpr int kExitReportLost = 1;  // the console's: written, but its report could not be
 inline constexpr int kExitUnchanged = 2;   // every failure and interrupt: the import is one transaction
 inline constexpr int kExitInDoubt = 3;     // the commit's answer was lost and could not be settled
+// A comparison (--conferir) that could not be made; its other outcomes take the statuses above
+// (the import in full, the database as before, something else).
+inline constexpr int kExitCheckFailed = 4;
 
 struct ExitStatusMeaning {
   int status;

@@ -55,6 +55,16 @@ struct ImportSettings {
   std::chrono::milliseconds cancelGrace{10000};
   // The run's transaction keeps no undo log of its own (see TIB_Transaction::SetNoAutoUndo).
   bool noAutoUndo = false;
+  // When the commit's answer is lost, the run connects again every `reconnectEvery` for up to
+  // `reconnectFor` to read what the database holds, and ends with what it found.
+  std::chrono::seconds reconnectFor{120};
+  std::chrono::milliseconds reconnectEvery{3000};
+  // A comparison instead of an import: the whole import is done in a transaction that is rolled
+  // back (as a dry run), and what the database held is compared with what the import writes.
+  // `checkBefore`, when known (from the report of an earlier run), is what the database held
+  // before that run.
+  bool check = false;
+  TargetContents checkBefore;
 
   static constexpr int kDefaultRowsPerBlock = 256;
   static constexpr std::chrono::seconds kDefaultNoAnswer{120};
@@ -103,8 +113,15 @@ class ImportRun {
   void EmptyTarget();
   void PointSources();
   void CopyStages();
+  void NoteTarget();  // what the database holds before anything is changed
   void ResetGenerators();
-  void Finish();  // the commit (a dry run's rollback)
+  void Finish();   // the commit (a dry run's rollback)
+  void Compare();  // a comparison's verdict, in the run's transaction before its rollback
+  // After a commit whose answer was lost: connects again until the database tells which state
+  // it holds, puts the generators right, and says how the run ended.
+  End Settle(const std::exception& lost) noexcept;
+  CheckVerdict ReadAgain(std::chrono::steady_clock::time_point deadline);
+  std::string CheckCommand() const;  // the comparison command for this store and database
 
   // The frame every stage follows: each record of `source` goes through `rule`, which posts its
   // row to `dest` (or leaves the record out through the sink); the stage's `sink` writes the

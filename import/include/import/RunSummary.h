@@ -52,6 +52,51 @@ struct OddText {
   std::string text;  // as it was read
 };
 
+// What the database holds in one table the import writes: its rows, and a digest of every column
+// the import writes of every row, each value bound to its row's key, so that two states of the
+// table that differ in any written value differ here too, also when their counts are equal.
+struct TableContents {
+  std::string table;
+  std::int64_t rows = 0;
+  std::int64_t digest = 0;
+  bool operator==(const TableContents&) const = default;
+};
+
+// A generator the run sets, its value and the largest key of its table.
+struct GeneratorState {
+  std::string generator;
+  std::string table;
+  std::int64_t value = 0;
+  std::int64_t largestKey = 0;
+  bool Lags() const { return value < largestKey; }
+};
+
+// What the database holds of the seven tables the import writes, and the five generators.
+struct TargetContents {
+  std::vector<TableContents> tables;
+  std::vector<GeneratorState> generators;
+  bool Known() const { return !tables.empty(); }
+  // The same rows in every table, whatever the order the tables are listed in (a report read
+  // back lists them by name).
+  bool SameRows(const TargetContents& other) const {
+    if (!Known() || tables.size() != other.tables.size()) return false;
+    for (const TableContents& t : tables) {
+      bool same = false;
+      for (const TableContents& o : other.tables) same = same || o == t;
+      if (!same) return false;
+    }
+    return true;
+  }
+};
+
+// What a comparison of the database with the store's tables found.
+enum class CheckVerdict {
+  None,           // no comparison was made
+  ImportInFull,   // every row this store's import writes, and the generators past their keys
+  AsBefore,       // the rows the run's report says the database held before that run
+  SomethingElse,  // neither
+};
+
 // The environment variable that names the source tables' code page, for both front ends.
 inline constexpr const char* kCodePageVariable = "TARVO_PAGINA_DE_CODIGO";
 
@@ -63,11 +108,13 @@ enum class RunOutcome {
   FailedUnchanged,  // stopped by a failure, with the database as it was: the whole import is one
                     // transaction, and nothing of it was committed
   Interrupted,      // stopped on the operator's request; nothing was committed
-  InDoubt,          // the commit was sent and its answer lost: whether it was written is unknown
+  InDoubt,          // the commit was sent and its answer lost, and the database could not be read
+                    // again to tell (or holds neither the import nor what it held before)
 };
 
 struct RunSummary {
   bool dryRun = false;
+  bool checking = false;  // a comparison of the database with the import, which changes nothing
   RunOutcome outcome = RunOutcome::NotRun;
   bool changed = false;    // the import was committed (never in a dry run)
   std::string error;       // the message of a failure, as the operator was shown it
@@ -77,6 +124,18 @@ struct RunSummary {
   std::vector<DroppedProduct> droppedProducts;
   std::vector<CutText> cutTexts;  // the first kListedCutTexts of them; each step counts them all
   std::vector<OddText> oddTexts;  // the first kListedOddTexts of them; each step counts them all
+  // What the database held before the run changed anything, and what the run's commit writes
+  // (read in the run's transaction just before it).
+  TargetContents before;
+  TargetContents imported;
+  // The commit's answer was lost: what the database was found to hold when it was read again
+  // (None: it could not be read), and the generators put back to their values of before.
+  bool answerLost = false;
+  CheckVerdict foundAfterLostAnswer = CheckVerdict::None;
+  std::vector<std::pair<std::string, std::int64_t>> generatorsPutBack;
+  // A comparison of the database with the store's import (the console's --conferir).
+  CheckVerdict check = CheckVerdict::None;
+  bool checkedWithReport = false;  // the comparison knew what the database held before the report's run
 };
 
 // How many odd texts a summary lists: a few examples are enough to see the code page is wrong.
@@ -100,7 +159,18 @@ std::string SuccessText(const RunSummary& summary);
 std::string SummaryDetails(const RunSummary& summary);
 // The box of a run stopped on the operator's request.
 std::string InterruptedText(const RunSummary& summary);
-// The box of a run whose commit got no answer: what is known, and how to find out the rest.
-std::string InDoubtText(const RunSummary& summary);
+// The box of a run whose commit got no answer and whose database could not be read again in
+// time: what is known, and how to find out the rest (`checkCommand`: the comparison command for
+// this store and this database).
+std::string InDoubtText(const RunSummary& summary, const std::string& checkCommand);
+// The box of a run whose commit got no answer and whose database, read again, holds what it held
+// before the run: nothing was changed.
+std::string NotWrittenText();
+// The box of a run whose commit got no answer and whose database, read again, holds neither.
+std::string NeitherText(const std::string& checkCommand);
+// The box of a run whose connection to the server was lost before its commit.
+std::string ConnectionLostText();
+// What a comparison of the database with the store's import found, as the operator reads it.
+std::string CheckText(const RunSummary& summary);
 
 }  // namespace tarvo
