@@ -1,5 +1,6 @@
 #include "BlockStatement.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -21,28 +22,34 @@ std::size_t ValueSize(const ColumnSlot& slot, const char* data) {
 }  // namespace
 
 void BlockStatement::Prepare(isc_db_handle* db, isc_tr_handle* tr, const BlockShape& shape, int rows,
-                             const std::vector<ColumnSlot>& slots, const SqlDescriptor& plainInsert) {
+                             const std::vector<ColumnSlot>& slots) {
   rows_ = 0;
-  columns_ = shape.columns.size();
+  sent_ = SentColumns(shape);
   statement_.Prepare(db, tr, BlockText(shape, rows));
   try {
     SqlDescriptor& in = statement_.In();
-    if (in.Count() != static_cast<int>(columns_ * static_cast<std::size_t>(rows)) || slots.size() != columns_)
+    if (in.Count() != static_cast<int>(1 + sent_ * static_cast<std::size_t>(rows)) ||
+        slots.size() != shape.columns.size())
       throw TargetError("The block statement of " + shape.table + " does not match its columns");
-    for (std::size_t i = 0; i < columns_; ++i) {
+    XSQLVAR& count = in.Var(0);
+    count.sqltype = SQL_LONG | 1;  // given with every run
+    count.sqlscale = 0;
+    count.sqllen = sizeof(std::int32_t);
+    count.sqlsubtype = 0;
+    for (std::size_t i = 0, k = 0; i < slots.size(); ++i) {
+      if (!shape.sent.empty() && !shape.sent[i]) continue;
       const ColumnSlot& slot = slots[i];
-      short subtype = 0;
-      for (int p = 0; p < plainInsert.Count(); ++p)
-        if (plainInsert.Var(p).sqldata == slot.data) subtype = plainInsert.Var(p).sqlsubtype;
       for (int r = 0; r < rows; ++r) {
-        XSQLVAR& v = in.Var(static_cast<int>(static_cast<std::size_t>(r) * columns_ + i));
+        XSQLVAR& v = in.Var(static_cast<int>(1 + static_cast<std::size_t>(r) * sent_ + k));
         v.sqltype = static_cast<short>(slot.type | 1);
         v.sqlscale = slot.scale;
         v.sqllen = slot.length;
-        v.sqlsubtype = subtype;
+        v.sqlsubtype = slot.subtype;
       }
+      ++k;
     }
     in.AllocateBuffers();
+    in.SetAllNull();  // rows beyond the count stay NULL
   } catch (...) {
     statement_.Unprepare();
     throw;
@@ -50,8 +57,8 @@ void BlockStatement::Prepare(isc_db_handle* db, isc_tr_handle* tr, const BlockSh
   rows_ = rows;
 }
 
-XSQLVAR& BlockStatement::Var(int row, std::size_t column) {
-  return statement_.In().Var(static_cast<int>(static_cast<std::size_t>(row) * columns_ + column));
+XSQLVAR& BlockStatement::Var(int row, std::size_t k) {
+  return statement_.In().Var(static_cast<int>(1 + static_cast<std::size_t>(row) * sent_ + k));
 }
 
 void BlockStatement::CopyValue(const ColumnSlot& slot, const char* data, short indicator, XSQLVAR& to) {
@@ -63,8 +70,12 @@ void BlockStatement::CopyValue(const ColumnSlot& slot, const XSQLVAR& from, XSQL
   CopyValue(slot, from.sqldata, *from.sqlind, to);
 }
 
-void BlockStatement::Execute(isc_tr_handle* tr, bool refusedRowsGoOn, std::vector<char>& refused) {
-  refused.assign(static_cast<std::size_t>(rows_), 0);
+void BlockStatement::Execute(isc_tr_handle* tr, int n, bool refusedRowsGoOn, std::vector<char>& refused) {
+  refused.assign(static_cast<std::size_t>(n), 0);
+  XSQLVAR& count = statement_.In().Var(0);
+  const std::int32_t rows = n;
+  std::memcpy(count.sqldata, &rows, sizeof rows);
+  *count.sqlind = 0;
   if (!refusedRowsGoOn) {
     statement_.Execute(tr, true);
     return;
@@ -74,8 +85,8 @@ void BlockStatement::Execute(isc_tr_handle* tr, bool refusedRowsGoOn, std::vecto
   short k = 0;
   if (*answer.sqlind >= 0) std::memcpy(&k, answer.sqldata, sizeof k);
   // The rows were written but cannot be told apart: nothing of the transaction can be trusted.
-  if (k != rows_) throw TransactionError("The block did not answer for every row");
-  for (int r = 0; r < rows_; ++r) refused[static_cast<std::size_t>(r)] = answer.sqldata[2 + r] == '1';
+  if (k != n) throw TransactionError("The block did not answer for every row");
+  for (int r = 0; r < n; ++r) refused[static_cast<std::size_t>(r)] = answer.sqldata[2 + r] == '1';
 }
 
 void BlockStatement::Free() noexcept {

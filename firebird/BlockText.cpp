@@ -18,23 +18,36 @@ std::string ParamName(int row, std::size_t column) {
   return name;
 }
 
+bool Sent(const BlockShape& shape, std::size_t column) { return shape.sent.empty() || shape.sent[column]; }
+
 }  // namespace
+
+std::size_t SentColumns(const BlockShape& shape) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < shape.columns.size(); ++i) n += Sent(shape, i);
+  return n;
+}
 
 std::string BlockText(const BlockShape& shape, int n) {
   const std::string& t = shape.table;
   const auto& c = shape.columns;
   const bool goOn = shape.refusedRowsGoOn;
+  // The columns that travel, in the order of the list.
+  std::vector<std::size_t> sent;
+  for (std::size_t i = 0; i < c.size(); ++i)
+    if (Sent(shape, i)) sent.push_back(i);
   // Each row's values are parameters of the block, typed as their columns (TYPE OF their
   // domains, so the server converts them exactly as for the plain insert).
-  std::string s = "EXECUTE BLOCK (\n";
+  std::string s = "EXECUTE BLOCK (\nN INTEGER = ?";
   for (int r = 0; r < n; ++r)
-    for (std::size_t i = 0; i < c.size(); ++i) {
-      s += ParamName(r, i);
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+      s += ",\n";
+      s += ParamName(r, k);
       s += ' ';
-      s += shape.parameterTypes[i];
+      s += shape.parameterTypes[sent[k]];
       s += " = ?";
-      s += (r + 1 == n && i + 1 == c.size()) ? ")\n" : ",\n";
     }
+  s += ")\n";
   if (goOn) {
     s += "RETURNS (RECUSADAS VARCHAR(";
     s += std::to_string(n);
@@ -44,14 +57,14 @@ std::string BlockText(const BlockShape& shape, int n) {
   if (goOn) s += "DECLARE VARIABLE RECUSADA CHAR(1);\n";
   // One procedure of the block inserts a row, so that the insert's text is written once.
   s += "DECLARE PROCEDURE GRAVA (";
-  for (std::size_t i = 0; i < c.size(); ++i) {
+  for (std::size_t k = 0; k < sent.size(); ++k) {
     s += 'C';
-    s += std::to_string(i);
+    s += std::to_string(k);
     s += " TYPE OF COLUMN ";
     s += t;
     s += '.';
-    s += c[i];
-    s += i + 1 == c.size() ? ")\n" : ", ";
+    s += c[sent[k]];
+    s += k + 1 == sent.size() ? ")\n" : ", ";
   }
   if (goOn) s += "RETURNS (RECUSADA CHAR(1))\n";
   s += "AS\nBEGIN\n";
@@ -64,9 +77,13 @@ std::string BlockText(const BlockShape& shape, int n) {
     s += i + 1 == c.size() ? ")" : ", ";
   }
   s += " VALUES (";
-  for (std::size_t i = 0; i < c.size(); ++i) {
-    s += ":C";
-    s += std::to_string(i);
+  for (std::size_t i = 0, k = 0; i < c.size(); ++i) {
+    if (Sent(shape, i)) {
+      s += ":C";
+      s += std::to_string(k++);
+    } else {
+      s += "NULL";
+    }
     s += i + 1 == c.size() ? ");\n" : ", ";
   }
   if (goOn) {
@@ -83,13 +100,22 @@ std::string BlockText(const BlockShape& shape, int n) {
   s += "END\nBEGIN\n";
   if (goOn) s += "  RECUSADAS = '';\n";
   for (int r = 0; r < n; ++r) {
-    s += "  EXECUTE PROCEDURE GRAVA(";
-    for (std::size_t i = 0; i < c.size(); ++i) {
-      s += ':';
-      s += ParamName(r, i);
-      s += i + 1 == c.size() ? ")" : ", ";
+    std::string call = "EXECUTE PROCEDURE GRAVA(";
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+      call += ':';
+      call += ParamName(r, k);
+      call += k + 1 == sent.size() ? ")" : ", ";
     }
-    s += goOn ? " RETURNING_VALUES :RECUSADA;\n  RECUSADAS = RECUSADAS || RECUSADA;\n" : ";\n";
+    if (goOn) call += " RETURNING_VALUES :RECUSADA; RECUSADAS = RECUSADAS || RECUSADA;";
+    else call += ';';
+    // The first row is always written: a block is sent with at least one.
+    if (r == 0) {
+      s += "  " + call + "\n";
+    } else {
+      s += "  IF (N > ";
+      s += std::to_string(r);
+      s += goOn ? ") THEN BEGIN " + call + " END\n" : ") THEN " + call + "\n";
+    }
   }
   if (goOn) s += "  SUSPEND;\n";
   s += "END";
@@ -97,7 +123,8 @@ std::string BlockText(const BlockShape& shape, int n) {
 }
 
 int RowsThatFit(int requested, std::size_t columns) {
-  const std::size_t most = std::max<std::size_t>(kMaxBlockParameters / std::max<std::size_t>(columns, 1), 1);
+  const std::size_t room = kMaxBlockParameters - 1;  // the count N
+  const std::size_t most = std::max<std::size_t>(room / std::max<std::size_t>(columns, 1), 1);
   return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(requested, 1)), most));
 }
 

@@ -24,12 +24,22 @@ struct BlockShape {
   // DatabaseError::RowRefusalNames names) and the block goes on; the block then answers one
   // row, RECUSADAS, with a '1' for each refused row and a '0' for each written one.
   bool refusedRowsGoOn = false;
+  // Per column: whether its values travel. A column that does not is inserted as NULL in every
+  // row, as the plain insert, which names every column, inserts a column left NULL: neither
+  // the column's default nor anything else takes its place. Empty: every column travels.
+  std::vector<bool> sent;
 };
 
-// The block of `rows` rows: parameter P<r>_<c> is column c of row r.
+// The columns whose values travel.
+std::size_t SentColumns(const BlockShape& shape);
+
+// The block of up to `rows` rows: its first parameter, N, is how many of them it writes (the
+// first N; the others' parameters are not read), so that one prepared block also sends the
+// last, shorter one of a stage. Parameter P<r>_<c> is the c-th column that travels, of row r.
 std::string BlockText(const BlockShape& shape, int rows);
 
-// The most rows up to `requested` (at least 1) that a block of a table of `columns` columns holds.
+// The most rows up to `requested` (at least 1) that a block holds when `columns` columns of
+// each row travel (the count N takes one parameter more).
 int RowsThatFit(int requested, std::size_t columns);
 
 }  // namespace tarvo::firebird

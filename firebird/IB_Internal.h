@@ -16,6 +16,7 @@
 #include "convert/Names.h"
 #include "firebird/IB_Components.h"
 #include "firebird/TIB_RowSink.h"
+#include "firebird/TIB_RowSource.h"
 #include "firebird/TargetError.h"
 
 namespace tarvo::firebird {
@@ -38,6 +39,8 @@ class RequestWatch;
 struct Access {
   static ConnectionState& Of(const TIB_Connection& connection) { return *connection.state_; }
   static TransactionState& Of(const TIB_Transaction& transaction) { return *transaction.state_; }
+  static ColumnSlot*& SlotOf(TIB_Column& column) { return column.slot_; }
+  static QueryState& Of(const TIB_Query& query) { return *query.state_; }
 };
 
 struct ConnectionState {
@@ -188,9 +191,10 @@ enum class ColumnKind { Text, Integer, Fixed, Floating, Other };
 
 struct ColumnSlot {
   ColumnKind kind = ColumnKind::Other;
-  short type = 0;    // SQL_xxx without the NULL flag
-  short scale = 0;   // decimals as a negative number (sqlscale)
-  short length = 0;  // declared length: characters for ISO8859_1 texts, bytes otherwise
+  short type = 0;     // SQL_xxx without the NULL flag
+  short scale = 0;    // decimals as a negative number (sqlscale)
+  short length = 0;   // declared length: characters for ISO8859_1 texts, bytes otherwise
+  short subtype = 0;  // the insert parameter's (a text's character set)
   bool nullable = true;
   char* data = nullptr;  // the insert parameter's buffer
   short* indicator = nullptr;
@@ -230,7 +234,7 @@ struct QueryState final : StatementUser {
   TIB_Param* FindParam(std::string_view name);
 };
 
-struct RowWriterState final : StatementUser {
+struct RowWriterState final : StatementUser, TIB_RowSource {
   TIB_Connection* connection;
   TIB_Transaction* transaction;
   std::string table;
@@ -241,18 +245,16 @@ struct RowWriterState final : StatementUser {
   std::vector<std::size_t> required;  // the slots of the columns that do not admit NULL, in order
   FbStatement select;
   FbStatement insert;
-  std::vector<TIB_CutText> postedCuts;  // of the last posted row
-  std::string postedKey;                // its first column (CODIGO), as text
   bool active = false;
   bool alive = true;
   bool rowSavepoint = false;  // each row's insert runs inside a savepoint of its own
   TIB_DatasetState state = TIB_DatasetState::dssInactive;
 
+  std::vector<char> asked;     // per column: the rules found it by name
   const TIB_RowWriter* owner;  // the writer whose statement texts this state prepares
-  // Where Post sends each checked row: the writer's own sink, which writes it at once and
-  // throws whatever fails, unless another was set.
+  // Where Post sends each checked row; none: the row is inserted at once, and whatever fails is
+  // thrown.
   TIB_RowSink* sink = nullptr;
-  TIB_RowAlone alone{false};
 
   RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::string table, std::vector<std::string> columns,
                  std::vector<std::string> blankIsNull, const TIB_RowWriter* writer);
@@ -262,7 +264,16 @@ struct RowWriterState final : StatementUser {
   void PrepareSelect();  // prepares the select and describes the columns from it
   void PrepareInsert();
   void BindInsertParameters(const std::vector<std::string>& names);
-  void InsertRow();  // the row in the slots, alone (see TIB_RowSink::WriteAlone)
+
+  // As the sinks see the rows.
+  const std::string& Table() const override { return table; }
+  const std::vector<std::string>& ColumnNames() const override { return columnNames; }
+  bool ColumnAsked(std::size_t column) const override { return column < asked.size() && asked[column] != 0; }
+  void PrepareRows() override;
+  std::vector<ColumnSlot>& Slots() override { return slots; }
+  void InsertAlone() override;
+  TIB_Connection& Connection() const override { return *connection; }
+  TIB_Transaction& Transaction() const override { return *transaction; }
 };
 
 std::string FieldNotFound(std::string_view name);

@@ -43,20 +43,13 @@ void QueryState::Prepare() {
   statement.Prepare(db, tr, Utf8ToLatin1(mapped.sql));
   paramNames = std::move(mapped.names);
   for (std::size_t i = 0; i < paramNames.size(); ++i) {
-    auto p = std::make_unique<TIB_Param>();
-    p->name_ = paramNames[i];
-    p->position_ = static_cast<int>(i);
-    p->query_ = this;
-    params.push_back(std::move(p));
+    params.push_back(std::make_unique<TIB_Param>(paramNames[i], static_cast<int>(i), *this));
   }
   const SqlDescriptor& out = statement.Out();
   for (int i = 0; i < out.Count(); ++i) {
     const XSQLVAR& v = out.Var(i);
-    auto col = std::make_unique<TIB_ResultColumn>();
-    col->name_.assign(v.aliasname, static_cast<std::size_t>(v.aliasname_length));
-    col->position_ = i;
-    col->query_ = this;
-    columns.push_back(std::move(col));
+    columns.push_back(std::make_unique<TIB_ResultColumn>(
+        std::string(v.aliasname, static_cast<std::size_t>(v.aliasname_length)), i, *this));
   }
 }
 
@@ -85,13 +78,13 @@ void QueryState::AssignParam(int position, Currency v) {
 
 const TIB_ResultColumn* QueryState::FindColumn(std::string_view name) const {
   for (const auto& c : columns)
-    if (SameNameIgnoringCase(c->name_, name)) return c.get();
+    if (SameNameIgnoringCase(c->Name(), name)) return c.get();
   return nullptr;
 }
 
 TIB_Param* QueryState::FindParam(std::string_view name) {
   for (const auto& p : params)
-    if (SameNameIgnoringCase(p->name_, name)) return p.get();
+    if (SameNameIgnoringCase(p->Name(), name)) return p.get();
   return nullptr;
 }
 
@@ -118,12 +111,18 @@ std::int32_t QueryState::ReadInteger(int position) const {
     case SQL_VARYING:
       return WholeOfText(TextOf(v));
     default:
-      throw TargetError("The column " + columns[static_cast<std::size_t>(position)]->name_ +
+      throw TargetError("The column " + columns[static_cast<std::size_t>(position)]->Name() +
                         " cannot be read as an integer");
   }
 }
 
 }  // namespace tarvo::firebird
+
+TIB_Param::TIB_Param(std::string name, int position, tarvo::firebird::QueryState& query)
+    : name_(std::move(name)), position_(position), query_(&query) {}
+
+TIB_ResultColumn::TIB_ResultColumn(std::string name, int position, const tarvo::firebird::QueryState& query)
+    : name_(std::move(name)), position_(position), query_(&query) {}
 
 void TIB_Param::AsInteger(std::int32_t v) { query_->AssignParam(position_, v); }
 void TIB_Param::AsCurrency(Currency v) { query_->AssignParam(position_, v); }
@@ -168,6 +167,11 @@ void TIB_Query::ExecSQL() {
     transaction.UndoPending();  // a later commit must not write what this one could not
     throw;
   }
+}
+
+long TIB_Query::RowsInserted() {
+  if (!state_->statement.Prepared()) return 0;
+  return state_->statement.InsertedCount();
 }
 
 void TIB_Query::Open() {

@@ -1,7 +1,7 @@
 // The records of a stage and their outcomes, whatever sink writes their rows.
 #include "firebird/TIB_RowSink.h"
 
-#include "IB_Internal.h"
+#include "firebird/TargetError.h"
 
 using namespace tarvo;
 
@@ -70,9 +70,9 @@ void TIB_RowSink::Settle(std::uint64_t record, TIB_RowOutcome::Kind kind, std::s
   entry.settled = true;
 }
 
-void TIB_RowSink::WriteAlone(tarvo::firebird::RowWriterState& rows, std::uint64_t record) {
+void TIB_RowSink::WriteAlone(TIB_RowSource& rows, std::uint64_t record) {
   try {
-    rows.InsertRow();
+    rows.InsertAlone();
   } catch (const std::exception& e) {
     if (!goOn_ || !IsRowFault(e)) throw;
     Settle(record, TIB_RowOutcome::Kind::LeftOut, e.what());
@@ -81,7 +81,6 @@ void TIB_RowSink::WriteAlone(tarvo::firebird::RowWriterState& rows, std::uint64_
   Written(record);
 }
 
-void TIB_RowAlone::Take(tarvo::firebird::RowWriterState& rows, const std::string& key,
-                        const std::vector<TIB_CutText>& cuts) {
+void TIB_RowAlone::Take(TIB_RowSource& rows, const std::string& key, const std::vector<TIB_CutText>& cuts) {
   WriteAlone(rows, RecordOfRow(key, cuts));
 }

@@ -27,6 +27,7 @@ RowWriterState::RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::strin
                              [&](const std::string& b) { return SameNameIgnoringCase(b, n); });
     columns.emplace_back(n, blank, writer);
   }
+  asked.assign(columns.size(), 0);
   Access::Of(c).statements.push_back(this);
 }
 
@@ -40,7 +41,7 @@ RowWriterState::~RowWriterState() {
 void RowWriterState::ReleaseHandles() noexcept {
   select.Free();
   insert.Free();
-  for (auto& c : columns) c.slot_ = nullptr;
+  for (auto& c : columns) Access::SlotOf(c) = nullptr;
   active = false;
   state = TIB_DatasetState::dssInactive;
 }
@@ -48,7 +49,7 @@ void RowWriterState::ReleaseHandles() noexcept {
 void RowWriterState::ConnectionGone() noexcept {
   select.Forget();
   insert.Forget();
-  for (auto& c : columns) c.slot_ = nullptr;
+  for (auto& c : columns) Access::SlotOf(c) = nullptr;
   active = false;
   alive = false;
   state = TIB_DatasetState::dssInactive;
@@ -113,13 +114,19 @@ void RowWriterState::BindInsertParameters(const std::vector<std::string>& names)
     slotOf[static_cast<std::size_t>(p)]->data = in.Var(p).sqldata;
     slotOf[static_cast<std::size_t>(p)]->indicator = in.Var(p).sqlind;
   }
-  for (std::size_t i = 0; i < columns.size(); ++i) columns[i].slot_ = &slots[i];
+  for (std::size_t i = 0; i < columns.size(); ++i) Access::SlotOf(columns[i]) = &slots[i];
+}
+
+void RowWriterState::PrepareRows() {
+  if (!alive) throw TargetError("Not connected");
+  PrepareSelect();
+  PrepareInsert();
 }
 
 // The row in the slots, inserted alone. When the insert ran but the row could not be checked
 // or committed, its change is taken back before the error goes on, so that no later commit
 // writes it.
-void RowWriterState::InsertRow() {
+void RowWriterState::InsertAlone() {
   TransactionState& t = Access::Of(*transaction);
   isc_tr_handle* tr = t.Ensure();
   const bool savepoint = rowSavepoint && !t.autoCommit;
@@ -260,12 +267,7 @@ void TIB_RowWriter::Open() {
   s.state = TIB_DatasetState::dssBrowse;
 }
 
-void TIB_RowWriter::Prepare() {
-  auto& s = *state_;
-  if (!s.alive) throw TargetError("Not connected");
-  s.PrepareSelect();
-  s.PrepareInsert();
-}
+void TIB_RowWriter::Prepare() { state_->PrepareRows(); }
 
 bool TIB_RowWriter::Active() const { return state_->active; }
 TIB_DatasetState TIB_RowWriter::State() const { return state_->state; }
@@ -282,8 +284,12 @@ void TIB_RowWriter::Append() {
 }
 
 TIB_Column& TIB_RowWriter::FieldByName(std::string_view name) {
-  for (TIB_Column& c : state_->columns)
-    if (SameNameIgnoringCase(c.FieldName(), name)) return c;
+  auto& s = *state_;
+  for (std::size_t i = 0; i < s.columns.size(); ++i)
+    if (SameNameIgnoringCase(s.columns[i].FieldName(), name)) {
+      s.asked[i] = 1;  // a column the rules may set: a block carries it
+      return s.columns[i];
+    }
   throw TargetError(tarvo::firebird::FieldNotFound(name));
 }
 
@@ -299,18 +305,16 @@ void TIB_RowWriter::Post() {
   }
   // The key is only wanted to name a cut text.
   std::string key = cuts.empty() ? std::string() : tarvo::firebird::SlotText(s.slots.front());
-  (s.sink ? *s.sink : s.alone).Take(s, key, cuts);
+  if (s.sink) s.sink->Take(s, key, cuts);
+  else s.InsertAlone();
   s.state = TIB_DatasetState::dssBrowse;
-  s.postedCuts = std::move(cuts);
-  s.postedKey = std::move(key);
 }
 
 void TIB_RowWriter::SetSink(TIB_RowSink* sink) { state_->sink = sink; }
 
-void TIB_RowWriter::SetRowSavepoint(bool rowSavepoint) { state_->rowSavepoint = rowSavepoint; }
+TIB_RowSource& TIB_RowWriter::Rows() { return *state_; }
 
-const std::vector<TIB_CutText>& TIB_RowWriter::PostedCuts() const { return state_->postedCuts; }
-const std::string& TIB_RowWriter::PostedKey() const { return state_->postedKey; }
+void TIB_RowWriter::SetRowSavepoint(bool rowSavepoint) { state_->rowSavepoint = rowSavepoint; }
 
 void TIB_RowWriter::Cancel() {
   if (state_->state == TIB_DatasetState::dssInsert) state_->state = TIB_DatasetState::dssBrowse;

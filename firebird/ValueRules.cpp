@@ -320,6 +320,7 @@ void BindSlot(ColumnSlot& slot, XSQLVAR& p) {
   p.sqltype = static_cast<short>(slot.type | 1);
   p.sqlscale = slot.scale;
   p.sqllen = slot.length;
+  slot.subtype = p.sqlsubtype;
 }
 
 void AssignString(ColumnSlot& slot, std::string_view utf8, bool blankIsNull) {

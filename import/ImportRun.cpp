@@ -16,6 +16,7 @@
 #include "firebird/IntegerRows.h"
 #include "firebird/OtherAttachments.h"
 #include "firebird/TIB_BlockWriter.h"
+#include "firebird/TIB_QueryBlock.h"
 #include "firebird/TIB_RowSink.h"
 #include "firebird/TargetError.h"
 #include "import/OrigTabelas.h"
@@ -158,23 +159,34 @@ struct ImportRun::Members {
   std::int64_t attachment = 0;   // the run's attachment on the server
   DiscountRows discountsBefore;  // for a comparison: the discount rows the database held
 
+  // The columns the rules write, found before anything is prepared: a block carries them.
+  const ColunasCliente colunasClientes{DestClientes};
+  const ColunasProduto colunasProdutos{DestProdutos};
+  const ColunasSubSecao colunasSubSecao{DestSubSecao};
+  const ColunasFornecedor colunasFornecedores{DestFornecedores};
+  const ColunasConvenio colunasConvenios{DestConvenios};
+
   // Where each stage's rows go: blocks of rows, when the settings ask for blocks, or each row
   // alone. A product the database refuses is left out and the stage goes on; in the other
   // stages a refused row ends the run.
-  std::unique_ptr<TIB_RowSink> SinkClientes, SinkProdutos, SinkSubSecao, SinkFornecedores;
-  TIB_RowAlone SinkConvenios{false};
+  std::unique_ptr<TIB_RowSink> SinkClientes, SinkProdutos, SinkSubSecao, SinkFornecedores, SinkConvenios;
+  TIB_RowAlone SinkSecao{false};
+  // The agreements' discount statements, held and sent in blocks after their agreements' rows;
+  // none when the rows go one at a time.
+  std::unique_ptr<TIB_QueryBlock> Descontos;
 
   struct StageTarget {
     TIB_RowWriter* writer;
     TIB_RowSink* sink;
+    const TTable* source;  // whose records the stage hands to the sink
   };
   std::array<StageTarget, 6> Targets() {
-    return {{{&DestClientes, SinkClientes.get()},
-             {&DestProdutos, SinkProdutos.get()},
-             {&DestSecao, nullptr},
-             {&DestSubSecao, SinkSubSecao.get()},
-             {&DestFornecedores, SinkFornecedores.get()},
-             {&DestConvenios, &SinkConvenios}}};
+    return {{{&DestClientes, SinkClientes.get(), &orig.OrigClientes},
+             {&DestProdutos, SinkProdutos.get(), &orig.OrigProdutos},
+             {&DestSecao, nullptr, nullptr},
+             {&DestSubSecao, SinkSubSecao.get(), &orig.OrigSubSecao},
+             {&DestFornecedores, SinkFornecedores.get(), &orig.OrigFornecedores},
+             {&DestConvenios, SinkConvenios.get(), &orig.OrigConvenios}}};
   }
 
   explicit Members(int rowsPerBlock) {
@@ -190,6 +202,8 @@ struct ImportRun::Members {
     SinkProdutos = sink(DestProdutos, true);
     SinkSubSecao = sink(DestSubSecao, false);
     SinkFornecedores = sink(DestFornecedores, false);
+    SinkConvenios = sink(DestConvenios, false);
+    if (rowsPerBlock > 1) Descontos = std::make_unique<TIB_QueryBlock>(QCadDesconto, rowsPerBlock);
   }
 };
 
@@ -626,10 +640,11 @@ void ImportRun::CheckTarget() {
       throw TargetNotReady(WhatIsMissing(e, target.writer->Table()), e);
     }
   }
-  // The blocks too, when the stages write in blocks.
+  // The blocks too, when the stages write in blocks, each no larger than its stage.
   for (const Members::StageTarget& target : m.Targets()) {
     if (!target.sink) continue;
     try {
+      if (target.source) target.sink->Expect(target.source->RecordCount());
       target.sink->Prepare();
     } catch (const ConnectionLostError&) {
       throw;
@@ -639,6 +654,7 @@ void ImportRun::CheckTarget() {
   }
   try {
     m.QCadDesconto.Prepare();
+    if (m.Descontos) m.Descontos->Prepare();
   } catch (const ConnectionLostError&) {
     throw;
   } catch (const std::exception& e) {
@@ -850,13 +866,11 @@ void ImportRun::CopyStages() {
   OrigTabelas& o = m.orig;
 
   std::int32_t contadorClientes = 1;
-  const ColunasCliente colunasClientes(m.DestClientes);
   Stage("Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes, *m.SinkClientes, [&](TIB_RowSink&) {
-    RegraCliente(o, colunasClientes, contadorClientes);
+    RegraCliente(o, m.colunasClientes, contadorClientes);
     ++contadorClientes;  // a failed client ends the run: the counter counts the records read
   });
 
-  const ColunasProduto colunasProdutos(m.DestProdutos);
   Stage(
       "Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos, *m.SinkProdutos,
       [&](TIB_RowSink& sink) {
@@ -865,7 +879,7 @@ void ImportRun::CopyStages() {
         // success box. A fault of the database or the connection is no fault of the product:
         // every later one would meet it too, so the run ends there.
         try {
-          RegraProduto(o, colunasProdutos);
+          RegraProduto(o, m.colunasProdutos);
         } catch (const std::exception& e) {
           if (!IsRowFault(e)) throw;
           if (m.DestProdutos.State() == TIB_DatasetState::dssEdit ||
@@ -879,31 +893,67 @@ void ImportRun::CopyStages() {
       },
       &o.OrigProdutosCODMAT03);
 
-  {
-    StopWhenAsked();
-    StepSummary& step = m.summary.steps.emplace_back();
-    step.name = "Seção global";
-    StepClock clock(step);
-    view_.SetStatus("Importando Classes...");
-    m.DestSecao.Open();
-    RegraSecaoGlobal(m.DestSecao);
-    NoteWritten(step, m.DestSecao.Table(), m.DestSecao.PostedKey(), m.DestSecao.PostedCuts());
-  }
+  GlobalSection();
 
-  const ColunasSubSecao colunasSubSecao(m.DestSubSecao);
   Stage("Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao, *m.SinkSubSecao,
-        [&](TIB_RowSink&) { RegraSubSecao(o, colunasSubSecao); });
+        [&](TIB_RowSink&) { RegraSubSecao(o, m.colunasSubSecao); });
 
-  const ColunasFornecedor colunasFornecedores(m.DestFornecedores);
   Stage("Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores, *m.SinkFornecedores,
-        [&](TIB_RowSink&) { RegraFornecedor(o, colunasFornecedores); });
+        [&](TIB_RowSink&) { RegraFornecedor(o, m.colunasFornecedores); });
 
-  // Agreement 14 is never imported: its record posts no row.
-  const ColunasConvenio colunasConvenios(m.DestConvenios);
-  Stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, m.SinkConvenios, [&](TIB_RowSink&) {
-    if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) return;
-    RegraConvenio(o, colunasConvenios, m.QCadDesconto);
+  // Agreement 14 is never imported: its record posts no row. An agreement's discount rows are
+  // written after its own row: alone, as it is posted, or held in a block that is sent after the
+  // agreements' rows before it.
+  std::int64_t descontos = 0;
+  if (m.Descontos) m.Descontos->Reset();  // what a failed run left held
+  const auto sendDiscounts = [&](TIB_RowSink& sink) {
+    sink.Flush();
+    descontos += m.Descontos->Flush();
+  };
+  Stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, *m.SinkConvenios,
+        [&](TIB_RowSink& sink) {
+          if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) return;
+          if (!RegraConvenio(o, m.colunasConvenios, m.QCadDesconto)) return;
+          if (!m.Descontos) {
+            m.QCadDesconto.ExecSQL();
+            descontos += m.QCadDesconto.RowsInserted();
+            return;
+          }
+          if (m.Descontos->Full()) sendDiscounts(sink);
+          m.Descontos->Add();
+        });
+  if (m.Descontos) {
+    try {
+      sendDiscounts(*m.SinkConvenios);
+    } catch (...) {
+      m.Descontos->Reset();
+      throw;
+    }
+  }
+  m.summary.steps.back().discountRows = descontos;
+}
+
+// The one row of the global section, on the road of every record: its outcome accounted as the
+// stages account theirs.
+void ImportRun::GlobalSection() {
+  Members& m = *m_;
+  StopWhenAsked();
+  StepSummary& step = m.summary.steps.emplace_back();
+  step.name = "Seção global";
+  StepClock clock(step);
+  view_.SetStatus("Importando Classes...");
+  m.DestSecao.Open();
+  TIB_RowSink& sink = m.SinkSecao;
+  sink.Reset();
+  m.DestSecao.SetSink(&sink);
+  const OnExit rowGoes([&] {
+    m.DestSecao.SetSink(nullptr);
+    sink.Reset();
   });
+  sink.BeginRecord({});
+  RegraSecaoGlobal(m.DestSecao);
+  sink.EndRecord();
+  Account(step, m.DestSecao.Table(), sink.TakeOutcomes());
 }
 
 // A stop asked for during the generators is obeyed before the commit: the generators' new

@@ -30,6 +30,8 @@ std::string DoisPrimeirosCaracteres(const std::string& text) {
 
 }  // namespace
 
+namespace tarvo {
+
 ColunasCliente::ColunasCliente(TIB_RowWriter& DestClientes)
     : writer(DestClientes),
       CODIGO(DestClientes.FieldByName("CODIGO")),
@@ -93,6 +95,8 @@ ColunasConvenio::ColunasConvenio(TIB_RowWriter& DestConvenios)
       CIDADE(DestConvenios.FieldByName("CIDADE")),
       ESTADO(DestConvenios.FieldByName("ESTADO")),
       CEP(DestConvenios.FieldByName("CEP")) {}
+
+}  // namespace tarvo
 
 void RegraCliente(const OrigTabelas& o, const ColunasCliente& dest, std::int32_t contador) {
   dest.writer.Append();
@@ -201,6 +205,5 @@ bool RegraConvenio(const OrigTabelas& o, const ColunasConvenio& dest, TIB_Query&
   QCadDesconto.ParamByName("CONVENIO").AsInteger(o.OrigConveniosCODCON23.AsInteger());
   QCadDesconto.ParamByName("DESCONTO").AsCurrency(desconto);
   QCadDesconto.EndUpdate(true);
-  QCadDesconto.ExecSQL();
   return true;
 }

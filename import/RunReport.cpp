@@ -102,6 +102,7 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
                      {"seconds", step.seconds}});
     if (!step.codePageGuess.empty()) steps.back()["code_page_guess"] = step.codePageGuess;
     if (!step.readingNotes.empty()) steps.back()["reading_notes"] = step.readingNotes;
+    if (step.discountRows != 0) steps.back()["discount_rows"] = step.discountRows;
   }
   report["steps"] = std::move(steps);
   json generators = json::object();

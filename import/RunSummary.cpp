@@ -101,6 +101,9 @@ std::string SummaryDetails(const RunSummary& summary) {
     if (step.dropped != 0)
       text += ", " + std::to_string(step.dropped) + (dry ? " não seria(m) importado(s)" : " não importado(s)");
     if (step.skipped != 0) text += ", " + std::to_string(step.skipped) + " ignorado(s)";
+    if (step.discountRows != 0)
+      text += ", " + std::to_string(step.discountRows) +
+              (dry ? " desconto(s) por subseção seria(m) gravado(s)" : " desconto(s) por subseção gravado(s)");
     if (step.cut != 0)
       text += ", " + std::to_string(step.cut) + (dry ? " texto(s) seria(m) cortado(s)" : " texto(s) cortado(s)");
     if (step.odd != 0) text += ", " + std::to_string(step.odd) + " texto(s) com caracteres estranhos";

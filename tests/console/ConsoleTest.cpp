@@ -365,13 +365,15 @@ TEST_F(ConsoleTest, InBlocksTheDatabaseAndTheReportAreTheWindows) {
     cut.push_back(
         {{"table", c.table}, {"codigo", c.key}, {"column", c.column}, {"length", c.length}, {"kept", c.kept}});
   json written = json::array();
-  for (const StepSummary& step : expected.steps)
+  for (const StepSummary& step : expected.steps) {
     written.push_back({{"name", step.name},
                        {"read", step.read},
                        {"written", step.written},
                        {"dropped", step.dropped},
                        {"skipped", step.skipped},
                        {"cut", step.cut}});
+    if (step.discountRows != 0) written.back()["discount_rows"] = step.discountRows;
+  }
   const std::string windowDump = Dump(windowDatabase);
 
   for (const char* lote : {"1", "7", ""}) {
@@ -554,7 +556,7 @@ TEST_F(ConsoleTest, JsonReportOfASuccessfulAndOfAFailedRun) {
       {"name": "Seção global", "read": 0, "written": 1, "dropped": 0, "skipped": 0, "cut": 0},
       {"name": "Subseções", "read": 2, "written": 2, "dropped": 0, "skipped": 0, "cut": 0},
       {"name": "Fornecedores", "read": 2, "written": 2, "dropped": 0, "skipped": 0, "cut": 0},
-      {"name": "Convênios", "read": 3, "written": 2, "dropped": 0, "skipped": 1, "cut": 0}])");
+      {"name": "Convênios", "read": 3, "written": 2, "dropped": 0, "skipped": 1, "cut": 0, "discount_rows": 2}])");
   ASSERT_EQ(report["steps"].size(), steps.size());
   for (std::size_t i = 0; i < steps.size(); ++i) {
     json step = report["steps"][i];

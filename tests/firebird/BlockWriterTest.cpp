@@ -11,6 +11,7 @@
 #include "IB_Internal.h"
 #include "TargetTestSupport.h"
 #include "firebird/TIB_BlockWriter.h"
+#include "firebird/TIB_QueryBlock.h"
 
 using namespace tarvo;
 
@@ -39,20 +40,38 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 }
 
 TEST(BlockText, DeclaresEveryRowsParametersAndCallsTheInsertOncePerRow) {
-  tarvo::firebird::BlockShape shape{"T", {"A", "B"}, {"TYPE OF \"DA\"", "TYPE OF COLUMN T.B"}, false};
+  tarvo::firebird::BlockShape shape{"T", {"A", "B"}, {"TYPE OF \"DA\"", "TYPE OF COLUMN T.B"}, false, {}};
   const std::string text = tarvo::firebird::BlockText(shape, 3);
-  EXPECT_EQ(text.rfind("EXECUTE BLOCK (\nP0_0 TYPE OF \"DA\" = ?,\nP0_1 TYPE OF COLUMN T.B = ?,\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("EXECUTE BLOCK (\nN INTEGER = ?,\nP0_0 TYPE OF \"DA\" = ?,\nP0_1 TYPE OF COLUMN T.B = ?,\n", 0),
+            0u)
+      << text;
   EXPECT_NE(text.find("P2_1 TYPE OF COLUMN T.B = ?)\nAS\n"), std::string::npos) << text;
-  EXPECT_EQ(Occurrences(text, " = ?"), 6u);
+  EXPECT_EQ(Occurrences(text, " = ?"), 7u) << "the count, and a parameter per column of each row";
   EXPECT_EQ(Occurrences(text, "INSERT INTO T (A, B) VALUES (:C0, :C1);"), 1u) << "the insert is written once";
   EXPECT_EQ(Occurrences(text, "EXECUTE PROCEDURE GRAVA("), 3u);
-  EXPECT_NE(text.find("EXECUTE PROCEDURE GRAVA(:P2_0, :P2_1);\nEND"), std::string::npos) << text;
+  // The first row always goes; each other one only within the count.
+  EXPECT_NE(text.find("BEGIN\n  EXECUTE PROCEDURE GRAVA(:P0_0, :P0_1);\n  IF (N > 1) THEN"), std::string::npos) << text;
+  EXPECT_NE(text.find("  IF (N > 2) THEN EXECUTE PROCEDURE GRAVA(:P2_0, :P2_1);\nEND"), std::string::npos) << text;
   EXPECT_EQ(text.find("RECUSADAS"), std::string::npos) << "a plain block answers nothing";
   EXPECT_EQ(text.find("WHEN"), std::string::npos);
 }
 
+// Only the columns that travel are parameters; the others are inserted as NULL, named in the
+// insert as the plain insert names every column (so no default takes a NULL's place).
+TEST(BlockText, AColumnThatDoesNotTravelIsInsertedAsNull) {
+  tarvo::firebird::BlockShape shape{
+      "T", {"A", "B", "C"}, {"INTEGER", "INTEGER", "INTEGER"}, false, {true, false, true}};
+  EXPECT_EQ(tarvo::firebird::SentColumns(shape), 2u);
+  const std::string text = tarvo::firebird::BlockText(shape, 2);
+  EXPECT_EQ(Occurrences(text, " = ?"), 5u) << text;
+  EXPECT_NE(text.find("DECLARE PROCEDURE GRAVA (C0 TYPE OF COLUMN T.A, C1 TYPE OF COLUMN T.C)"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("INSERT INTO T (A, B, C) VALUES (:C0, NULL, :C1);"), std::string::npos) << text;
+  EXPECT_NE(text.find("GRAVA(:P1_0, :P1_1);"), std::string::npos) << text;
+}
+
 TEST(BlockText, ABlockWhoseRefusedRowsGoOnCatchesEveryRefusalAndAnswersAFlagPerRow) {
-  tarvo::firebird::BlockShape shape{"T", {"A"}, {"INTEGER"}, true};
+  tarvo::firebird::BlockShape shape{"T", {"A"}, {"INTEGER"}, true, {}};
   const std::string text = tarvo::firebird::BlockText(shape, 2);
   EXPECT_NE(text.find("RETURNS (RECUSADAS VARCHAR(2))"), std::string::npos) << text;
   for (const char* name : DatabaseError::RowRefusalNames())
@@ -60,12 +79,17 @@ TEST(BlockText, ABlockWhoseRefusedRowsGoOnCatchesEveryRefusalAndAnswersAFlagPerR
               std::string::npos)
         << name;
   EXPECT_EQ(Occurrences(text, "RECUSADAS = RECUSADAS || RECUSADA;"), 2u);
+  EXPECT_NE(text.find("IF (N > 1) THEN BEGIN EXECUTE PROCEDURE GRAVA(:P1_0) RETURNING_VALUES :RECUSADA; RECUSADAS = "
+                      "RECUSADAS || RECUSADA; END"),
+            std::string::npos)
+      << "a row past the count adds no flag";
   EXPECT_NE(text.find("  SUSPEND;\nEND"), std::string::npos);
 }
 
 TEST(BlockText, RowsThatFitStayUnderTheClientsParameterCount) {
   EXPECT_EQ(tarvo::firebird::RowsThatFit(256, 37), 256);
-  EXPECT_EQ(tarvo::firebird::RowsThatFit(5000, 37), 885);  // 885 * 37 = 32 745
+  EXPECT_EQ(tarvo::firebird::RowsThatFit(5000, 37), 885);  // 1 + 885 * 37 = 32 746
+  EXPECT_EQ(tarvo::firebird::RowsThatFit(5000, 13), 2520);
   EXPECT_EQ(tarvo::firebird::RowsThatFit(0, 37), 1);
   EXPECT_EQ(tarvo::firebird::RowsThatFit(10, 40000), 1);
 }
@@ -255,3 +279,78 @@ TEST_F(BlockWriterTest, RowByRowTheSinkLeavesOutOrThrowsAsTold) {
 }
 
 }  // namespace
+
+// A free statement's runs held and sent as one block: every run with its own parameters, the
+// rows they inserted counted by the server, and the last, shorter block sent by the same
+// prepared statement.
+TEST_F(BlockWriterTest, AStatementsRunsGoAsBlocksAndTheirRowsAreCounted) {
+  Sql(db_,
+      "CREATE TABLE DESCONTO (CONVENIO INTEGER NOT NULL, SUBSECAO INTEGER NOT NULL, VISTA NUMERIC(15,2) DEFAULT 9, "
+      "PRAZO NUMERIC(15,4));"
+      "INSERT INTO BLOCO (CODIGO) VALUES (10); INSERT INTO BLOCO (CODIGO) VALUES (20); COMMIT;");
+  TIB_Query q(t_->connection, t_->transaction);
+  q.SQLAdd("INSERT INTO DESCONTO (CONVENIO, SUBSECAO, VISTA, PRAZO)");
+  q.SQLAdd("SELECT :CONVENIO, CODIGO, 0.00, :DESCONTO FROM BLOCO");
+  TIB_QueryBlock block(q, 2);
+  block.Prepare();
+  EXPECT_EQ(block.RunsPerBlock(), 2);
+  std::int64_t rows = 0;
+  for (int convenio : {1, 2, 3}) {
+    if (block.Full()) rows += block.Flush();
+    q.ParamByName("CONVENIO").AsInteger(convenio);
+    q.ParamByName("DESCONTO").AsCurrency(Currency::FromScaled(convenio * 12345));
+    block.Add();
+  }
+  EXPECT_EQ(block.Pending(), 1);
+  rows += block.Flush();
+  EXPECT_EQ(rows, 6);
+  t_->transaction.Commit();
+  EXPECT_EQ(Rows(db_, "SELECT CONVENIO, SUBSECAO, VISTA, PRAZO FROM DESCONTO ORDER BY CONVENIO, SUBSECAO"),
+            "1:10:0.00:1.2345 1:20:0.00:1.2345 2:10:0.00:2.4690 2:20:0.00:2.4690 3:10:0.00:3.7035 3:20:0.00:3.7035");
+}
+
+// A block carries the columns the rules asked for by name before it was prepared; a column
+// never asked for is NULL in its rows, not the table's default. A row that holds a value in
+// another column after all is written alone, after the rows held before it, and every record
+// keeps its place.
+TEST_F(BlockWriterTest, ABlockCarriesTheColumnsAskedForAndARowWithAnotherGoesAlone) {
+  Sql(db_, "CREATE TABLE PADRAO (CODIGO INTEGER NOT NULL PRIMARY KEY, NOME D_NOME, VALOR INTEGER DEFAULT 7); COMMIT;");
+  TIB_RowWriter w(t_->connection, t_->transaction, "PADRAO", {"CODIGO", "NOME", "VALOR"});
+  TIB_Column& codigo = w.FieldByName("CODIGO");
+  TIB_Column& nome = w.FieldByName("nome");
+  TIB_BlockWriter block(w, 10, false);
+  block.Expect(4);
+  block.Prepare();
+  EXPECT_EQ(block.RowsPerBlock(), 4) << "no larger than the stage";
+  w.SetSink(&block);
+  w.Open();
+  for (int i = 1; i <= 4; ++i) {
+    block.BeginRecord(std::to_string(i));
+    w.Append();
+    codigo.AsInteger(i);
+    nome.AsString("n" + std::to_string(i));
+    if (i == 3) w.FieldByName("VALOR").AsInteger(30);
+    w.Post();
+    block.EndRecord();
+  }
+  EXPECT_EQ(block.Pending(), 1) << "the rows before the third were sent before it";
+  block.Flush();
+  EXPECT_EQ(Kinds(block.TakeOutcomes()), "WWWW");
+  t_->transaction.Commit();
+  EXPECT_EQ(Rows(db_, "SELECT CODIGO, NOME, VALOR FROM PADRAO ORDER BY CODIGO"),
+            "1:n1:<null> 2:n2:<null> 3:n3:30 4:n4:<null>");
+}
+
+// A stage of one record writes it alone: no block is prepared for it.
+TEST_F(BlockWriterTest, AStageOfOneRecordWritesItAlone) {
+  TIB_RowWriter w(t_->connection, t_->transaction, "BLOCO", {"CODIGO", "NOME", "VALOR"});
+  TIB_BlockWriter block(w, 256, false);
+  block.Expect(1);
+  block.Prepare();
+  EXPECT_EQ(block.RowsPerBlock(), 1);
+  PostAll(w, block, {{1, "um"}});
+  EXPECT_EQ(block.Pending(), 0);
+  EXPECT_EQ(Kinds(block.TakeOutcomes()), "W");
+  t_->transaction.Commit();
+  EXPECT_EQ(Rows(db_, "SELECT CODIGO, NOME, VALOR FROM BLOCO"), "1:um:1.50");
+}

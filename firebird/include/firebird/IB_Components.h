@@ -20,6 +20,7 @@ class TIB_Statement;
 class TIB_Query;
 class TIB_RowWriter;
 class TIB_RowSink;
+class TIB_RowSource;
 
 namespace tarvo::firebird {
 struct Access;
@@ -129,11 +130,13 @@ enum class TIB_DatasetState { dssInactive, dssPrepared, dssSearch, dssBrowse, ds
 // A parameter of a free statement.
 class TIB_Param {
  public:
+  // Made by the statement when it is prepared: the parameter at `position` of `query`.
+  TIB_Param(std::string name, int position, tarvo::firebird::QueryState& query);
+  const std::string& Name() const { return name_; }
   void AsInteger(std::int32_t v);
   void AsCurrency(tarvo::Currency v);
 
  private:
-  friend struct tarvo::firebird::QueryState;
   std::string name_;
   int position_ = 0;  // the statement's parameter this name feeds
   tarvo::firebird::QueryState* query_ = nullptr;
@@ -142,10 +145,12 @@ class TIB_Param {
 // A column of a free statement's current result row.
 class TIB_ResultColumn {
  public:
+  // Made by the statement when it is prepared: the column at `position` of `query`'s rows.
+  TIB_ResultColumn(std::string name, int position, const tarvo::firebird::QueryState& query);
+  const std::string& Name() const { return name_; }
   std::int32_t AsInteger() const;  // NULL reads as 0
 
  private:
-  friend struct tarvo::firebird::QueryState;
   std::string name_;
   int position_ = 0;
   const tarvo::firebird::QueryState* query_ = nullptr;
@@ -164,8 +169,9 @@ class TIB_Query {
 
   bool Prepared() const;
   void Prepare();
-  void ExecSQL();  // prepares when needed, runs once; commit retaining when it changed data
-  void Open();     // runs as a result set and stands on its first row
+  void ExecSQL();       // prepares when needed, runs once; commit retaining when it changed data
+  long RowsInserted();  // the rows the last run inserted, as the server counted them (a request)
+  void Open();          // runs as a result set and stands on its first row
   void Close();
   bool Active() const;
   const TIB_ResultColumn& FieldByName(std::string_view name) const;  // "FieldName: %s not found"
@@ -175,6 +181,7 @@ class TIB_Query {
   void EndUpdate(bool SingleEventOnly);
 
  private:
+  friend struct tarvo::firebird::Access;  // a block of the statement's runs reads its parameters
   std::unique_ptr<tarvo::firebird::QueryState> state_;
 };
 
@@ -196,7 +203,7 @@ class TIB_Column {
   TIB_Column(std::string name, bool blankIsNull, const TIB_RowWriter* owner);
 
  private:
-  friend struct tarvo::firebird::RowWriterState;
+  friend struct tarvo::firebird::Access;  // the row writer points the column at its slot
   void CheckWritable() const;
   std::string name_;
   bool blankIsNull_ = false;
@@ -249,12 +256,9 @@ class TIB_RowWriter {
   // work goes on. It costs one request more per row written alone.
   void SetRowSavepoint(bool rowSavepoint);
 
-  // The texts of the last posted row that were cut to their column's length, and, when there
-  // are any, that row's first column (CODIGO) as text.
-  const std::vector<TIB_CutText>& PostedCuts() const;
-  const std::string& PostedKey() const;
+  // The rows this writer posts, as a sink sees them.
+  TIB_RowSource& Rows();
 
  private:
-  friend class TIB_BlockWriter;  // reads the rows this writer checked, for its blocks
   std::unique_ptr<tarvo::firebird::RowWriterState> state_;
 };

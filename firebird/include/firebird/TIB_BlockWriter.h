@@ -23,11 +23,17 @@ class TIB_BlockWriter final : public TIB_RowSink {
   TIB_BlockWriter(TIB_RowWriter& rows, int rowsPerBlock, bool refusedRowsGoOn);
   ~TIB_BlockWriter() override;
 
-  // The most rows a block of this table can hold (known once prepared).
+  // The rows a block of this table holds (known once prepared; 1: every row goes alone).
   int RowsPerBlock() const;
   const std::string& Table() const;  // the row writer's
 
-  // Prepares the row writer and the block of a full size, without running anything.
+  // A block holds no more rows than its stage has records: a larger one costs a larger prepare
+  // for nothing, and a stage of one record writes it alone. Given before Prepare.
+  void Expect(std::int64_t records) override;
+  // Prepares the row writer and the block of a full size, without running anything. The block
+  // carries the columns that the rules asked for by name (FieldByName) before it is prepared,
+  // every other column being NULL in every row; a row that holds a value in another column is
+  // written alone, after the rows held before it.
   void Prepare() override;
 
   int Pending() const;  // rows held, not yet sent
@@ -36,10 +42,8 @@ class TIB_BlockWriter final : public TIB_RowSink {
   void Flush() override;
   void Reset() noexcept override;
 
- protected:
   // Keeps the row as the block's next one; a full block is sent.
-  void Take(tarvo::firebird::RowWriterState& rows, const std::string& key,
-            const std::vector<TIB_CutText>& cuts) override;
+  void Take(TIB_RowSource& rows, const std::string& key, const std::vector<TIB_CutText>& cuts) override;
 
  private:
   std::unique_ptr<tarvo::firebird::BlockWriterState> state_;

@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "firebird/IB_Components.h"
-
-namespace tarvo::firebird {
-struct RowWriterState;
-}
+#include "firebird/TIB_RowSource.h"
 
 // What became of one record of a stage.
 struct TIB_RowOutcome {
@@ -39,6 +36,9 @@ class TIB_RowSink {
 
   bool RefusedRowsGoOn() const { return goOn_; }
 
+  // How many records the stage will hand over, when it is known before the first: a sink may
+  // size what it prepares by it.
+  virtual void Expect(std::int64_t records) { (void)records; }
   // Prepares what the sink sends, without running anything, so that a target that refuses it
   // shows before anything is written.
   virtual void Prepare() {}
@@ -58,13 +58,11 @@ class TIB_RowSink {
   // The outcomes settled since the last call, in the order of the records.
   std::vector<TIB_RowOutcome> TakeOutcomes();
 
- protected:
-  friend class TIB_RowWriter;
-  // A row that the writer posted and checked, held in its buffers (`rows`); `key` and `cuts`
-  // as the writer's Post found them.
-  virtual void Take(tarvo::firebird::RowWriterState& rows, const std::string& key,
-                    const std::vector<TIB_CutText>& cuts) = 0;
+  // A row that a writer posted and checked, held in its buffers (`rows`); `key` and `cuts` as
+  // the writer's Post found them.
+  virtual void Take(TIB_RowSource& rows, const std::string& key, const std::vector<TIB_CutText>& cuts) = 0;
 
+ protected:
   // The record of a row taken, to settle once its fate is known; kNoRecord when the row was
   // posted outside a record (it gets no outcome).
   static constexpr std::uint64_t kNoRecord = ~std::uint64_t{0};
@@ -73,7 +71,7 @@ class TIB_RowSink {
   // Writes the row in `rows`'s buffers alone (its insert, its count, its savepoint) and settles
   // its record: written, or left out for a row fault when refused rows go on; any other failure
   // is thrown.
-  void WriteAlone(tarvo::firebird::RowWriterState& rows, std::uint64_t record);
+  void WriteAlone(TIB_RowSource& rows, std::uint64_t record);
 
  private:
   void Settle(std::uint64_t record, TIB_RowOutcome::Kind kind, std::string error = {});
@@ -94,8 +92,5 @@ class TIB_RowAlone final : public TIB_RowSink {
  public:
   using TIB_RowSink::TIB_RowSink;
   void Flush() override {}
-
- protected:
-  void Take(tarvo::firebird::RowWriterState& rows, const std::string& key,
-            const std::vector<TIB_CutText>& cuts) override;
+  void Take(TIB_RowSource& rows, const std::string& key, const std::vector<TIB_CutText>& cuts) override;
 };

@@ -114,6 +114,7 @@ class ImportRun {
   void PointSources();
   void CopyStages();
   void NoteTarget();  // what the database holds before anything is changed
+  void GlobalSection();
   void ResetGenerators();
   void Finish();   // the commit (a dry run's rollback)
   void Compare();  // a comparison's verdict, in the run's transaction before its rollback

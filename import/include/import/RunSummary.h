@@ -17,6 +17,9 @@ struct StepSummary {
   std::int64_t skipped = 0;  // records left out on purpose (agreement 14)
   std::int64_t cut = 0;      // texts of written rows cut to their column's length
   std::int64_t odd = 0;      // source texts holding characters Portuguese text does not use
+  // Rows written besides the step's own, as the server counted them: the agreements' discount
+  // rows, one per subsection for each agreement with a discount.
+  std::int64_t discountRows = 0;
   // The source table's file, the code page its texts were read in and, when another reads them
   // as Portuguese clearly better, that one (empty otherwise): "os textos parecem estar em CP850".
   std::string table;
