@@ -1,6 +1,6 @@
 #include "app/ApplicationTitle.h"
 
-#include "import/ApplicationTitle.h"
+#include "presenter/ApplicationTitle.h"
 
 namespace tarvo {
 

@@ -13,11 +13,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStandardPaths>
-#include <ctime>
 #include <limits>
 #include <utility>
 
@@ -25,7 +23,7 @@
 #include "app/SystemEnd.h"
 #include "app/TGauge.h"
 #include "import/OrigTabelas.h"
-#include "import/WindowReport.h"
+#include "import/RunReport.h"
 
 using namespace tarvo;
 
@@ -51,19 +49,13 @@ void SetTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colo
   widget->setPalette(palette);
 }
 
-// Whether a server setting names this machine's server (or direct local access), where the
-// database's path can be looked at from here.
-bool ServesThisMachine(const std::string& server) {
-  const std::string host = server.substr(0, server.find('/'));
-  return host.empty() || host == "localhost" || host == "127.0.0.1" || host == "::1";
-}
-
 }  // namespace
 
 TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      applicationTitle_(ApplicationTitle(QCoreApplication::applicationFilePath())) {
+      applicationTitle_(ApplicationTitle(QCoreApplication::applicationFilePath())),
+      presenter_(*this, std::move(settings)) {
   setWindowTitle(QStringLiteral("Importação do Sistema TARVO"));
   setFixedSize(495, 87);
   setFont(SansSerifFont(11, false));
@@ -114,16 +106,12 @@ TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, QWidget* paren
   setTabOrder(Edit1, Button1);
   Edit1->setFocus();
 
-  connect(Button1, &QPushButton::clicked, this, &TFrmImportacaoTarvo::Button1Click);
+  connect(Button1, &QPushButton::clicked, this, [this] { presenter_.Button1Click(); });
   if (SystemEnd* end = SystemEnd::Installed()) {
     connect(end, &SystemEnd::EndRequested, this, &TFrmImportacaoTarvo::EndAsTheSystemAsks);
     if (end->Requested())
       QMetaObject::invokeMethod(this, &TFrmImportacaoTarvo::EndAsTheSystemAsks, Qt::QueuedConnection);
   }
-
-  database_ = settings.DatabaseFile();
-  databaseOnThisMachine_ = ServesThisMachine(settings.server);
-  run_ = std::make_unique<ImportRun>(*this, std::move(settings));
 }
 
 TFrmImportacaoTarvo::~TFrmImportacaoTarvo() = default;
@@ -132,48 +120,6 @@ void TFrmImportacaoTarvo::TakeArguments(const QStringList& arguments) {
   if (arguments.size() < 2) return;
   Edit1->setText(arguments.at(1));
   Edit1->setCursorPosition(0);
-}
-
-void TFrmImportacaoTarvo::Button1Click() {
-  runFolder_ = FolderText();
-  RunDeferringClose([this] { run_->Button1Click(); });
-}
-
-std::string TFrmImportacaoTarvo::RunEnded(const RunSummary& summary) {
-  if (summary.outcome == RunOutcome::Cancelled) return {};
-  const QString folder = RunReportsFolder();
-  const std::string stem = WindowReportStem(std::time(nullptr));
-  QString path;
-  for (int attempt = 1; attempt == 1 || QFileInfo::exists(path); ++attempt)
-    path = folder + u'/' + QString::fromStdString(WindowReportName(stem, attempt));
-  const std::string shown = QDir::toNativeSeparators(path).toStdString();
-
-  const std::string text = WindowReportText(summary, runFolder_, database_);
-  QSaveFile file(path);
-  if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
-    return WindowReportFailedLine(shown, file.errorString().toStdString());
-  return WindowReportWrittenLine(shown);
-}
-
-void TFrmImportacaoTarvo::RunDeferringClose(const std::function<void()>& handler) {
-  if (handlerRunning_) {  // already inside a handler: the outer one settles the close
-    handler();
-    return;
-  }
-  handlerRunning_ = true;
-  closeRequested_ = false;
-  const auto finish = [this] {
-    handlerRunning_ = false;
-    if (std::exchange(closeRequested_, false)) close();
-  };
-  try {
-    handler();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
 }
 
 void TFrmImportacaoTarvo::showEvent(QShowEvent* event) {
@@ -193,27 +139,17 @@ void TFrmImportacaoTarvo::CentreOnScreen() {
 }
 
 void TFrmImportacaoTarvo::closeEvent(QCloseEvent* event) {
-  // A handler that runs keeps the window alive; it closes as soon as the handler returns.
-  if (handlerRunning_) {
-    closeRequested_ = true;
-    event->ignore();
-    return;
-  }
-  event->accept();
+  if (presenter_.CloseAsked()) event->accept();
+  else event->ignore();
 }
 
-void TFrmImportacaoTarvo::SetButtonEnabled(bool enabled) {
-  Button1->setEnabled(enabled);
-  messages_.ScreenChanged();
-}
+void TFrmImportacaoTarvo::SetButtonEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
 std::string TFrmImportacaoTarvo::FolderText() { return Edit1->text().toStdString(); }
 
-bool TFrmImportacaoTarvo::StopRequested() { return EndIsAsked(); }
-
 void TFrmImportacaoTarvo::ReclaimInterrupts() { SystemEnd::Reclaim(); }
 
-bool TFrmImportacaoTarvo::EndIsAsked() const {
+bool TFrmImportacaoTarvo::EndRequested() {
   return endRequested_ || (SystemEnd::Installed() && SystemEnd::SignalArrived());
 }
 
@@ -229,59 +165,54 @@ void TFrmImportacaoTarvo::EndAsTheSystemAsks() {
   close();
 }
 
-void TFrmImportacaoTarvo::SetStatus(const std::string& text) {
-  Label1->setText(QString::fromStdString(text));
-  messages_.ScreenChanged();
-}
+void TFrmImportacaoTarvo::SetStatus(const std::string& text) { Label1->setText(QString::fromStdString(text)); }
 
-void TFrmImportacaoTarvo::GaugeSetProgress(int progress) {
-  Gauge1->SetProgress(progress);
-  messages_.ScreenChanged();
-}
+void TFrmImportacaoTarvo::GaugeSetProgress(int progress) { Gauge1->SetProgress(progress); }
 
-void TFrmImportacaoTarvo::GaugeSetMaxValue(int maxValue) {
-  Gauge1->SetMaxValue(maxValue);
-  messages_.ScreenChanged();
-}
+void TFrmImportacaoTarvo::GaugeSetMaxValue(int maxValue) { Gauge1->SetMaxValue(maxValue); }
 
 void TFrmImportacaoTarvo::GaugeAddProgress(int value) { Gauge1->AddProgress(value); }
 
-void TFrmImportacaoTarvo::ProcessMessages() {
-  if (!messages_.PassDue()) return;
+void TFrmImportacaoTarvo::PassMessages() {
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-std::string TFrmImportacaoTarvo::WithDatabaseHint(const std::string& text) const {
-  // The connection failure's box: where the database the window looked for is not there (the
-  // program's folder of an installed package, say), it says how to name the right one.
-  static const std::string kConnectionFailure = "Falha ao conectar no banco de dados!!!";
-  if (text.rfind(kConnectionFailure, 0) != 0 || !databaseOnThisMachine_) return text;
-  if (QFileInfo::exists(QString::fromStdString(database_))) return text;
-  return text + "\r\nO banco de dados " + database_ +
-         " não existe. Indique o banco com ImportacaoTarvo --banco CAMINHO ou com a variável de ambiente " +
-         kDatabaseVariable + ".";
-}
-
-void TFrmImportacaoTarvo::ShowMessage(const std::string& shownText, const std::string& details) {
-  const std::string text = WithDatabaseHint(shownText);
-  if (EndIsAsked()) return;  // nobody is there to answer it
-  QMessageBox box(QMessageBox::NoIcon, applicationTitle_, QString::fromStdString(text), QMessageBox::Ok, this);
+void TFrmImportacaoTarvo::ShowBox(bool error, const std::string& text, const std::string& details) {
+  QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, applicationTitle_, QString::fromStdString(text),
+                  QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
   box.exec();
+}
+
+void TFrmImportacaoTarvo::ShowMessage(const std::string& text, const std::string& details) {
+  ShowBox(false, text, details);
 }
 
 void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& details) {
-  if (EndIsAsked()) return;
-  QMessageBox box(QMessageBox::Critical, applicationTitle_, QString::fromStdString(text), QMessageBox::Ok, this);
+  ShowBox(true, text, details);
+}
+
+std::optional<std::size_t> TFrmImportacaoTarvo::AskChoice(const std::string& text, const std::string& details,
+                                                          const std::vector<std::string>& choices,
+                                                          const std::string& cancel) {
+  QMessageBox box(QMessageBox::Question, applicationTitle_, QString::fromStdString(text), QMessageBox::NoButton, this);
   box.setTextFormat(Qt::PlainText);
   if (!details.empty()) box.setDetailedText(QString::fromStdString(details));
+  std::vector<QAbstractButton*> buttons;
+  for (const std::string& choice : choices)
+    buttons.push_back(box.addButton(QString::fromStdString(choice), QMessageBox::AcceptRole));
+  QPushButton* cancelButton = box.addButton(QString::fromStdString(cancel), QMessageBox::RejectRole);
+  box.setEscapeButton(cancelButton);
+  if (!buttons.empty()) box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
   box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (box.clickedButton() == buttons[i]) return i;
+  return std::nullopt;
 }
 
 std::optional<std::string> TFrmImportacaoTarvo::AskPassword() {
-  if (EndIsAsked()) return std::nullopt;
   QInputDialog dialog(this);
   dialog.setWindowTitle(applicationTitle_);
   dialog.setInputMode(QInputDialog::TextInput);
@@ -296,7 +227,9 @@ std::optional<std::string> TFrmImportacaoTarvo::AskPassword() {
 
 void TFrmImportacaoTarvo::CloseWindow() { close(); }
 
-QString RunReportsFolder() {
+std::string TFrmImportacaoTarvo::ReportsFolder() { return RunReportsFolder().toStdString(); }
+
+QString tarvo::RunReportsFolder() {
   // The application data folder without the application's own name at its end (no
   // organisation is set, so that name is its last part): the reports' folder has a name of its
   // own, the same for every window of the system.

@@ -14,8 +14,9 @@
 #include "app/UImportacaoTarvo.h"
 #include "convert/Currency.h"
 #include "import/ImportRun.h"
-#include "import/WindowArguments.h"
-#include "import/WindowHelp.h"
+#include "presenter/ImportPresenter.h"
+#include "presenter/WindowArguments.h"
+#include "presenter/WindowHelp.h"
 
 #ifndef TARVO_VERSION
 #define TARVO_VERSION "0"
@@ -47,9 +48,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(ApplicationTitle(QCoreApplication::applicationFilePath()));
   InstallQtTranslation(application);  // without it Qt's own buttons stay in English
 
-  ImportSettings settings =
-      ImportSettings::FromEnvironment((QCoreApplication::applicationDirPath() + u'/').toStdString());
-  if (!arguments.database.empty()) settings.databasePath = arguments.database;
+  ImportSettings settings = WindowSettings(arguments, (QCoreApplication::applicationDirPath() + u'/').toStdString());
   // The server opens the path as given: a relative one must not depend on the server's folder.
   if (!settings.databasePath.empty())
     settings.databasePath = QFileInfo(QString::fromLocal8Bit(settings.databasePath)).absoluteFilePath().toStdString();

@@ -75,9 +75,9 @@ void ConsoleView::ReportTo(std::unique_ptr<ReportFile> report, std::string path,
   database_ = std::move(database);
 }
 
-std::string ConsoleView::RunEnded(const RunSummary& summary) {
+void ConsoleView::RunEnded(const RunSummary& summary, const RunEndBox& box) {
   ended_ = summary;
-  return {};
+  if (!box.text.empty()) boxes_.push_back({box.text, box.details, box.error});
 }
 
 void ConsoleView::WriteReport() {
@@ -154,14 +154,6 @@ void ConsoleView::EndStage() {
   inStage_ = false;
   if (gauged_) Draw(true);
   else if (!terminal_) out_ << status_ << '\n' << std::flush;
-}
-
-void ConsoleView::ShowMessage(const std::string& text, const std::string& details) {
-  boxes_.push_back({text, details, false});
-}
-
-void ConsoleView::ShowError(const std::string& text, const std::string& details) {
-  boxes_.push_back({text, details, true});
 }
 
 void ConsoleView::Finish() {

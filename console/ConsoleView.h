@@ -7,7 +7,7 @@
 // the drawing costs the run nothing it could measure. Elsewhere (a file, a pipe) each stage
 // writes one line when it ends, and nothing but printable text and line breaks.
 //
-// The run's boxes are held until Finish: after a success they go to the output, after
+// The run's box is held until Finish: after a success they go to the output, after
 // anything else to the error output.
 #include <chrono>
 #include <cstdint>
@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "console/ReportFile.h"
-#include "import/GaugeModel.h"
 #include "import/ImportView.h"
-#include "import/Pacer.h"
 #include "import/RunSummary.h"
+#include "presenter/GaugeModel.h"
+#include "presenter/Pacer.h"
 
 namespace tarvo::console {
 
@@ -46,23 +46,19 @@ class ConsoleView : public ImportView {
   int ExitStatus() const;
 
   // ImportView
-  void SetButtonEnabled(bool) override {}
   std::string FolderText() override;
   void SetStatus(const std::string& text) override;
   void GaugeSetProgress(int progress) override;
   void GaugeSetMaxValue(int maxValue) override;
   void GaugeAddProgress(int value) override;
   void ProcessMessages() override;
-  void ShowMessage(const std::string& text, const std::string& details = {}) override;
-  void ShowError(const std::string& text, const std::string& details = {}) override;
   std::optional<std::string> AskPassword() override;
-  void CloseWindow() override {}
   // An interrupt of the operator (Ctrl-C, SIGTERM, SIGHUP) has asked the run to stop.
   bool StopRequested() override;
   // The client library's handlers give the interrupts back to the program's (Platform.h).
   void ReclaimInterrupts() override;
-  // Keeps the summary, for the report and the exit status.
-  std::string RunEnded(const RunSummary& summary) override;
+  // Keeps the summary, for the report and the exit status, and the box, for Finish.
+  void RunEnded(const RunSummary& summary, const RunEndBox& box) override;
 
   // The progress line of a stage: "  45%   12345 de 27000 registros   8123 reg/s   faltam 0:02".
   // `ended` gives the stage's time instead of the time left.

@@ -21,13 +21,12 @@
 #include "firebird/TargetError.h"
 #include "import/OrigTabelas.h"
 #include "import/ValdrimSchema.h"
-#include "import/WindowReport.h"
 
 namespace tarvo {
 
 namespace {
 
-const char* const kFalhaConexao = "Falha ao conectar no banco de dados!!!";
+const char* const kFalhaConexao = kConnectionFailureText;
 const char* const kNadaAlterado = "Nada foi alterado no banco de dados.";
 
 // The six tables the run empties, in the order it empties them.
@@ -262,9 +261,9 @@ ImportRun::End ImportRun::Outcome() noexcept {
   }
 }
 
-// The one place where a run ends: the summary takes the outcome, the view hears of it (and
-// answers with the line that ends the box's details: the window's report), then the box tells
-// the operator. The run's transaction has ended already (see Run).
+// The one place where a run ends: the summary takes the outcome and the view hears of it, with
+// the box that tells the operator; the view does the rest. The run's transaction has ended
+// already (see Run).
 void ImportRun::Close(const End& end) {
   RunSummary& summary = m_->summary;
   summary.outcome = end.outcome;
@@ -287,14 +286,9 @@ void ImportRun::Close(const End& end) {
       break;
   }
   if (end.outcome != RunOutcome::Succeeded) summary.error = text;
-  // After a doubt the import must not be run again before someone looked; after a success the
-  // window closes.
-  if (end.outcome != RunOutcome::Succeeded && end.outcome != RunOutcome::InDoubt) view_.SetButtonEnabled(true);
-  details = WithLastLine(details, view_.RunEnded(summary));
-  if (end.outcome == RunOutcome::Cancelled) return;
-  if (end.plainBox) view_.ShowMessage(text, details);
-  else view_.ShowError(text, details);
-  if (end.outcome == RunOutcome::Succeeded) view_.CloseWindow();
+  RunEndBox box;
+  if (end.outcome != RunOutcome::Cancelled) box = {text, details, !end.plainBox};
+  view_.RunEnded(summary, box);
 }
 
 std::string ImportRun::NoAnswerText() const {
@@ -328,7 +322,6 @@ void ImportRun::Run() {
   m.summary.checking = settings_.check;
   StopWhenAsked();  // an interrupt before the run began: it does not begin
 
-  view_.SetButtonEnabled(false);
   Connect();
   // Whatever ends the run, its transaction ends with it: what the run did is undone unless the
   // transaction was committed. When the connection is gone, the server undoes it on its own, as

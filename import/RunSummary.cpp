@@ -236,4 +236,8 @@ std::string CheckText(const RunSummary& summary) {
   return {};
 }
 
+bool MayRunAgain(const RunSummary& summary) {
+  return summary.outcome != RunOutcome::Succeeded && summary.outcome != RunOutcome::InDoubt;
+}
+
 }  // namespace tarvo

@@ -40,31 +40,64 @@ std::wstring WithWindowsLineBreaks(const std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// A task dialog with `text`, `details` folded under "Mostrar detalhes", the icon and the buttons
+// given; the ID of the button pressed, or nullopt when there is no task dialog to show.
+std::optional<int> TaskDialogBox(HWND owner, const std::wstring& caption, const std::wstring& content,
+                                 const std::wstring& expanded, PCWSTR icon, TASKDIALOG_COMMON_BUTTON_FLAGS common,
+                                 const std::vector<TASKDIALOG_BUTTON>& buttons) {
+  const TaskDialogIndirectFunction taskDialog = TaskDialogIndirectOfTheSystem();
+  if (!taskDialog) return std::nullopt;
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner;
+  config.hInstance = GetModuleHandleW(nullptr);
+  config.dwFlags =
+      TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW | TDF_SIZE_TO_CONTENT | TDF_EXPAND_FOOTER_AREA;
+  config.dwCommonButtons = common;
+  config.pButtons = buttons.empty() ? nullptr : buttons.data();
+  config.cButtons = static_cast<UINT>(buttons.size());
+  if (!buttons.empty()) config.nDefaultButton = buttons.front().nButtonID;
+  config.pszWindowTitle = caption.c_str();
+  config.pszMainIcon = icon;
+  config.pszContent = content.c_str();
+  if (!expanded.empty()) {
+    config.pszExpandedInformation = expanded.c_str();
+    config.pszCollapsedControlText = kShowDetailsText;
+    config.pszExpandedControlText = kHideDetailsText;
+  }
+  int pressed = 0;
+  if (FAILED(taskDialog(&config, &pressed, nullptr, nullptr))) return std::nullopt;
+  return pressed;
+}
+
+}  // namespace
+
 void ShowBox(HWND owner, const std::wstring& caption, const std::string& text, const std::string& details, bool error) {
   const std::wstring content = WithWindowsLineBreaks(text);
   const std::wstring expanded = WithWindowsLineBreaks(details);
-  if (const TaskDialogIndirectFunction taskDialog = TaskDialogIndirectOfTheSystem()) {
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof config;
-    config.hwndParent = owner;
-    config.hInstance = GetModuleHandleW(nullptr);
-    config.dwFlags =
-        TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW | TDF_SIZE_TO_CONTENT | TDF_EXPAND_FOOTER_AREA;
-    config.dwCommonButtons = TDCBF_OK_BUTTON;
-    config.pszWindowTitle = caption.c_str();
-    config.pszMainIcon = error ? TD_ERROR_ICON : nullptr;
-    config.pszContent = content.c_str();
-    if (!expanded.empty()) {
-      config.pszExpandedInformation = expanded.c_str();
-      config.pszCollapsedControlText = kShowDetailsText;
-      config.pszExpandedControlText = kHideDetailsText;
-    }
-    int pressed = 0;
-    if (SUCCEEDED(taskDialog(&config, &pressed, nullptr, nullptr))) return;
-  }
+  if (TaskDialogBox(owner, caption, content, expanded, error ? TD_ERROR_ICON : nullptr, TDCBF_OK_BUTTON, {})) return;
   std::wstring shown = content;
   if (!expanded.empty()) shown += L"\r\n\r\n" + expanded;
   MessageBoxW(owner, shown.c_str(), caption.c_str(), MB_OK | (error ? MB_ICONERROR : 0u));
+}
+
+std::optional<std::size_t> AskChoiceBox(HWND owner, const std::wstring& caption, const std::string& text,
+                                        const std::string& details, const std::vector<std::string>& choices,
+                                        const std::string& cancel) {
+  std::vector<std::wstring> labels;
+  for (const std::string& choice : choices) labels.push_back(WideOf(choice));
+  const std::wstring cancelLabel = WideOf(cancel);
+  std::vector<TASKDIALOG_BUTTON> buttons;
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    buttons.push_back({kFirstChoiceId + static_cast<int>(i), labels[i].c_str()});
+  buttons.push_back({IDCANCEL, cancelLabel.c_str()});
+  const std::optional<int> pressed = TaskDialogBox(owner, caption, WithWindowsLineBreaks(text),
+                                                   WithWindowsLineBreaks(details), TD_INFORMATION_ICON, 0, buttons);
+  if (!pressed || *pressed < kFirstChoiceId || *pressed >= kFirstChoiceId + static_cast<int>(choices.size()))
+    return std::nullopt;
+  return static_cast<std::size_t>(*pressed - kFirstChoiceId);
 }
 
 namespace {

@@ -3,12 +3,11 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <ctime>
 #include <utility>
 
-#include "import/ApplicationTitle.h"
 #include "import/OrigTabelas.h"
-#include "import/WindowReport.h"
+#include "import/RunReport.h"
+#include "presenter/ApplicationTitle.h"
 #include "win/Boxes.h"
 #include "win/TGauge.h"
 #include "win/WinText.h"
@@ -80,26 +79,6 @@ std::wstring DefaultReportFolder() {
   return folder + L"\\" + reports;
 }
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Writes `text` to a temporary file beside `path` and renames it to `path` once whole, so that
-// no report is ever left cut short; the system's reason when any of it fails.
-std::optional<std::string> WriteWhole(const std::wstring& path, const std::string& text) {
-  const std::wstring temporary = path + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-  const HANDLE file =
-      CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return SystemMessage(GetLastError());
-  DWORD written = 0;
-  const bool whole = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-                     written == text.size() && FlushFileBuffers(file);
-  DWORD error = whole ? 0 : GetLastError();
-  if (!CloseHandle(file) && whole) error = GetLastError();
-  if (error == 0 && !MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) error = GetLastError();
-  if (error == 0) return std::nullopt;
-  DeleteFileW(temporary.c_str());
-  return SystemMessage(error);
-}
-
 }  // namespace
 
 TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, std::string reportFolder)
@@ -142,8 +121,7 @@ TFrmImportacaoTarvo::TFrmImportacaoTarvo(ImportSettings settings, std::string re
   MakeFonts();
   Layout();
 
-  database_ = settings.DatabaseFile();
-  run_ = std::make_unique<ImportRun>(*this, std::move(settings));
+  presenter_ = std::make_unique<ImportPresenter>(*this, std::move(settings));
 }
 
 TFrmImportacaoTarvo::~TFrmImportacaoTarvo() {
@@ -239,43 +217,8 @@ void TFrmImportacaoTarvo::CentreOnScreen() {
                work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TFrmImportacaoTarvo::Button1Click() {
-  runFolder_ = FolderText();
-  RunDeferringClose([this] { run_->Button1Click(); });
-}
-
-std::string TFrmImportacaoTarvo::RunEnded(const RunSummary& summary) {
-  if (summary.outcome == RunOutcome::Cancelled) return {};
-  const std::wstring folder = reportFolder_.empty() ? DefaultReportFolder() : WideOf(reportFolder_);
-  const std::wstring stem = WideOf(WindowReportStem(std::time(nullptr)));
-  std::wstring path;
-  for (int attempt = 1; attempt == 1 || Exists(path); ++attempt)
-    path = folder + L"\\" + WideOf(WindowReportName(Utf8Of(stem), attempt));
-  const std::string shown = Utf8Of(path);
-
-  SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);  // a folder that cannot be made fails the write
-  const std::optional<std::string> problem = WriteWhole(path, WindowReportText(summary, runFolder_, database_));
-  return problem ? WindowReportFailedLine(shown, *problem) : WindowReportWrittenLine(shown);
-}
-
-void TFrmImportacaoTarvo::RunDeferringClose(const std::function<void()>& handler) {
-  if (handlerRunning_) {  // already inside a handler: the outer one settles the close
-    handler();
-    return;
-  }
-  handlerRunning_ = true;
-  closeRequested_ = false;
-  const auto finish = [this] {
-    handlerRunning_ = false;
-    if (std::exchange(closeRequested_, false) && handle_) SendMessageW(handle_, WM_CLOSE, 0, 0);
-  };
-  try {
-    handler();
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+std::string TFrmImportacaoTarvo::ReportsFolder() {
+  return reportFolder_.empty() ? Utf8Of(DefaultReportFolder()) : reportFolder_;
 }
 
 void TFrmImportacaoTarvo::Dispatch(MSG& message) {
@@ -309,7 +252,7 @@ LRESULT TFrmImportacaoTarvo::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
         // No exception may cross the system's code that called this procedure; the run
         // reports its own failures and throws none.
         try {
-          Button1Click();
+          presenter_->Button1Click();
         } catch (...) {
         }
         return 0;
@@ -344,11 +287,7 @@ LRESULT TFrmImportacaoTarvo::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
       return 0;
     }
     case WM_CLOSE:
-      // A handler that runs keeps the window alive; it closes as soon as the handler returns.
-      if (handlerRunning_) {
-        closeRequested_ = true;
-        return 0;
-      }
+      if (presenter_ && !presenter_->CloseAsked()) return 0;
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
@@ -364,32 +303,19 @@ LRESULT TFrmImportacaoTarvo::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void TFrmImportacaoTarvo::SetButtonEnabled(bool enabled) {
-  EnableWindow(Button1, enabled ? TRUE : FALSE);
-  messages_.ScreenChanged();
-}
+void TFrmImportacaoTarvo::SetButtonEnabled(bool enabled) { EnableWindow(Button1, enabled ? TRUE : FALSE); }
 
 std::string TFrmImportacaoTarvo::FolderText() { return Utf8TextOf(Edit1); }
 
-void TFrmImportacaoTarvo::SetStatus(const std::string& text) {
-  SetWindowTextW(Label1, WideOf(text).c_str());
-  messages_.ScreenChanged();
-}
+void TFrmImportacaoTarvo::SetStatus(const std::string& text) { SetWindowTextW(Label1, WideOf(text).c_str()); }
 
-void TFrmImportacaoTarvo::GaugeSetProgress(int progress) {
-  Gauge1->SetProgress(progress);
-  messages_.ScreenChanged();
-}
+void TFrmImportacaoTarvo::GaugeSetProgress(int progress) { Gauge1->SetProgress(progress); }
 
-void TFrmImportacaoTarvo::GaugeSetMaxValue(int maxValue) {
-  Gauge1->SetMaxValue(maxValue);
-  messages_.ScreenChanged();
-}
+void TFrmImportacaoTarvo::GaugeSetMaxValue(int maxValue) { Gauge1->SetMaxValue(maxValue); }
 
 void TFrmImportacaoTarvo::GaugeAddProgress(int value) { Gauge1->AddProgress(value); }
 
-void TFrmImportacaoTarvo::ProcessMessages() {
-  if (!messages_.PassDue()) return;
+void TFrmImportacaoTarvo::PassMessages() {
   // Every message that waits when the pass begins; one posted during the pass (a message that
   // posts itself again) waits for the next pass, so that a pass always ends.
   const DWORD start = GetTickCount();
@@ -415,6 +341,12 @@ void TFrmImportacaoTarvo::ShowError(const std::string& text, const std::string& 
 }
 
 std::optional<std::string> TFrmImportacaoTarvo::AskPassword() { return AskPasswordBox(BoxOwner(), applicationTitle_); }
+
+std::optional<std::size_t> TFrmImportacaoTarvo::AskChoice(const std::string& text, const std::string& details,
+                                                          const std::vector<std::string>& choices,
+                                                          const std::string& cancel) {
+  return AskChoiceBox(BoxOwner(), applicationTitle_, text, details, choices, cancel);
+}
 
 void TFrmImportacaoTarvo::CloseWindow() {
   if (handle_) SendMessageW(handle_, WM_CLOSE, 0, 0);

@@ -9,8 +9,9 @@
 
 #include "convert/Currency.h"
 #include "import/ImportRun.h"
-#include "import/WindowArguments.h"
-#include "import/WindowHelp.h"
+#include "presenter/ImportPresenter.h"
+#include "presenter/WindowArguments.h"
+#include "presenter/WindowHelp.h"
 #include "win/UImportacaoTarvo.h"
 #include "win/WinText.h"
 
@@ -83,9 +84,7 @@ int main() {
     WriteOut("ImportacaoTarvo: " + given.error + "\nUse ImportacaoTarvo --help para ver as opções.\n");
     return 2;
   }
-  ImportSettings settings = ImportSettings::FromEnvironment(ProgramFolder());
-  if (!given.database.empty()) settings.databasePath = given.database;
-  TFrmImportacaoTarvo FrmImportacaoTarvo(std::move(settings));
+  TFrmImportacaoTarvo FrmImportacaoTarvo(WindowSettings(given, ProgramFolder()));
   std::vector<std::string> folder{arguments.front()};
   if (!given.folder.empty()) folder.push_back(given.folder);
   FrmImportacaoTarvo.TakeArguments(folder);

@@ -19,9 +19,9 @@
 #include "Processes.h"
 #include "app/UImportacaoTarvo.h"
 #include "console/ConsoleView.h"
-#include "import/GaugeModel.h"
 #include "import/ImportRun.h"
 #include "import/ImportView.h"
+#include "presenter/GaugeModel.h"
 
 namespace tarvo::bench {
 
@@ -72,7 +72,8 @@ class StageBook {
 
 // The import window itself, offscreen, with its own status line, gauge and message handling;
 // only the boxes are recorded instead of waiting for a click. Of the calls the run makes per
-// record, only ProcessMessages passes through here, for the bookkeeping of the stages.
+// record, the gauge's step and the message loop's pass go through here, for the bookkeeping
+// of the stages.
 class BenchWindow : public TFrmImportacaoTarvo {
  public:
   BenchWindow(ImportSettings settings, const std::string& folder) : TFrmImportacaoTarvo(std::move(settings)) {
@@ -93,8 +94,14 @@ class BenchWindow : public TFrmImportacaoTarvo {
     TFrmImportacaoTarvo::GaugeSetMaxValue(maxValue);
     book.GaugeSetUp();
   }
-  void ProcessMessages() override {
-    TFrmImportacaoTarvo::ProcessMessages();
+  // The presenter passes the message loop only when a pass is due; the stage's bookkeeping
+  // follows every record as well.
+  void PassMessages() override {
+    TFrmImportacaoTarvo::PassMessages();
+    book.AfterPass();
+  }
+  void GaugeAddProgress(int value) override {
+    TFrmImportacaoTarvo::GaugeAddProgress(value);
     book.AfterPass();
   }
   void ShowMessage(const std::string& text, const std::string&) override {
@@ -129,14 +136,12 @@ class BenchConsole final : public tarvo::console::ConsoleView {
     ConsoleView::ProcessMessages();
     book.AfterPass();
   }
-  void ShowMessage(const std::string& text, const std::string& details) override {
-    book.EndRecords();
-    boxes.push_back("message: " + OneLine(text));
-    ConsoleView::ShowMessage(text, details);
-  }
-  void ShowError(const std::string& text, const std::string& details) override {
-    boxes.push_back("error: " + OneLine(text));
-    ConsoleView::ShowError(text, details);
+  void RunEnded(const RunSummary& summary, const RunEndBox& box) override {
+    if (!box.text.empty()) {
+      if (!box.error) book.EndRecords();
+      boxes.push_back((box.error ? "error: " : "message: ") + OneLine(box.text));
+    }
+    ConsoleView::RunEnded(summary, box);
   }
 };
 
@@ -156,9 +161,12 @@ class ReducedWindow final : public BenchWindow {
     BenchWindow::GaugeSetMaxValue(maxValue);
     model_.SetMaxValue(maxValue);
   }
-  void GaugeAddProgress(int value) override { model_.AddProgress(value); }
-  void ProcessMessages() override {
-    if (!quiet_) TFrmImportacaoTarvo::ProcessMessages();
+  void GaugeAddProgress(int value) override {
+    model_.AddProgress(value);
+    book.AfterPass();
+  }
+  void PassMessages() override {
+    if (!quiet_) TFrmImportacaoTarvo::PassMessages();
     book.AfterPass();
   }
 
@@ -210,12 +218,12 @@ int RunOurs(int argc, char** argv, const std::string& server, const std::string&
     throw std::runtime_error("--view is full, no-repaint, quiet, console or console-terminal, not " + m);
   }
   const auto t0 = Clock::now();
-  if (window) window->Button1Click();
+  if (window) window->View().Button1Click();
   else consoleRun->Button1Click();
   const auto t1 = Clock::now();
   if (console) console->Finish();
   const StageBook& book = window ? window->book : console->book;
-  const RunSummary& summary = window ? window->Run().Summary() : consoleRun->Summary();
+  const RunSummary& summary = window ? window->View().Run().Summary() : consoleRun->Summary();
   for (const StepSummary& s : summary.steps) {
     const auto status = kStatusOfStage.find(s.name);
     const auto setup =

@@ -116,7 +116,7 @@ int main(int argc, char* argv[]) {
     window.Edit1->setText(QFileInfo(store).path() + QStringLiteral("/DADSO"));  // a folder mistyped
     window.show();
     WhenBoxShows([](QMessageBox* box) { PictureWithDetails(box, "caixa-erro.png"); });
-    QTimer::singleShot(500, &window, [&window] { window.Button1Click(); });
+    QTimer::singleShot(500, &window, [&window] { window.View().Button1Click(); });
     QTimer::singleShot(3000, [] { QApplication::exit(0); });
     QApplication::exec();
   }
@@ -127,7 +127,7 @@ int main(int argc, char* argv[]) {
   QTimer::singleShot(500, &window, [&window] {
     Save(&window, "janela-vazia.png");
     WhenBoxShows([](QMessageBox* box) { PictureWithDetails(box, "caixa-sucesso.png"); });
-    window.Button1Click();  // the success box closes the window, and the program ends
+    window.View().Button1Click();  // the success box closes the window, and the program ends
   });
   return QApplication::exec();
 }

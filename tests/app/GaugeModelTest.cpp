@@ -1,4 +1,4 @@
-#include "import/GaugeModel.h"
+#include "presenter/GaugeModel.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "import/GaugeError.h"
+#include "presenter/GaugeError.h"
 
 using namespace tarvo;
 

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "PaintCounter.h"
-#include "import/GaugeError.h"
+#include "presenter/GaugeError.h"
 
 using namespace tarvo;
 

@@ -1,5 +1,5 @@
 // The window's command line, read before Qt starts: the folder, --banco, and what is refused.
-#include "import/WindowArguments.h"
+#include "presenter/WindowArguments.h"
 
 #include <gtest/gtest.h>
 

@@ -228,11 +228,11 @@ TEST_F(WindowRunTest, TheSystemsRequestToEndStopsTheRunAndEndsTheProgram) {
       if (record == 5) ::raise(SIGTERM);
     };
     window.show();
-    QTimer::singleShot(0, &window, [&] { window.Button1Click(); });
+    QTimer::singleShot(0, &window, [&] { window.View().Button1Click(); });
     EXPECT_EQ(RunMessageLoop(10000), 0);
-    EXPECT_EQ(window.Run().Summary().outcome, RunOutcome::Interrupted);
-    ASSERT_EQ(window.Run().Summary().steps.size(), 1u);
-    EXPECT_LT(window.Run().Summary().steps[0].read, 40);
+    EXPECT_EQ(window.View().Run().Summary().outcome, RunOutcome::Interrupted);
+    ASSERT_EQ(window.View().Run().Summary().steps.size(), 1u);
+    EXPECT_LT(window.View().Run().Summary().steps[0].read, 40);
     EXPECT_FALSE(window.isVisible());
   }
 }
@@ -257,7 +257,7 @@ TEST_F(WindowRunTest, TheSystemsRequestToEndEndsTheIdleWindowAfterARunHasConnect
   });
   poll.start();
   QTimer::singleShot(0, &window, [&] {
-    window.Button1Click();
+    window.View().Button1Click();
     QTimer::singleShot(50, [] { ::raise(SIGTERM); });
   });
   EXPECT_EQ(RunMessageLoop(5000), 0);

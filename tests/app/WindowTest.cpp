@@ -31,7 +31,7 @@
 #include "PaintCounter.h"
 #include "app/ApplicationTitle.h"
 #include "app/TGauge.h"
-#include "import/GaugeError.h"
+#include "presenter/GaugeError.h"
 
 using namespace tarvo;
 
@@ -282,13 +282,23 @@ TEST_F(ImportWindowTest, ADisabledButtonGreysItsText) {
   }
 }
 
+// The boxes a run ends with, as the presenter shows them through the window: the caption, the
+// text as given, the icon, the details ending with where the run's report went.
 TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
   EXPECT_EQ(window.ApplicationTitleText(), ApplicationTitle(QCoreApplication::applicationFilePath()));
   EXPECT_EQ(window.ApplicationTitleText().toStdString(), "test_app_window");  // its first letter kept
 
+  QTemporaryDir data;
+  const QByteArray saved = qgetenv("XDG_DATA_HOME");
+  struct Restore {
+    QByteArray value;
+    ~Restore() { qputenv("XDG_DATA_HOME", value); }
+  } restore{saved};
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+
   for (const importwindow::BoxCase& c : importwindow::kBoxes) {
-    // The program folder holds no VALDRIM.FDB and the server is this machine's: this window adds
-    // to the connection failure's box how to name the database.
+    // The program folder holds no VALDRIM.FDB and the server is this machine's: the connection
+    // failure's box says how to name the database.
     const std::string shown =
         std::string(c.name) == "connection failure"
             ? std::string(c.text) + "\r\nO banco de dados " + ProgramFolderDatabase() +
@@ -305,13 +315,17 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
       EXPECT_EQ(box->text().toStdString(), shown);
       EXPECT_EQ(box->textFormat(), Qt::PlainText);
       EXPECT_EQ(box->icon(), c.error ? QMessageBox::Critical : QMessageBox::NoIcon);
-      EXPECT_EQ(box->detailedText().toStdString(), c.details);
+      const std::string details = box->detailedText().toStdString();
+      const std::string before = c.details.empty() ? std::string() : c.details + "\n";
+      EXPECT_EQ(details.rfind(before + importwindow::kReportLinePrefix, 0), 0u) << details;
       EXPECT_EQ(box->standardButtons(), QMessageBox::Ok);
       box->button(QMessageBox::Ok)->click();
     });
-    if (c.error) window.ShowError(c.text, c.details);
-    else window.ShowMessage(c.text, c.details);
+    RunSummary summary;
+    summary.outcome = RunOutcome::FailedUnchanged;  // the window stays: every case is shown in it
+    window.View().RunEnded(summary, {c.text, c.details, c.error});
     EXPECT_TRUE(answered);
+    EXPECT_TRUE(window.Button1->isEnabled());
   }
 }
 
@@ -375,15 +389,15 @@ TEST_F(ImportWindowTest, CloseRequestDuringAHandlerWaitsUntilItHasReturned) {
     TFrmImportacaoTarvo w(Settings("x"));
     ShowAndActivate(w);
     bool visibleToTheEnd = false;
-    w.RunDeferringClose([&] {
-      EXPECT_TRUE(w.HandlerRunning());
+    w.View().RunDeferringClose([&] {
+      EXPECT_TRUE(w.View().HandlerRunning());
       c.request(w);
-      w.ProcessMessages();
-      w.ProcessMessages();
+      w.View().ProcessMessages();
+      w.View().ProcessMessages();
       visibleToTheEnd = w.isVisible();
     });
     EXPECT_TRUE(visibleToTheEnd);
-    EXPECT_FALSE(w.HandlerRunning());
+    EXPECT_FALSE(w.View().HandlerRunning());
     EXPECT_EQ(w.isVisible(), !c.closesAfterwards);
     // With the handler done, a close request is honoured at once.
     w.close();
@@ -408,16 +422,16 @@ TEST_F(ImportWindowTest, ProcessMessagesShowsChangesAtOnceAndHandlesWaitingMessa
   } receiver;
   PaintCounter labelPaints;
 
-  window.ProcessMessages();
+  window.View().ProcessMessages();
   window.Label1->installEventFilter(&labelPaints);
-  window.SetStatus("Importando Produtos...");
-  window.ProcessMessages();
+  window.View().SetStatus("Importando Produtos...");
+  window.View().ProcessMessages();
   EXPECT_GE(labelPaints.paints, 1) << "the new status text is drawn by the next call";
   window.Label1->removeEventFilter(&labelPaints);
 
   QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
   QTest::qSleep(kScreenInterval.count() + 5);
-  window.ProcessMessages();
+  window.View().ProcessMessages();
   EXPECT_EQ(receiver.handled, 1) << "a message that waited an interval is handled";
 
   receiver.repost = true;
@@ -425,7 +439,7 @@ TEST_F(ImportWindowTest, ProcessMessagesShowsChangesAtOnceAndHandlesWaitingMessa
   receiver.handled = 0;
   QElapsedTimer elapsed;
   elapsed.start();
-  for (int record = 0; record < 200000; ++record) window.ProcessMessages();
+  for (int record = 0; record < 200000; ++record) window.View().ProcessMessages();
   const qint64 ms = elapsed.elapsed();
   EXPECT_LE(receiver.handled, ms / kScreenInterval.count() + 2) << "in " << ms << " ms";
   receiver.repost = false;
@@ -437,9 +451,9 @@ TEST_F(ImportWindowTest, ProgramEndsOnceTheHandlerHasReturned) {
   std::vector<std::string> events;
   QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &window, [&] { events.push_back("window closed"); });
   QTimer::singleShot(0, &window, [&] {
-    window.RunDeferringClose([&] {
+    window.View().RunDeferringClose([&] {
       window.windowHandle()->close();
-      window.ProcessMessages();
+      window.View().ProcessMessages();
       events.push_back("handler goes on");
     });
     events.push_back("handler returned");
@@ -457,13 +471,13 @@ TEST_F(ImportWindowTest, ButtonStartsTheRunWhichAsksForThePassword) {
     auto* dialog = qobject_cast<QInputDialog*>(modal);
     ASSERT_NE(dialog, nullptr);
     asked = true;
-    EXPECT_TRUE(window.HandlerRunning());
+    EXPECT_TRUE(window.View().HandlerRunning());
     EXPECT_FALSE(window.Button1->isEnabled());
     dialog->reject();
   });
   QTest::mouseClick(window.Button1, Qt::LeftButton);
   EXPECT_TRUE(asked);
-  EXPECT_FALSE(window.HandlerRunning());
+  EXPECT_FALSE(window.View().HandlerRunning());
   EXPECT_TRUE(window.Button1->isEnabled());
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(ProgramFolderUntouched());

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "import/GaugeModel.h"
 #include "import/ImportView.h"
+#include "import/RunSummary.h"
+#include "presenter/GaugeModel.h"
 
 namespace tarvo::test {
 
@@ -28,6 +29,7 @@ class FakeView : public ImportView {
   int passwordPrompts = 0;
   int messagePumps = 0;
   bool closed = false;
+  int ends = 0;  // RunEnded calls
   // Called at every message pump, with the status line showing.
   std::function<void(const std::string& status)> onProcessMessages;
   // Called when a box is shown, before the run goes on (the program is still connected).
@@ -39,7 +41,6 @@ class FakeView : public ImportView {
   };
   std::vector<GaugeStage> gaugeStages;
 
-  void SetButtonEnabled(bool enabled) override { buttonEnabled = enabled; }
   std::string FolderText() override { return folder; }
   void SetStatus(const std::string& text) override { statuses.push_back(text); }
   void GaugeSetProgress(int progress) override {
@@ -58,19 +59,21 @@ class FakeView : public ImportView {
     ++messagePumps;
     if (onProcessMessages) onProcessMessages(statuses.empty() ? std::string() : statuses.back());
   }
-  void ShowMessage(const std::string& text, const std::string& details) override {
-    boxes.push_back({Box::Message, text, details});
-    if (onBox) onBox(boxes.back());
-  }
-  void ShowError(const std::string& text, const std::string& details) override {
-    boxes.push_back({Box::Error, text, details});
-    if (onBox) onBox(boxes.back());
-  }
   std::optional<std::string> AskPassword() override {
     ++passwordPrompts;
     return password;
   }
-  void CloseWindow() override { closed = true; }
+  // The end of the run, as a window takes it: the button comes back when the run may be run
+  // again, the box is shown, and a success closes the window.
+  void RunEnded(const RunSummary& summary, const RunEndBox& box) override {
+    ++ends;
+    buttonEnabled = MayRunAgain(summary);
+    if (!box.text.empty()) {
+      boxes.push_back({box.error ? Box::Error : Box::Message, box.text, box.details});
+      if (onBox) onBox(boxes.back());
+    }
+    if (summary.outcome == RunOutcome::Succeeded) closed = true;
+  }
 };
 
 }  // namespace tarvo::test

@@ -1,12 +1,12 @@
 # Refuses an include that runs against the layers. Run as
 #   cmake -DROOT=<tree> -P LayerCheck.cmake
 # It reads every #include in the production folders of ROOT and fails, naming each offending
-# line, when a file includes a folder of ours that is not its own or below it, or includes Qt
-# outside app/. A layer's public headers lie in <layer>/include/<layer>/ and its private ones in
+# line, when a file includes a folder of ours that is not its own or below it, includes Qt
+# outside app/, or includes the Win32 API in the presenter, which both windows share. A layer's public headers lie in <layer>/include/<layer>/ and its private ones in
 # <layer>/, included without the folder; a public header that includes a private one (a header
 # named without a folder, in quotes) is refused too, as every user of the layer would miss it.
 #
-#   convert  <-  dbf, firebird  <-  import  <-  app, win, console
+#   convert  <-  dbf, firebird  <-  import  <-  presenter  <-  app, win, console
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT DEFINED ROOT)
@@ -17,11 +17,13 @@ set(below_convert  convert)
 set(below_dbf      dbf convert)
 set(below_firebird firebird convert)
 set(below_import   import dbf firebird convert)
-set(below_app      app import dbf firebird convert)
-set(below_win      win import dbf firebird convert)
-set(below_console  console import dbf firebird convert)
-set(layers convert dbf firebird import app win console)
+set(below_presenter presenter import dbf firebird convert)
+set(below_app      app presenter import dbf firebird convert)
+set(below_win      win presenter import dbf firebird convert)
+set(below_console  console presenter import dbf firebird convert)
+set(layers convert dbf firebird import presenter app win console)
 set(qt_allowed app)
+set(win32_refused presenter)
 
 set(refused "")
 set(checked 0)
@@ -47,6 +49,12 @@ foreach(layer IN LISTS layers)
           if(NOT layer IN_LIST qt_allowed)
             list(APPEND refused "${shown}: Qt outside app/: ${line}")
           endif()
+        endif()
+        # The Win32 API's headers: <windows.h>, <shlobj.h>, <CommCtrl.h>...
+        string(TOLOWER "${header}" lower)
+        if(layer IN_LIST win32_refused AND lower MATCHES
+           "^(windows|windef|winbase|winuser|wingdi|winnt|winreg|shlobj|shellapi|shlwapi|commctrl|commdlg|objbase|ole2|uxtheme|dwmapi)\\.h$")
+          list(APPEND refused "${shown}: the Win32 API in ${layer}/: ${line}")
         endif()
       elseif(header MATCHES "^([A-Za-z0-9_]+)/")
         set(folder "${CMAKE_MATCH_1}")

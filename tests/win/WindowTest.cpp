@@ -15,8 +15,8 @@
 
 #include "ImportWindowTable.h"
 #include "WinTestSupport.h"
-#include "import/ApplicationTitle.h"
-#include "import/GaugeError.h"
+#include "presenter/ApplicationTitle.h"
+#include "presenter/GaugeError.h"
 #include "win/Boxes.h"
 #include "win/TGauge.h"
 #include "win/WinText.h"
@@ -398,13 +398,13 @@ TEST_F(Win32WindowTest, GaugeOnTheScreenFollowsTheRunAtTheScreensPace) {
   TGauge& gauge = *window.Gauge1;
   gauge.SetProgress(0);
   gauge.SetMaxValue(200000);
-  window.ProcessMessages();
+  window.View().ProcessMessages();
   Pump(50, [&](MSG& m) { window.Dispatch(m); });
   const int before = gauge.Paints();
   const DWORD start = GetTickCount();
   for (int record = 0; record < 200000; ++record) {
     window.GaugeAddProgress(1);
-    window.ProcessMessages();
+    window.View().ProcessMessages();
   }
   const DWORD ms = GetTickCount() - start;
   const int paints = gauge.Paints() - before;
@@ -613,16 +613,16 @@ TEST_F(Win32WindowTest, CloseRequestDuringAHandlerWaitsUntilItHasReturned) {
     TFrmImportacaoTarvo w(Settings("x"), reports.Utf8());
     ShowAndSettle(w);
     bool visibleToTheEnd = false;
-    w.RunDeferringClose([&] {
-      EXPECT_TRUE(w.HandlerRunning());
+    w.View().RunDeferringClose([&] {
+      EXPECT_TRUE(w.View().HandlerRunning());
       c.request(w);
-      w.ProcessMessages();
+      w.View().ProcessMessages();
       Sleep(static_cast<DWORD>(kScreenInterval.count()) + 5);
-      w.ProcessMessages();
+      w.View().ProcessMessages();
       visibleToTheEnd = w.Visible();
     });
     EXPECT_TRUE(visibleToTheEnd);
-    EXPECT_FALSE(w.HandlerRunning());
+    EXPECT_FALSE(w.View().HandlerRunning());
     EXPECT_EQ(w.Visible(), !c.closesAfterwards);
     // With the handler done, a close request is honoured at once.
     w.CloseWindow();
@@ -666,15 +666,15 @@ TEST_F(Win32WindowTest, ProcessMessagesShowsChangesAtOnceAndHandlesWaitingMessag
   receiver.handle =
       CreateWindowW(kind.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, kind.hInstance, nullptr);
 
-  window.ProcessMessages();
-  window.SetStatus("Importando Produtos...");
+  window.View().ProcessMessages();
+  window.View().SetStatus("Importando Produtos...");
   PostMessageW(receiver.handle, WM_APP, 0, 0);
-  window.ProcessMessages();
+  window.View().ProcessMessages();
   EXPECT_EQ(receiver.handled, 1) << "the pass after a change is made at once";
 
   PostMessageW(receiver.handle, WM_APP, 0, 0);
   Sleep(static_cast<DWORD>(kScreenInterval.count()) + 5);
-  window.ProcessMessages();
+  window.View().ProcessMessages();
   EXPECT_EQ(receiver.handled, 2) << "a message that waited an interval is handled";
 
   receiver.repost = true;
@@ -682,7 +682,7 @@ TEST_F(Win32WindowTest, ProcessMessagesShowsChangesAtOnceAndHandlesWaitingMessag
   receiver.passes = 0;
   const DWORD start = GetTickCount();
   DWORD ms = 0;
-  for (receiver.call = 0; (ms = GetTickCount() - start) < 450; ++receiver.call) window.ProcessMessages();
+  for (receiver.call = 0; (ms = GetTickCount() - start) < 450; ++receiver.call) window.View().ProcessMessages();
   EXPECT_GE(receiver.passes, 3) << "in " << ms << " ms";
   EXPECT_LE(receiver.passes, static_cast<int>(ms / kScreenInterval.count()) + 2) << "in " << ms << " ms";
   receiver.repost = false;
@@ -696,13 +696,13 @@ TEST_F(Win32WindowTest, ButtonStartsTheRunWhichAsksForThePassword) {
   ShowAndSettle(window);
   WhenBoxShows answer([&](HWND dialog) {
     EXPECT_NE(GetDlgItem(dialog, kPasswordEditId), nullptr) << Describe(dialog);
-    EXPECT_TRUE(window.HandlerRunning());
+    EXPECT_TRUE(window.View().HandlerRunning());
     EXPECT_FALSE(IsWindowEnabled(window.Button1));
     SendMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
   });
   SendMessageW(window.Button1, BM_CLICK, 0, 0);
   EXPECT_TRUE(answer.Answered());
-  EXPECT_FALSE(window.HandlerRunning());
+  EXPECT_FALSE(window.View().HandlerRunning());
   EXPECT_TRUE(IsWindowEnabled(window.Button1));
   EXPECT_TRUE(window.Visible());
   EXPECT_TRUE(programFolder.Empty());

@@ -8,8 +8,8 @@
 #include <array>
 #include <memory>
 
-#include "import/GaugeModel.h"
-#include "import/GaugeSteps.h"
+#include "presenter/GaugeModel.h"
+#include "presenter/GaugeSteps.h"
 
 class TGauge : public QWidget {
   Q_OBJECT

@@ -24,6 +24,9 @@ namespace tarvo {
 // folder cannot hold it (an installed package); a --banco argument comes before it.
 inline constexpr const char* kDatabaseVariable = "VALDRIM_BANCO";
 
+// The first line of the box of a failed connection; the failure's own text follows it.
+inline constexpr const char* kConnectionFailureText = "Falha ao conectar no banco de dados!!!";
+
 struct ImportSettings {
   std::string programFolder;            // ends with the path separator
   std::string databasePath;             // empty: the program's folder followed by "VALDRIM.FDB"
@@ -85,9 +88,9 @@ class ImportRun {
   ImportRun(const ImportRun&) = delete;
   ImportRun& operator=(const ImportRun&) = delete;
 
-  // The whole import, from disabling the button to closing the window, in one transaction
-  // committed at its end: whatever stops it leaves the database as it was. Never throws: a
-  // failure goes to the view's error report.
+  // The whole import, from connecting to telling the view how it ended (RunEnded), in one
+  // transaction committed at its end: whatever stops it leaves the database as it was. Never
+  // throws: a failure is told to the view as the run's end.
   void Button1Click();
 
   // Sets Generator to the highest Campo of Tabela (0 for an empty table).

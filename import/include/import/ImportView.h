@@ -8,13 +8,24 @@ namespace tarvo {
 
 struct RunSummary;
 
-// What the import run needs of its window. The Qt window implements it; tests drive the
-// run through a fake. All texts are UTF-8.
+// How the run tells the operator that it has ended: the box's text and its details, as the
+// operator reads them. An empty text tells nothing (no password was given).
+struct RunEndBox {
+  std::string text;
+  std::string details;  // may be empty
+  // The default error report (the error icon; the caller has applied the rule for the final
+  // "."); false: a plain box (the success, a failed connection).
+  bool error = false;
+};
+
+// What the import run needs of its view while it runs. Three views implement it: the windows'
+// presenter (for the Qt window and the Win32 one), the console program's view and the tests'
+// fake. All texts are UTF-8. Once the run has ended (RunEnded) it asks and orders nothing more:
+// each view decides its button, its box and its closing from what the run tells there.
 class ImportView {
  public:
   virtual ~ImportView() = default;
 
-  virtual void SetButtonEnabled(bool enabled) = 0;      // Button1
   virtual std::string FolderText() = 0;                 // Edit1, read anew at every call
   virtual void SetStatus(const std::string& text) = 0;  // Label1
 
@@ -29,12 +40,6 @@ class ImportView {
   // otherwise at most once per 100 ms, so that a record costs no pass of the message loop.
   virtual void ProcessMessages() = 0;
 
-  // A modal box with the application title as caption, no icon, one OK button.
-  // `details` (may be empty) goes to the box's expandable details.
-  virtual void ShowMessage(const std::string& text, const std::string& details = {}) = 0;
-  // The default error report: the error icon, the text as given (the caller has applied
-  // the rule for the final "."). `details` (may be empty) goes to the box's details.
-  virtual void ShowError(const std::string& text, const std::string& details = {}) = 0;
   // Asks which code page a table's texts are read in, before anything is changed: the page of
   // one of question.choices, or nullopt when the operator cancels (the run then ends with
   // nothing changed). A view that cannot ask answers nullopt.
@@ -44,8 +49,6 @@ class ImportView {
   }
   // Asks for the database password in a masked box; nullopt when the operator cancels.
   virtual std::optional<std::string> AskPassword() = 0;
-  // Closes the import window; the program ends once the running handler has returned.
-  virtual void CloseWindow() = 0;
   // Asked between records, and by the connection's watch while a request waits on the server:
   // true ends the run there, with nothing changed. The console program answers for an interrupt
   // (Ctrl-C, SIGTERM, SIGHUP); closing the window does not stop a run.
@@ -57,13 +60,9 @@ class ImportView {
   virtual void ReclaimInterrupts() {}
 
   // The run has ended as `summary` tells (its outcome, its error, its steps), and its
-  // transaction with it; called once per run, before the box that tells the operator (none when
-  // no password was given). Returns the line that ends that box's details (where the window's
-  // report of the run went), or nothing.
-  virtual std::string RunEnded(const RunSummary& summary) {
-    (void)summary;
-    return {};
-  }
+  // transaction with it; `box` is what the operator is to be told. Called once per run, as its
+  // last call of the view.
+  virtual void RunEnded(const RunSummary& summary, const RunEndBox& box) = 0;
 };
 
 }  // namespace tarvo

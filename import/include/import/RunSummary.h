@@ -157,6 +157,11 @@ inline constexpr std::size_t kListedCutTexts = 50;
 
 std::int64_t CutTextCount(const RunSummary& summary);
 
+// Whether the import may be run again after the run `summary` tells of (the window's button
+// comes back): the database is as the run found it. Not after a success, nor after a commit
+// whose answer was lost, which someone must look into before anything is imported again.
+bool MayRunAgain(const RunSummary& summary);
+
 // The success box's text and its details.
 std::string SuccessText(const RunSummary& summary);
 std::string SummaryDetails(const RunSummary& summary);

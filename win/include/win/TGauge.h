@@ -5,8 +5,8 @@
 // navy over the ground and white over the fill.
 #include <windows.h>
 
-#include "import/GaugeModel.h"
-#include "import/GaugeSteps.h"
+#include "presenter/GaugeModel.h"
+#include "presenter/GaugeSteps.h"
 
 class TGauge {
  public:

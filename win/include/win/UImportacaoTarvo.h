@@ -1,7 +1,7 @@
 #pragma once
 // The import window for Windows, on the Win32 API: status line, progress gauge, source folder
-// box and the import button, the same window as the Qt one. It is the ImportView of the import
-// run, which its button starts.
+// box and the import button, the same window as the Qt one. It gives the presenter (the import
+// run's view) the calls of its toolkit, the Win32 API.
 //
 // A program that drives it (a test, an operator's script) finds it by its class name
 // (kWindowClass) and its controls by their IDs (GetDlgItem with kEdit1Id...), and works them
@@ -10,19 +10,18 @@
 // (class "#32770") owned by it and captioned with the application title (see win/Boxes.h).
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "import/ImportRun.h"
-#include "import/ImportView.h"
-#include "import/Pacer.h"
+#include "presenter/ImportPresenter.h"
+#include "presenter/WindowToolkit.h"
 
 class TGauge;
 
-class TFrmImportacaoTarvo : public tarvo::ImportView {
+class TFrmImportacaoTarvo : public tarvo::WindowToolkit {
  public:
   static constexpr const wchar_t* kWindowClass = L"TFrmImportacaoTarvo";
   // The controls' IDs, in their tab order's sequence of creation.
@@ -32,8 +31,8 @@ class TFrmImportacaoTarvo : public tarvo::ImportView {
   static constexpr int kEdit1Id = 104;    // source folder
   static constexpr int kButton1Id = 105;  // "Importar Dados"
 
-  // `settings` go to the import run unchanged; the program passes
-  // ImportSettings::FromEnvironment(<program folder>). `reportFolder` (UTF-8) is where the
+  // `settings` go to the import run unchanged; the program passes tarvo::WindowSettings.
+  // `reportFolder` (UTF-8) is where the
   // report of every run goes; empty: %APPDATA%\ImportacaoTarvo\relatorios. Creates the window
   // hidden; nothing connects or opens here.
   explicit TFrmImportacaoTarvo(tarvo::ImportSettings settings, std::string reportFolder = {});
@@ -54,15 +53,8 @@ class TFrmImportacaoTarvo : public tarvo::ImportView {
   // The caption of this window's message boxes (the application title).
   const std::wstring& ApplicationTitleText() const { return applicationTitle_; }
 
-  // Button1's click: the import run, from start to end inside this one call.
-  void Button1Click();
-  const tarvo::ImportRun& Run() const { return *run_; }
-
-  // Runs `handler` as the window's event handler: a request to close the window while it
-  // runs (close button, system menu, Alt+F4, WM_CLOSE, CloseWindow) is recorded, and the
-  // window closes once the handler has returned. Button1Click runs the import through it.
-  void RunDeferringClose(const std::function<void()>& handler);
-  bool HandlerRunning() const { return handlerRunning_; }
+  // The import run's view, which Button1's click starts.
+  tarvo::ImportPresenter& View() { return *presenter_; }
 
   // Handles one message of the thread's queue: the window's keys (Tab between its controls)
   // first, then the usual translation and dispatch.
@@ -70,25 +62,23 @@ class TFrmImportacaoTarvo : public tarvo::ImportView {
   // The application's message loop: until the window is closed (WM_QUIT); returns its code.
   int MessageLoop();
 
-  // ImportView
-  void SetButtonEnabled(bool enabled) override;
+  // WindowToolkit
   std::string FolderText() override;
   void SetStatus(const std::string& text) override;
+  void SetButtonEnabled(bool enabled) override;
   void GaugeSetProgress(int progress) override;
   void GaugeSetMaxValue(int maxValue) override;
   void GaugeAddProgress(int value) override;
-  // Passes the message loop (PeekMessage until the queue is empty) when the run has changed the
-  // status line, the gauge's setting or the button since the last pass, and otherwise at most
-  // once per kScreenInterval.
-  void ProcessMessages() override;
+  // Every message that waits when the pass begins (PeekMessage until the queue is empty).
+  void PassMessages() override;
   void ShowMessage(const std::string& text, const std::string& details = {}) override;
   void ShowError(const std::string& text, const std::string& details = {}) override;
   std::optional<std::string> AskPassword() override;
+  std::optional<std::size_t> AskChoice(const std::string& text, const std::string& details,
+                                       const std::vector<std::string>& choices, const std::string& cancel) override;
   void CloseWindow() override;
-  // Writes the report of the run that has just ended (the console's JSON report) to the user's
-  // application data folder, and returns the line that ends the box's details: where the report
-  // went, or why it could not be written. A run that got no password leaves no report.
-  std::string RunEnded(const tarvo::RunSummary& summary) override;
+  // The folder given to the window, or %APPDATA%\ImportacaoTarvo\relatorios.
+  std::string ReportsFolder() override;
 
   // The controls, named as the import run and its operator know them.
   HWND Label1 = nullptr;
@@ -122,13 +112,8 @@ class TFrmImportacaoTarvo : public tarvo::ImportView {
   HFONT boldFont_ = nullptr;
   HBRUSH background_ = nullptr;
   HWND lastFocus_ = nullptr;  // restored when the window is activated again
-  bool handlerRunning_ = false;
-  bool closeRequested_ = false;
   bool placed_ = false;
-  tarvo::MessagePacer messages_;
-  std::string runFolder_;  // the source folder of the run, as the box held it
-  std::string database_;   // the database the runs import into
 
   std::unique_ptr<TGauge> gauge_;
-  std::unique_ptr<tarvo::ImportRun> run_;  // last: it holds a reference to this view
+  std::unique_ptr<tarvo::ImportPresenter> presenter_;  // last: it runs the import over this window's calls
 };

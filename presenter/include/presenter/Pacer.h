@@ -43,13 +43,12 @@ inline constexpr std::chrono::milliseconds kScreenInterval{100};
 class MessagePacer {
  public:
   void ScreenChanged() { screenChanged_ = true; }
-  // Whether a pass is due now; a pass that is due is taken as done.
-  bool PassDue() {
-    const Pacer::Clock::time_point now = Pacer::Clock::now();
-    if (!screenChanged_ && !passes_.Due(now)) return false;
+  // Whether a pass is due at `now`.
+  bool PassDue(Pacer::Clock::time_point now) const { return screenChanged_ || passes_.Due(now); }
+  // A pass was made at `now`: what the run changed before it is on the screen.
+  void PassMade(Pacer::Clock::time_point now) {
     screenChanged_ = false;
     passes_.Mark(now);
-    return true;
   }
 
  private:

@@ -1,4 +1,4 @@
-#include "import/ApplicationTitle.h"
+#include "presenter/ApplicationTitle.h"
 
 namespace tarvo {
 

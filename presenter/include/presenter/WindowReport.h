@@ -2,8 +2,8 @@
 // The report that the import window keeps of every run it makes: the run's JSON report (the
 // console's --resumo), one file per run in the folder "relatorios" of the user's application
 // data folder, named by the date and time the run ended; the last line of the details of the
-// box that ends the run says where it went. Each window finds the folder and writes the file
-// its own way; the names, the text and the lines are these.
+// box that ends the run says where it went. Each window's toolkit finds the folder; the
+// presenter writes the file.
 #include <ctime>
 #include <string>
 
@@ -12,8 +12,6 @@
 
 namespace tarvo {
 
-// The folder of the reports: kRunReportsFolder (import/RunReport.h) under the user's application
-// data folder.
 // The name of the report of a run that ended at `when` (local time), without its ending:
 // "importacao-20261217-203000".
 std::string WindowReportStem(std::time_t when);
@@ -29,6 +27,12 @@ std::string WindowReportText(const RunSummary& summary, const std::string& sourc
 // writes paths), or why it could not be written there.
 std::string WindowReportWrittenLine(const std::string& shownPath);
 std::string WindowReportFailedLine(const std::string& shownPath, const std::string& reason);
+
+// Writes the report of the run `summary` tells of into `folder` (UTF-8; made when missing),
+// under a name no other report has, whole or not at all (a temporary file beside it, renamed
+// once written), and returns the line that ends the box's details.
+std::string WriteWindowReport(const std::string& folder, const RunSummary& summary, const std::string& sourceFolder,
+                              const std::string& database);
 
 // `details` with `line` as its last line.
 std::string WithLastLine(const std::string& details, const std::string& line);

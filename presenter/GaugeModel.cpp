@@ -1,11 +1,11 @@
-#include "import/GaugeModel.h"
+#include "presenter/GaugeModel.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 
-#include "import/GaugeError.h"
+#include "presenter/GaugeError.h"
 
 namespace tarvo {
 

@@ -6,8 +6,8 @@
 // see the bar move); a change within the interval waits for the window's next pass of
 // messages, and the step that reaches the maximum is always drawn at once. Both windows'
 // gauges draw as it says.
-#include "import/GaugeModel.h"
-#include "import/Pacer.h"
+#include "presenter/GaugeModel.h"
+#include "presenter/Pacer.h"
 
 namespace tarvo {
 

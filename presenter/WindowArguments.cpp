@@ -1,4 +1,4 @@
-#include "import/WindowArguments.h"
+#include "presenter/WindowArguments.h"
 
 namespace tarvo {
 

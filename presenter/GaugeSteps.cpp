@@ -1,4 +1,4 @@
-#include "import/GaugeSteps.h"
+#include "presenter/GaugeSteps.h"
 
 namespace tarvo {
 
