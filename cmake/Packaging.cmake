@@ -5,9 +5,10 @@
 #   the Windows cross build: importacao-tarvo-<version>-windows-x64.zip, both programs (the
 #     window ImportacaoTarvo.exe and the console program importacao-tarvo.exe) with LEIA-ME.txt
 #     and the guide at the top of its folder; and importacao-tarvo-<version>-windows-x64.exe,
-#     an installer (NSIS, Debian's makensis) that puts the same files in the folder of the
-#     store's VALDRIM.FDB, which the window opens beside itself, with a Start-menu shortcut to
-#     the window and an uninstaller that removes what it put and nothing else.
+#     an installer (NSIS, Debian's makensis, our own script cmake/windows/NSIS.template.in) that
+#     puts the same files in the folder of the store's VALDRIM.FDB, which the window opens
+#     beside itself, with a Start-menu shortcut to the window and an uninstaller that removes
+#     what it put and nothing else.
 set(CPACK_PACKAGE_NAME importacao-tarvo)
 set(CPACK_PACKAGE_VENDOR "ImportacaoTarvo")
 # The maintainer's name and address are for the one who publishes the package to settle
@@ -31,32 +32,25 @@ if(WIN32)
   # The installer's script lines below keep their quotes and blanks.
   set(CPACK_VERBATIM_VARIABLES ON)
 
-  # The installer. Its folder is the store's VALDRIM.FDB's (the window opens the database
-  # beside itself); the default is where the guide's examples keep it.
-  set(CPACK_NSIS_PACKAGE_NAME "ImportacaoTarvo")
-  set(CPACK_NSIS_DISPLAY_NAME "ImportacaoTarvo ${PROJECT_VERSION}")
+  # The installer: our own NSIS script (cmake/windows/NSIS.template.in), every text Portuguese.
+  # Its folder is the store's VALDRIM.FDB's (the window opens the database beside itself); the
+  # default is where the guide's examples keep it.
+  set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/windows)
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "ImportacaoTarvo")
   set(CPACK_NSIS_INSTALL_ROOT "C:")
   set(CPACK_PACKAGE_INSTALL_DIRECTORY "Valdrim")
-  set(CPACK_NSIS_EXECUTABLES_DIRECTORY ".")
-  set(CPACK_PACKAGE_EXECUTABLES "ImportacaoTarvo;ImportacaoTarvo")
-  set(CPACK_NSIS_INSTALLED_ICON_NAME "ImportacaoTarvo.exe")
-  set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
   set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
-  # The folder's page says what the folder is, in Portuguese (the installer's other texts follow
-  # the system's language). A 64-bit installer (Unicode): the programs are 64-bit, and so is
-  # the Wine that tests it.
-  string(CONCAT CPACK_NSIS_DEFINES
-      "Target amd64-unicode\n"
-      "  !define MUI_DIRECTORYPAGE_TEXT_TOP \"Escolha a pasta onde está o banco VALDRIM.FDB da loja. "
-      "Os programas são instalados nela: a janela ImportacaoTarvo abre o VALDRIM.FDB da própria pasta.\"\n"
-      "  !define MUI_DIRECTORYPAGE_TEXT_DESTINATION \"Pasta do VALDRIM.FDB\"")
-  # A folder without VALDRIM.FDB is told, not refused (the database may come later, or be named
-  # with --banco); a silent installation goes on.
-  string(CONCAT CPACK_NSIS_EXTRA_INSTALL_COMMANDS
-      "IfFileExists \"$INSTDIR\\VALDRIM.FDB\" +2 0\n"
-      "    MessageBox MB_OK|MB_ICONEXCLAMATION \"A pasta $INSTDIR não tem o VALDRIM.FDB. A janela ImportacaoTarvo "
-      "abre o VALDRIM.FDB da própria pasta: copie o banco para ela, ou use --banco.\" /SD IDOK")
+  set(CPACK_NSIS_MUI_ICON ${TARVO_ICON})
+  set(CPACK_NSIS_MUI_UNIICON ${TARVO_ICON})
+  set(CPACK_TARVO_COPYRIGHT "${TARVO_COPYRIGHT}")
+  # A licence page only for a real licence, in Portuguese, which whoever publishes the kit
+  # chooses; CPack's own placeholder is never shown.
+  set(TARVO_INSTALLER_LICENCE "" CACHE FILEPATH "A licence text (Portuguese) for the installer's licence page; none: no page")
+  if(TARVO_INSTALLER_LICENCE)
+    set(CPACK_TARVO_LICENCE_PAGE "!insertmacro MUI_PAGE_LICENSE \"${TARVO_INSTALLER_LICENCE}\"")
+  else()
+    set(CPACK_TARVO_LICENCE_PAGE "")
+  endif()
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

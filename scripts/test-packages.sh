@@ -5,7 +5,8 @@
 # is unpacked and its programs run under Wine (--help as on Linux, --version, and the message
 # of a machine without the Firebird client); the Windows installer is run silently under Wine
 # into a store's folder, its programs run from there, and its uninstaller leaves the folder as
-# it was. Needs the builds of scripts/test.sh (build, build-windows) done first.
+# it was (the Windows suite drives the same installer page by page: tests/kit). Needs the builds
+# of scripts/test.sh (build, build-windows) done first.
 #
 #   scripts/test-packages.sh
 set -euo pipefail
@@ -160,21 +161,21 @@ before=$(cd "$store" && find . | sort)
 installer_on_z="Z:$(realpath "$installer" | tr / '\\')"
 "$wine" cmd /c "$installer_on_z /S /D=$store_on_c" || fail "the installer ended with status $?"
 /usr/lib/wine/wineserver -w
-for f in "${kit[@]}" Uninstall.exe; do
+for f in "${kit[@]}" Desinstalar.exe; do
   [ -f "$store/$f" ] || fail "the installer did not put $f in $store"
 done
 [ "$(cat "$store/VALDRIM.FDB")" = "o banco da loja" ] || fail "the installer changed VALDRIM.FDB"
-shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/ImportacaoTarvo/ImportacaoTarvo.lnk' | head -1)
+shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/ImportacaoTarvo.lnk' | head -1)
 [ -n "$shortcut" ] || fail "no Start-menu shortcut ImportacaoTarvo"
 tr -d '\0' < "$shortcut" | grep -aq 'ImportacaoTarvo.exe' || fail "the shortcut does not open ImportacaoTarvo.exe"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ImportacaoTarvo'
-"$wine" reg query "$uninstall_key" /v UninstallString /reg:64 2>/dev/null | grep -q 'Uninstall.exe' ||
+"$wine" reg query "$uninstall_key" /v UninstallString /reg:64 2>/dev/null | grep -q 'Desinstalar.exe' ||
   fail "no uninstaller registered"
 grep -q "^importacao-tarvo [0-9]" <<< "$("$wine" "$store_on_c\\importacao-tarvo.exe" --version)" ||
   fail "the installed importacao-tarvo.exe --version"
 # The uninstaller copies itself elsewhere and runs from there: Wine's end of all its programs
 # is its end.
-"$wine" "$store_on_c\\Uninstall.exe" /S || fail "the uninstaller ended with status $?"
+"$wine" "$store_on_c\\Desinstalar.exe" /S || fail "the uninstaller ended with status $?"
 /usr/lib/wine/wineserver -w
 after=$(cd "$store" && find . | sort)
 [ "$after" = "$before" ] || fail "after the uninstaller $store holds: $after"

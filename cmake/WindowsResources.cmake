@@ -1,0 +1,25 @@
+# The icon and the version information every Windows program of the kit carries (its
+# "Detalhes" tab, its shortcut, "Programas e Recursos"): the version is the project's, the
+# description Portuguese. The installer carries the same icon and version (cmake/Packaging.cmake).
+set(TARVO_ICON ${CMAKE_CURRENT_LIST_DIR}/windows/ImportacaoTarvo.ico)
+set(TARVO_VENDOR "ImportacaoTarvo")
+set(TARVO_COPYRIGHT "© 2026 Equipe da ImportacaoTarvo")
+
+# tarvo_windows_resources(target "descrição em português")
+function(tarvo_windows_resources target description)
+  if(NOT WIN32)
+    return()
+  endif()
+  get_target_property(TARVO_RC_NAME ${target} OUTPUT_NAME)
+  if(NOT TARVO_RC_NAME)
+    set(TARVO_RC_NAME ${target})
+  endif()
+  set(TARVO_RC_ICON ${TARVO_ICON})
+  set(TARVO_RC_VENDOR ${TARVO_VENDOR})
+  set(TARVO_RC_COPYRIGHT ${TARVO_COPYRIGHT})
+  set(TARVO_RC_DESCRIPTION ${description})
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}-versao.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/VersionInfo.rc.in ${rc} @ONLY)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${TARVO_ICON})
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
