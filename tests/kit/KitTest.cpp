@@ -303,14 +303,15 @@ TEST(Installer, PageByPageIntoAStoresFolderAndOutAgain) {
   SendMessageW(folderBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(store.c_str()));
   Press(dialog, kNextButton);
   ASSERT_TRUE(Shows(dialog, L"Clique em Concluir para fechar o instalador", 60000)) << Describe(dialog);
-  EXPECT_EQ(WaitForWindow(setup.process.dwProcessId, L"#32770", dialog, 500), nullptr) << "a box over the store's folder";
+  EXPECT_EQ(WaitForWindow(setup.process.dwProcessId, L"#32770", dialog, 500), nullptr)
+      << "a box over the store's folder";
   EXPECT_TRUE(Shows(dialog, L"foi instalado em " + store));
   ExpectPortuguese(dialog);
   Press(dialog, kNextButton);
   ASSERT_EQ(WaitForSingleObject(setup.process.hProcess, 20000), WAIT_OBJECT_0);
 
-  for (const wchar_t* file : {L"ImportacaoTarvo.exe", L"importacao-tarvo.exe", L"LEIA-ME.txt", L"GUIA.html",
-                              L"GUIA.md", L"Desinstalar.exe"}) {
+  for (const wchar_t* file : {L"ImportacaoTarvo.exe", L"importacao-tarvo.exe", L"LEIA-ME.txt", L"GUIA.html", L"GUIA.md",
+                              L"Desinstalar.exe"}) {
     EXPECT_TRUE(Exists(store + L"\\" + file)) << Narrow(file);
   }
   EXPECT_EQ(ReadText(store + L"\\VALDRIM.FDB"), L"o banco da loja");
@@ -329,8 +330,7 @@ TEST(Installer, PageByPageIntoAStoresFolderAndOutAgain) {
   const HWND un = MainDialog(removal.process.dwProcessId);
   ASSERT_NE(un, nullptr) << "the uninstaller showed no window";
   EXPECT_EQ(Caption(un), L"Desinstalação do ImportacaoTarvo " + Wide(TARVO_PROJECT_VERSION));
-  ASSERT_TRUE(Shows(un, L"O banco VALDRIM.FDB e todos os outros arquivos da pasta ficam como estão"))
-      << Describe(un);
+  ASSERT_TRUE(Shows(un, L"O banco VALDRIM.FDB e todos os outros arquivos da pasta ficam como estão")) << Describe(un);
   ExpectPortuguese(un);
   Press(un, kNextButton);
   ASSERT_TRUE(Shows(un, L"O banco VALDRIM.FDB e os outros arquivos da pasta ficaram", 60000)) << Describe(un);
