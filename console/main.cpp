@@ -80,12 +80,10 @@ Conferir (--conferir):
   lê as tabelas da PASTA e o banco de dados, faz a importação inteira numa
   transação desfeita no fim e compara; nada é alterado. Com --anterior e o
   resumo (ou o relatório da janela) de uma importação, diz também se o banco
-  está como antes dela. Termina com 0 quando o banco tem a importação
-  inteira, 2 quando está como antes da importação do resumo, 3 quando tem
-  outra coisa, 4 quando não foi possível conferir. Não execute a importação
-  de novo sem conferir: a tabela descontoconveniosubsecao nunca é esvaziada,
-  e uma nova importação sobre uma que foi gravada põe em dobro as suas
-  linhas de desconto.)";
+  está como antes dela (os códigos de saída de --conferir estão abaixo).
+  Não execute a importação de novo sem conferir: a tabela
+  descontoconveniosubsecao nunca é esvaziada, e uma nova importação sobre
+  uma que foi gravada põe em dobro as suas linhas de desconto.)";
 
 // What the program says when it is started without a command line of its own (double-clicked).
 const char* const kDoubleClicked =
@@ -161,7 +159,9 @@ int main(int argc, char** argv) {
   app.option_defaults()->group("Opções");
   app.set_help_flag("-h,--help", "Mostra esta ajuda e termina");
   app.set_version_flag("--version", std::string(kProgram) + " " + TARVO_VERSION, "Mostra a versão e termina");
-  app.footer(tarvo::console::HelpForThisSystem(std::string(kFooter) + "\n\nCódigos de saída:\n" + ExitStatusLines()));
+  app.footer(tarvo::console::HelpForThisSystem(
+      std::string(kFooter) + "\n\nCódigos de saída:\n" + ExitStatusLines(kExitStatuses) +
+      "\n\nCódigos de saída de --conferir:\n" + ExitStatusLines(kCheckStatuses)));
   // On Windows CLI11 takes "/word" for an option by default; a folder typed the Windows way
   // with forward slashes ("/Tarvo/DADOS") is the PASTA. Options are "--..." and "-h" alone.
   app.allow_windows_style_options(false);

@@ -18,9 +18,10 @@ namespace {
 
 using StatusLines = std::vector<std::pair<int, std::string>>;
 
-StatusLines ProgramTable() {
+template <std::size_t N>
+StatusLines ProgramTable(const tarvo::ExitStatusMeaning (&table)[N]) {
   StatusLines lines;
-  for (const tarvo::ExitStatusMeaning& line : tarvo::kExitStatuses) lines.emplace_back(line.status, line.text);
+  for (const tarvo::ExitStatusMeaning& line : table) lines.emplace_back(line.status, line.text);
   return lines;
 }
 
@@ -79,8 +80,10 @@ std::string PlainHyphens(std::string text) {
   return text;
 }
 
-TEST(ExitStatusTable, EveryPlaceGivesTheProgramsOwnTable) {
-  const std::vector<std::string> heading = {"Códigos de saída", "CÓDIGOS DE SAÍDA"};
+TEST(ExitStatusTable, EveryPlaceGivesTheProgramsOwnTables) {
+  const std::vector<std::string> heading = {
+      "Códigos de saída:", "CÓDIGOS DE SAÍDA:", "Códigos de saída, para scripts:"};
+  const std::vector<std::string> checkHeading = {"Códigos de saída de --conferir", "CÓDIGOS DE SAÍDA DE --CONFERIR"};
   struct Place {
     const char* name;
     std::string text;
@@ -97,15 +100,15 @@ TEST(ExitStatusTable, EveryPlaceGivesTheProgramsOwnTable) {
                                                                  TARVO_CONSOLE_MANUAL_PAGE + "' 2>/dev/null"))});
   }
   for (const Place& place : places) {
-    EXPECT_EQ(TableAfterHeading(place.text, heading), ProgramTable()) << place.name;
+    EXPECT_EQ(TableAfterHeading(place.text, heading), ProgramTable(tarvo::kExitStatuses)) << place.name;
+    EXPECT_EQ(TableAfterHeading(place.text, checkHeading), ProgramTable(tarvo::kCheckStatuses)) << place.name;
   }
 }
 
-// Every way a run ends gives a status of the table, and each line fits a terminal after its
+// Every way a run ends gives a status of its table, and each line fits a terminal after its
 // number.
 TEST(ExitStatusTable, HoldsEveryRunsStatus) {
-  const StatusLines table = ProgramTable();
-  const auto inTable = [&](int status) {
+  const auto inTable = [](const StatusLines& table, int status) {
     for (const auto& line : table) {
       if (line.first == status) return true;
     }
@@ -116,9 +119,19 @@ TEST(ExitStatusTable, HoldsEveryRunsStatus) {
         tarvo::RunOutcome::FailedUnchanged, tarvo::RunOutcome::Interrupted, tarvo::RunOutcome::InDoubt}) {
     tarvo::RunSummary summary;
     summary.outcome = outcome;
-    EXPECT_TRUE(inTable(tarvo::ExitStatusOf(summary))) << static_cast<int>(outcome);
+    EXPECT_TRUE(inTable(ProgramTable(tarvo::kExitStatuses), tarvo::ExitStatusOf(summary))) << static_cast<int>(outcome);
   }
-  for (const auto& [status, text] : table) EXPECT_LE(text.size() + 5, 80u) << status;
+  for (const tarvo::CheckVerdict verdict : {tarvo::CheckVerdict::None, tarvo::CheckVerdict::ImportInFull,
+                                            tarvo::CheckVerdict::AsBefore, tarvo::CheckVerdict::SomethingElse}) {
+    tarvo::RunSummary summary;
+    summary.checking = true;
+    summary.check = verdict;
+    EXPECT_TRUE(inTable(ProgramTable(tarvo::kCheckStatuses), tarvo::ExitStatusOf(summary)))
+        << static_cast<int>(verdict);
+  }
+  for (const auto& table : {ProgramTable(tarvo::kExitStatuses), ProgramTable(tarvo::kCheckStatuses)}) {
+    for (const auto& [status, text] : table) EXPECT_LE(text.size() + 5, 80u) << status;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The programs' exit statuses: what a script that ran the import learns of what became of the
-// database. The console program's help (and so its manual page), the guide and the Windows
-// read-me give this very table, line for line.
+// database, and what one that compared a store with the database (--conferir) learns of what
+// the database holds. The console program's help (and so its manual page), the guide and the
+// Windows read-me give these very tables, line for line.
 #include <string>
 
 namespace tarvo {
@@ -27,10 +28,19 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {kExitInDoubt, "não foi possível saber se a importação foi gravada (veja a mensagem)"},
 };
 
-// The table as the help and the read-me write it: "  N  text" a line.
-inline std::string ExitStatusLines() {
+// The statuses of a comparison (--conferir), which changes nothing.
+inline constexpr ExitStatusMeaning kCheckStatuses[] = {
+    {kExitSucceeded, "o banco tem a importação inteira da PASTA"},
+    {kExitUnchanged, "o banco está como antes da importação (com --anterior e o seu resumo)"},
+    {kExitInDoubt, "o banco tem outra coisa"},
+    {kExitCheckFailed, "não foi possível conferir (veja a mensagem)"},
+};
+
+// A table as the help and the read-me write it: "  N  text" a line.
+template <std::size_t N>
+std::string ExitStatusLines(const ExitStatusMeaning (&table)[N]) {
   std::string lines;
-  for (const ExitStatusMeaning& line : kExitStatuses) {
+  for (const ExitStatusMeaning& line : table) {
     if (!lines.empty()) lines += '\n';
     lines += "  " + std::to_string(line.status) + "  " + line.text;
   }
