@@ -75,14 +75,7 @@ class ConsoleBuffer : public std::streambuf {
   // Writes the complete characters of the buffer and keeps the bytes of a cut one.
   bool Write() {
     const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
-    std::size_t complete = size;
-    std::size_t lead = size;
-    while (lead > 0 && size - lead < 3 && (static_cast<unsigned char>(bytes_[lead - 1]) & 0xC0) == 0x80) --lead;
-    if (lead > 0) {
-      const unsigned char first = static_cast<unsigned char>(bytes_[lead - 1]);
-      const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-      if (length > size - (lead - 1)) complete = lead - 1;
-    }
+    const std::size_t complete = size - Utf8CutTail(std::string_view(bytes_, size));
     bool ok = true;
     if (complete > 0) {
       const int count = MultiByteToWideChar(CP_UTF8, 0, bytes_, static_cast<int>(complete), nullptr, 0);

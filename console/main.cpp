@@ -140,9 +140,9 @@ std::string ParserErrorText(const CLI::ParseError& e) {
   return "erro na linha de comando (" + what + ")";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program itself. `failedStatus` is the status to end with when an error escapes it: it
+// says whether the run had changed the database by then.
+int ConsoleMain(int argc, char** argv, int& failedStatus) {
   // Before anything opens a file or loads the Firebird client library (the first connect does).
   tarvo::console::GuardStandardStreams();
   tarvo::console::InstallInterruptHandlers();
@@ -290,6 +290,23 @@ int main(int argc, char** argv) {
 
   ImportRun run(view, settings);
   run.Button1Click();
+  // Committed: a failure from here on is that of the report (1); a doubt stays a doubt.
+  if (DatabaseChanged(run.Summary())) failedStatus = 1;
+  else if (run.Summary().outcome == RunOutcome::InDoubt) failedStatus = 3;
   view.Finish();
   return view.ExitStatus();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int failedStatus = kUnexpectedErrorStatus;
+  try {
+    return ConsoleMain(argc, argv, failedStatus);
+  } catch (const std::exception& e) {
+    std::cerr << kProgram << ": " << UnexpectedErrorText(e.what()) << std::endl;
+  } catch (...) {
+    std::cerr << kProgram << ": " << UnexpectedErrorText(nullptr) << std::endl;
+  }
+  return failedStatus;
 }

@@ -9,6 +9,7 @@
 
 #include "RecordRules.h"
 #include "TargetContents.h"
+#include "convert/Environment.h"
 #include "dbf/CodePage.h"
 #include "dbf/TTable.h"
 #include "firebird/DatabaseBackup.h"
@@ -127,14 +128,15 @@ std::string ImportSettings::DatabaseFile() const {
 ImportSettings ImportSettings::FromEnvironment(std::string programFolder) {
   ImportSettings settings;
   settings.programFolder = std::move(programFolder);
-  if (const char* server = std::getenv("VALDRIM_SERVIDOR")) settings.server = server;
-  if (const char* database = std::getenv(kDatabaseVariable); database && *database) settings.databasePath = database;
-  if (const char* password = std::getenv("ISC_PASSWORD")) settings.password = password;
-  if (const char* codePage = std::getenv(kCodePageVariable)) settings.codePage = codePage;
-  if (const char* seconds = std::getenv(kNoAnswerVariable)) {
+  if (auto server = EnvironmentText("VALDRIM_SERVIDOR")) settings.server = std::move(*server);
+  if (auto database = EnvironmentText(kDatabaseVariable); database && !database->empty())
+    settings.databasePath = std::move(*database);
+  if (auto password = EnvironmentText("ISC_PASSWORD")) settings.password = std::move(*password);
+  if (auto codePage = EnvironmentText(kCodePageVariable)) settings.codePage = std::move(*codePage);
+  if (const auto seconds = EnvironmentText(kNoAnswerVariable)) {
     char* end = nullptr;
-    const long n = std::strtol(seconds, &end, 10);
-    if (end != seconds && *end == '\0' && n > 0 && n <= 24 * 3600) settings.noAnswer = std::chrono::seconds(n);
+    const long n = std::strtol(seconds->c_str(), &end, 10);
+    if (end != seconds->c_str() && *end == '\0' && n > 0 && n <= 24 * 3600) settings.noAnswer = std::chrono::seconds(n);
   }
   return settings;
 }

@@ -6,6 +6,7 @@
 #include "convert/Currency.h"
 #include "convert/Formatos.h"
 #include "convert/Numbers.h"
+#include "convert/Utf8.h"
 #include "firebird/IB_Components.h"
 #include "import/OrigTabelas.h"
 
@@ -22,8 +23,8 @@ bool TelefoneCabe(const std::string& d) { return d.size() == 8 || d.size() == 10
 std::string DoisPrimeirosCaracteres(const std::string& text) {
   std::size_t end = 0;
   for (int characters = 0; characters < 2 && end < text.size(); ++characters) {
-    ++end;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    const std::size_t length = DecodeUtf8At(text, end).length;
+    end += length != 0 ? length : 1;  // a byte that starts no character counts as one
   }
   return text.substr(0, end);
 }

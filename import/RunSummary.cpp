@@ -240,4 +240,13 @@ bool MayRunAgain(const RunSummary& summary) {
   return summary.outcome != RunOutcome::Succeeded && summary.outcome != RunOutcome::InDoubt;
 }
 
+std::string UnexpectedErrorText(const char* what) {
+  std::string text = "O programa parou por um erro inesperado!!!";
+  if (what && *what) {
+    text += '\n';
+    text += OneLine(what);
+  }
+  return text;
+}
+
 }  // namespace tarvo

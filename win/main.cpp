@@ -9,6 +9,7 @@
 
 #include "convert/Currency.h"
 #include "import/ImportRun.h"
+#include "import/RunSummary.h"
 #include "presenter/ImportPresenter.h"
 #include "presenter/WindowArguments.h"
 #include "presenter/WindowHelp.h"
@@ -62,9 +63,14 @@ void WriteOut(const std::string& text) {
   }
 }
 
-}  // namespace
+// An error nothing else caught: a box of its own, and the same text where the output goes.
+void ShowUnexpectedError(const char* what) {
+  const std::string text = UnexpectedErrorText(what);
+  WriteOut("ImportacaoTarvo: " + text + "\n");
+  MessageBoxW(nullptr, WideOf(text).c_str(), L"ImportacaoTarvo", MB_OK | MB_ICONERROR);
+}
 
-int main() {
+int WindowMain() {
   const std::vector<std::string> arguments = Utf8Arguments();
   // Answered without a window (the manual page is made from them).
   if (arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "-h")) {
@@ -90,4 +96,17 @@ int main() {
   FrmImportacaoTarvo.TakeArguments(folder);
   FrmImportacaoTarvo.Show();
   return FrmImportacaoTarvo.MessageLoop();
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return WindowMain();
+  } catch (const std::exception& e) {
+    ShowUnexpectedError(e.what());
+  } catch (...) {
+    ShowUnexpectedError(nullptr);
+  }
+  return kUnexpectedErrorStatus;
 }

@@ -2,8 +2,13 @@
 // the currency text.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -13,9 +18,11 @@
 #include "convert/CodedText.h"
 #include "convert/ConvertError.h"
 #include "convert/Currency.h"
+#include "convert/Environment.h"
 #include "convert/Formatos.h"
 #include "convert/Latin1.h"
 #include "convert/Numbers.h"
+#include "convert/Utf8.h"
 
 using namespace tarvo;
 
@@ -230,6 +237,64 @@ TEST(Utf8, TheCheckAndTheConversionAgreeOnEveryCharacter) {
     char latin1[16];
     EXPECT_EQ(std::string(latin1, coded.ToLatin1(latin1, sizeof latin1)), c.latin1.substr(0, sizeof latin1));
   }
+}
+
+// A writer that must not split a character keeps back what begins one the text does not end,
+// and nothing else: not a whole character, not bytes that begin none.
+TEST(Utf8, TheCutTailIsWhatBeginsACharacterLeftUnfinished) {
+  const struct {
+    std::string text;
+    std::size_t tail;
+  } cases[] = {
+      {"", 0},          {"ab", 0},
+      {"a\xC3\xA7", 0},                               // ç, whole
+      {"a\xC3", 1},                                   // the first byte of ç
+      {"a\xE2\x82", 2},                               // two of the three of €
+      {"a\xE2", 1},     {"a\xF0\x9F\x98", 3},         // three of the four of an emoji
+      {"a\xE0", 1},                                   // E0 goes on with A0..BF
+      {"a\xE0\x80", 0},                               // ... never with 80: an overlong form, no character
+      {"a\xED", 1},                                   // ED goes on with 80..9F
+      {"a\xED\xA0", 0},                               // ... never with A0: a surrogate
+      {"a\xF4", 1},                                   // F4 goes on with 80..8F
+      {"a\xF4\x90", 0},                               // ... never above U+10FFFF
+      {"a\xF0\x80", 0},                               // an overlong four-byte form
+      {"a\x80", 0},                                   // a stray continuation byte
+      {"a\xC0", 0},                                   // a byte that begins no character
+      {"a\xF5", 0},     {"\xE2\x82\xAC\xE2\x82", 2},  // a whole € and two bytes of the next
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(Utf8CutTail(c.text), c.tail);
+  }
+}
+
+// Every setting read from the environment arrives as UTF-8, with its accents; on Windows the
+// variable is set as the system keeps it, in UTF-16.
+TEST(EnvironmentText, ReadsAVariableAsUtf8) {
+  const char* const name = "TARVO_TESTE_AMBIENTE";
+  const std::string path =
+      "C:\\Farm\xC3\xA1"
+      "cia S\xC3\xA3o Jos\xC3\xA9\\VALDRIM.FDB";
+#ifdef _WIN32
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TARVO_TESTE_AMBIENTE",
+                                      L"C:\\Farm\u00E1"
+                                      L"cia S\u00E3o Jos\u00E9\\VALDRIM.FDB"));
+#else
+  ASSERT_EQ(setenv(name, path.c_str(), 1), 0);
+#endif
+  EXPECT_EQ(EnvironmentText(name), path);
+#ifdef _WIN32
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TARVO_TESTE_AMBIENTE", L""));
+#else
+  ASSERT_EQ(setenv(name, "", 1), 0);
+#endif
+  EXPECT_EQ(EnvironmentText(name), std::string());
+#ifdef _WIN32
+  ASSERT_TRUE(SetEnvironmentVariableW(L"TARVO_TESTE_AMBIENTE", nullptr));
+#else
+  ASSERT_EQ(unsetenv(name), 0);
+#endif
+  EXPECT_EQ(EnvironmentText(name), std::nullopt);
 }
 
 TEST(CurrencyText, SystemSeparatorFollowsTheLocale) {

@@ -184,6 +184,24 @@ TEST_F(ConsoleImportTest, CtrlCStopsTheRunAsTheOperatorAsked) {
   EXPECT_LT(Count("PRODUTOS"), kProducts);
 }
 
+// The database named by VALDRIM_BANCO in a folder with accents, as the store's installer puts
+// it: the variable reaches the program in UTF-16, as Windows keeps it, and the run imports into
+// that very file.
+TEST_F(ConsoleImportTest, ADatabaseWithAccentsInValdrimBancoIsTheOneImportedInto) {
+  const fs::path folder = programFolder_ / u8"Farmácia São José" / "Valdrim";
+  fs::create_directories(folder);
+  for (const fs::path& f : {folder.parent_path(), folder}) fs::permissions(f, fs::perms::all);
+  fs::rename(fs::path(database_), folder / "VALDRIM.FDB");
+  database_ = (folder / "VALDRIM.FDB").string();
+  Sql(kSeedRows);
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"VALDRIM_BANCO", fs::path(folder / "VALDRIM.FDB").make_preferred().c_str()));
+  const Ended ended = Import();
+  ::SetEnvironmentVariableW(L"VALDRIM_BANCO", nullptr);
+  ASSERT_EQ(ended.status, 0u) << ended.output;
+  EXPECT_NE(ended.output.find("Importação realizada com sucesso!!!"), std::string::npos) << ended.output;
+  EXPECT_EQ(Query("SELECT NOME FROM CLIENTES ORDER BY CODIGO"), (QueryRows{{"José da Conceição"}, {"Ana"}}));
+}
+
 TEST_F(ConsoleImportTest, AWrongPasswordIsAConnectionFailureWithNothingChanged) {
   Sql(kSeedRows);
   SetVariable("ISC_PASSWORD", "errada");

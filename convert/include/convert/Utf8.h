@@ -44,4 +44,26 @@ inline Utf8Character DecodeUtf8At(std::string_view text, std::size_t at) noexcep
   return {cp, length};
 }
 
+// How many bytes at the end of `text` begin a character that the text does not finish (0 to
+// 3): what a writer that must never split a character keeps back for its next write. Those
+// bytes begin a character when the decoder takes them with the rest of a character added; a
+// rest of 0x80s or of 0xBFs, since the one second byte a lead allows is at least one of the
+// two ends of 0x80..0xBF.
+inline std::size_t Utf8CutTail(std::string_view text) noexcept {
+  for (std::size_t tail = 1; tail <= 3 && tail <= text.size(); ++tail) {
+    const auto lead = static_cast<unsigned char>(text[text.size() - tail]);
+    if ((lead & 0xC0) == 0x80) continue;  // a continuation byte: the lead is further back
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length <= tail) return 0;
+    for (const char rest : {'\x80', '\xBF'}) {
+      std::string_view begun = text.substr(text.size() - tail);
+      char whole[4] = {};
+      for (std::size_t k = 0; k < length; ++k) whole[k] = k < begun.size() ? begun[k] : rest;
+      if (DecodeUtf8At(std::string_view(whole, length), 0).length == length) return tail;
+    }
+    return 0;
+  }
+  return 0;
+}
+
 }  // namespace tarvo

@@ -181,4 +181,11 @@ std::string ConnectionLostText();
 // What a comparison of the database with the store's import found, as the operator reads it.
 std::string CheckText(const RunSummary& summary);
 
+// What a program says when an error that nothing else caught reaches its main, in place of
+// the runtime's "terminate called ..." and a crash's status: `what` is the error's own text
+// (null when it has none). The program then ends with kUnexpectedErrorStatus, the status of a
+// run that changed nothing, unless it knows the run had changed the database.
+std::string UnexpectedErrorText(const char* what);
+inline constexpr int kUnexpectedErrorStatus = 2;
+
 }  // namespace tarvo
