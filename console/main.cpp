@@ -236,6 +236,7 @@ int ConsoleMain(int argc, char** argv, int& failedStatus) {
   }
   if (!line.codePage.empty()) settings.codePage = line.codePage;
   settings.rowsPerBlock = line.rowsPerBlock;
+  settings.fullDetails = true;  // the output scrolls: every product left out and every text cut
   // --banco over VALDRIM_BANCO (which FromEnvironment read).
   if (const std::string given = line.database.empty() ? settings.databasePath : line.database; !given.empty()) {
     // The server opens the path as given: a relative one must not depend on its folder.

@@ -201,6 +201,9 @@ struct ColumnSlot {
   // The characters of the text last assigned to a text column when the column kept only its
   // first `length` of them; 0 when nothing was cut.
   std::int64_t cutFrom = 0;
+  // That text, whole and trimmed, when it was cut (UTF-8): the technician who must shorten it in
+  // the old system sees what was there.
+  std::string cutText;
 };
 
 // The size of the parameter buffer used for a column the layer has no rule of its own for

@@ -1,6 +1,7 @@
 // The records of a stage and their outcomes, whatever sink writes their rows.
 #include "firebird/TIB_RowSink.h"
 
+#include "firebird/RefusalReason.h"
 #include "firebird/TargetError.h"
 
 using namespace tarvo;
@@ -17,10 +18,10 @@ void TIB_RowSink::BeginRecord(std::string label) {
   rowTaken_ = false;
 }
 
-void TIB_RowSink::LeaveOut(std::string error) {
+void TIB_RowSink::LeaveOut(const std::exception& fault) {
   if (!open_ || rowTaken_) return;  // outside a record, or its row is already on its way
   rowTaken_ = true;
-  Settle(first_ + entries_.size() - 1, TIB_RowOutcome::Kind::LeftOut, std::move(error));
+  Settle(first_ + entries_.size() - 1, TIB_RowOutcome::Kind::LeftOut, &fault);
 }
 
 void TIB_RowSink::EndRecord() {
@@ -58,11 +59,12 @@ std::uint64_t TIB_RowSink::RecordOfRow(const std::string& key, const std::vector
 
 void TIB_RowSink::Written(std::uint64_t record) { Settle(record, TIB_RowOutcome::Kind::Written); }
 
-void TIB_RowSink::Settle(std::uint64_t record, TIB_RowOutcome::Kind kind, std::string error) {
+void TIB_RowSink::Settle(std::uint64_t record, TIB_RowOutcome::Kind kind, const std::exception* fault) {
   if (record == kNoRecord || record < first_ || record - first_ >= entries_.size()) return;
   Entry& entry = entries_[static_cast<std::size_t>(record - first_)];
   entry.outcome.kind = kind;
-  entry.outcome.error = std::move(error);
+  entry.outcome.error = fault ? fault->what() : std::string();
+  entry.outcome.reason = fault ? RefusalReason(*fault) : std::string();
   if (kind != TIB_RowOutcome::Kind::Written) {
     entry.outcome.key.clear();
     entry.outcome.cuts.clear();
@@ -75,7 +77,7 @@ void TIB_RowSink::WriteAlone(TIB_RowSource& rows, std::uint64_t record) {
     rows.InsertAlone();
   } catch (const std::exception& e) {
     if (!goOn_ || !IsRowFault(e)) throw;
-    Settle(record, TIB_RowOutcome::Kind::LeftOut, e.what());
+    Settle(record, TIB_RowOutcome::Kind::LeftOut, &e);
     return;
   }
   Written(record);

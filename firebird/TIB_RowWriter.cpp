@@ -301,7 +301,8 @@ void TIB_RowWriter::Post() {
   std::vector<TIB_CutText> cuts;
   for (std::size_t i = 0; i < s.slots.size(); ++i) {
     const tarvo::firebird::ColumnSlot& slot = s.slots[i];
-    if (slot.cutFrom != 0) cuts.push_back({s.columnNames[i], slot.cutFrom, slot.length});
+    if (slot.cutFrom != 0)
+      cuts.push_back({s.columnNames[i], slot.cutFrom, slot.length, slot.cutText, tarvo::firebird::SlotText(slot)});
   }
   // The key is only wanted to name a cut text.
   std::string key = cuts.empty() ? std::string() : tarvo::firebird::SlotText(s.slots.front());

@@ -152,7 +152,10 @@ void StoreText(ColumnSlot& slot, std::string_view utf8, bool blankIsNull) {
   const std::size_t written = Utf8ToLatin1(utf8, TextBytes(slot), capacity);
   if (written == capacity && utf8.size() > capacity) {
     const auto characters = static_cast<std::int64_t>(Utf8ToLatin1Length(utf8));
-    if (characters > static_cast<std::int64_t>(capacity)) slot.cutFrom = characters;
+    if (characters > static_cast<std::int64_t>(capacity)) {
+      slot.cutFrom = characters;
+      slot.cutText.assign(utf8);
+    }
   }
   EndText(slot, written, blankIsNull);
 }
@@ -353,7 +356,10 @@ void AssignText(ColumnSlot& slot, const CodedText& text, bool blankIsNull) {
   if (slot.kind != ColumnKind::Text) return AssignString(slot, text.Utf8(), blankIsNull);
   const CodedText trimmed = text.TrimmedRight();
   const std::size_t capacity = TextCapacity(slot);
-  if (const std::size_t length = trimmed.Length(); length > capacity) slot.cutFrom = static_cast<std::int64_t>(length);
+  if (const std::size_t length = trimmed.Length(); length > capacity) {
+    slot.cutFrom = static_cast<std::int64_t>(length);
+    slot.cutText = trimmed.Utf8();
+  }
   EndText(slot, trimmed.ToLatin1(TextBytes(slot), capacity), blankIsNull);
 }
 

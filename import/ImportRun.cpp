@@ -15,6 +15,7 @@
 #include "firebird/DatabaseBackup.h"
 #include "firebird/IB_Components.h"
 #include "firebird/IntegerRows.h"
+#include "firebird/NoServer.h"
 #include "firebird/OtherAttachments.h"
 #include "firebird/TIB_BlockWriter.h"
 #include "firebird/TIB_QueryBlock.h"
@@ -245,7 +246,8 @@ ImportRun::End ImportRun::Outcome() noexcept {
   };
   try {
     Run();
-    return End(RunOutcome::Succeeded, SuccessText(m_->summary), SummaryDetails(m_->summary), true);
+    return End(RunOutcome::Succeeded, SuccessText(m_->summary), SummaryDetails(m_->summary, settings_.fullDetails),
+               true);
   } catch (const RunStop& stop) {
     // A failure in the operator's words still gives way to the watch's reason: a request it
     // cancelled fails with whatever the server or the client said.
@@ -278,10 +280,10 @@ void ImportRun::Close(const End& end) {
       break;
     case RunOutcome::Interrupted:
       text = InterruptedText(summary);
-      details = SummaryDetails(summary);
+      details = SummaryDetails(summary, settings_.fullDetails);
       break;
     case RunOutcome::InDoubt:
-      details = end.details + "\n" + SummaryDetails(summary);
+      details = end.details + "\n" + SummaryDetails(summary, settings_.fullDetails);
       break;
     case RunOutcome::FailedUnchanged:
     case RunOutcome::NotRun:
@@ -297,6 +299,29 @@ std::string ImportRun::NoAnswerText() const {
   return "O servidor do banco de dados não respondeu em " + std::to_string(settings_.noAnswer.count()) +
          " s: a importação foi cancelada!!!\nVerifique a rede e o servidor e execute a importação de novo. " +
          kNadaAlterado;
+}
+
+// No server answered at the address: where it is this machine, the two ways out, a server
+// started (or installed) or the file opened directly by the client's embedded engine.
+std::string ImportRun::NoServerText() const {
+  const std::string& server = settings_.server;
+  const std::string host = server.substr(0, server.find_first_of("/:"));
+  if (host != "localhost" && host.rfind("127.", 0) != 0 && host != "::1" && host != "[::1]")
+    return "Nenhum servidor Firebird respondeu em " + host +
+           ".\r\nVerifique se o servidor está ligado e com o Firebird em execução, o nome ou endereço em "
+           "VALDRIM_SERVIDOR e a rede.";
+#ifdef _WIN32
+  return "Nenhum servidor Firebird respondeu em " + host +
+         " (este computador): o servidor Firebird 3 não está instalado ou não está em execução.\r\n"
+         "Instale o Firebird 3 (64 bits) ou inicie o seu serviço (Firebird Server - DefaultInstance, em "
+         "services.msc) e execute a importação de novo.";
+#else
+  return "Nenhum servidor Firebird respondeu em " + host +
+         " (este computador): o servidor Firebird 3 não está instalado ou não está em execução.\r\n"
+         "Instale ou inicie o servidor (sudo apt install firebird3.0-server; sudo systemctl start firebird3.0), "
+         "ou importe sem servidor, abrindo o arquivo direto (acesso local): VALDRIM_SERVIDOR= (vazia) antes do "
+         "comando, como em VALDRIM_SERVIDOR= importacao-tarvo PASTA.";
+#endif
 }
 
 void ImportRun::StopWhenAsked() {
@@ -543,6 +568,8 @@ void ImportRun::Connect() {
   } catch (const std::exception& e) {
     // The client library takes the interrupts at its first attach, also one that fails.
     view_.ReclaimInterrupts();
+    if (NoServerAnswered(e))
+      throw RunStop{RunOutcome::FailedUnchanged, std::string(kFalhaConexao) + "\r\n" + NoServerText(), e.what(), true};
     throw RunStop{RunOutcome::FailedUnchanged, std::string(kFalhaConexao) + "\r\n" + e.what(), {}, true};
   }
   view_.ReclaimInterrupts();
@@ -731,7 +758,7 @@ void ImportRun::PointSources() {
 
 template <typename Rule>
 void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, TIB_RowSink& sink,
-                      Rule rule, const TField* label) {
+                      Rule rule, const TField* label, const TField* name) {
   StopWhenAsked();
   StepSummary& step = m_->summary.steps.emplace_back();
   step.name = nome;
@@ -752,10 +779,11 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
     sink.Reset();
   });
   std::int64_t accounted = 0;  // records whose outcome the stage has taken back
+  std::deque<std::string> names;
   const auto account = [&] {
     std::vector<TIB_RowOutcome> outcomes = sink.TakeOutcomes();
     accounted += static_cast<std::int64_t>(outcomes.size());
-    Account(step, dest.Table(), std::move(outcomes));
+    Account(step, dest.Table(), std::move(outcomes), names);
   };
   // Something ends the run: the rows the sink holds are written first, as a run that writes
   // each row alone had written them before the record that failed (a refusal among them ends
@@ -773,15 +801,17 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
   source.First();
   while (!source.Eof()) {
     NoteOddTexts(step, source);
-    std::string name;
-    if (label) {
+    // A field that cannot be read is the rule's to report, when the rule reads it.
+    const auto read = [](const TField* field) {
       try {
-        name = label->AsString();
+        return field ? field->AsString() : std::string();
       } catch (const std::exception&) {
+        return std::string();
       }
-    }
+    };
+    names.push_back(read(name));
     try {
-      sink.BeginRecord(std::move(name));
+      sink.BeginRecord(read(label));
       rule(sink);
       sink.EndRecord();
     } catch (...) {
@@ -804,14 +834,21 @@ void ImportRun::Stage(const char* nome, const char* status, TTable& source, TIB_
 
 // What became of each record, in the order of the source: written (its cut texts listed), left
 // out (listed with why), or skipped.
-void ImportRun::Account(StepSummary& step, const std::string& table, std::vector<TIB_RowOutcome> outcomes) {
+void ImportRun::Account(StepSummary& step, const std::string& table, std::vector<TIB_RowOutcome> outcomes,
+                        std::deque<std::string>& names) {
   for (TIB_RowOutcome& outcome : outcomes) {
+    std::string name;
+    if (!names.empty()) {
+      name = std::move(names.front());
+      names.pop_front();
+    }
     switch (outcome.kind) {
       case TIB_RowOutcome::Kind::Written:
-        NoteWritten(step, table, outcome.key, outcome.cuts);
+        NoteWritten(step, table, outcome.key, name, outcome.cuts);
         break;
       case TIB_RowOutcome::Kind::LeftOut:
-        m_->summary.droppedProducts.push_back({std::move(outcome.label), std::move(outcome.error)});
+        m_->summary.droppedProducts.push_back(
+            {std::move(outcome.label), std::move(outcome.error), std::move(outcome.reason), std::move(name)});
         ++step.dropped;
         break;
       case TIB_RowOutcome::Kind::NoRow:
@@ -822,13 +859,12 @@ void ImportRun::Account(StepSummary& step, const std::string& table, std::vector
 }
 
 void ImportRun::NoteWritten(StepSummary& step, const std::string& table, const std::string& key,
-                            const std::vector<TIB_CutText>& cuts) {
+                            const std::string& name, const std::vector<TIB_CutText>& cuts) {
   ++step.written;
   RunSummary& summary = m_->summary;
   for (const TIB_CutText& cut : cuts) {
     ++step.cut;
-    if (summary.cutTexts.size() < kListedCutTexts)
-      summary.cutTexts.push_back({table, key, cut.column, cut.length, cut.kept});
+    summary.cutTexts.push_back({table, key, cut.column, cut.length, cut.kept, name, cut.read, cut.stored});
   }
 }
 
@@ -861,10 +897,13 @@ void ImportRun::CopyStages() {
   OrigTabelas& o = m.orig;
 
   std::int32_t contadorClientes = 1;
-  Stage("Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes, *m.SinkClientes, [&](TIB_RowSink&) {
-    RegraCliente(o, m.colunasClientes, contadorClientes);
-    ++contadorClientes;  // a failed client ends the run: the counter counts the records read
-  });
+  Stage(
+      "Clientes", "Importando clientes...", o.OrigClientes, m.DestClientes, *m.SinkClientes,
+      [&](TIB_RowSink&) {
+        RegraCliente(o, m.colunasClientes, contadorClientes);
+        ++contadorClientes;  // a failed client ends the run: the counter counts the records read
+      },
+      nullptr, &o.OrigClientesNOMCLIE1);
 
   Stage(
       "Produtos", "Importando Produtos...", o.OrigProdutos, m.DestProdutos, *m.SinkProdutos,
@@ -880,21 +919,21 @@ void ImportRun::CopyStages() {
           if (m.DestProdutos.State() == TIB_DatasetState::dssEdit ||
               m.DestProdutos.State() == TIB_DatasetState::dssInsert)
             m.DestProdutos.Cancel();
-          sink.LeaveOut(e.what());
+          sink.LeaveOut(e);
         } catch (...) {
           m.DestProdutos.Cancel();
-          sink.LeaveOut("Erro desconhecido");
+          sink.LeaveOut(std::runtime_error("Erro desconhecido"));
         }
       },
-      &o.OrigProdutosCODMAT03);
+      &o.OrigProdutosCODMAT03, &o.OrigProdutosDESMAT03);
 
   GlobalSection();
 
   Stage("Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao, *m.SinkSubSecao,
-        [&](TIB_RowSink&) { RegraSubSecao(o, m.colunasSubSecao); });
+        [&](TIB_RowSink&) { RegraSubSecao(o, m.colunasSubSecao); }, nullptr, &o.OrigSubSecaoDESGRU21);
 
   Stage("Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores, *m.SinkFornecedores,
-        [&](TIB_RowSink&) { RegraFornecedor(o, m.colunasFornecedores); });
+        [&](TIB_RowSink&) { RegraFornecedor(o, m.colunasFornecedores); }, nullptr, &o.OrigFornecedoresNOMFORN2);
 
   // Agreement 14 is never imported: its record posts no row. An agreement's discount rows are
   // written after its own row: alone, as it is posted, or held in a block that is sent after the
@@ -916,7 +955,8 @@ void ImportRun::CopyStages() {
           }
           if (m.Descontos->Full()) sendDiscounts(sink);
           m.Descontos->Add();
-        });
+        },
+        nullptr, &o.OrigConveniosNOMCON23);
   if (m.Descontos) {
     try {
       sendDiscounts(*m.SinkConvenios);
@@ -948,7 +988,8 @@ void ImportRun::GlobalSection() {
   sink.BeginRecord({});
   RegraSecaoGlobal(m.DestSecao);
   sink.EndRecord();
-  Account(step, m.DestSecao.Table(), sink.TakeOutcomes());
+  std::deque<std::string> names;  // the section has no name of the source's
+  Account(step, m.DestSecao.Table(), sink.TakeOutcomes(), names);
 }
 
 // A stop asked for during the generators is obeyed before the commit: the generators' new

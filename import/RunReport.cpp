@@ -110,13 +110,15 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
   report["generators"] = std::move(generators);
   json dropped = json::array();
   for (const DroppedProduct& product : summary.droppedProducts)
-    dropped.push_back({{"codigo", product.codigo}, {"error", product.error}});
+    dropped.push_back({{"codigo", product.codigo}, {"reason", product.reason}, {"error", product.error}});
   report["dropped_products"] = std::move(dropped);
   report["cut_texts_total"] = CutTextCount(summary);
   json cut = json::array();
-  for (const CutText& c : summary.cutTexts)
+  for (std::size_t i = 0; i < summary.cutTexts.size() && i < kListedCutTexts; ++i) {
+    const CutText& c = summary.cutTexts[i];
     cut.push_back(
         {{"table", c.table}, {"codigo", c.key}, {"column", c.column}, {"length", c.length}, {"kept", c.kept}});
+  }
   report["cut_texts"] = std::move(cut);
   report["odd_texts_total"] = OddTextCount(summary);
   json odd = json::array();

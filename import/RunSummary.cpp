@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 
 #include "convert/Currency.h"
 
@@ -90,7 +91,12 @@ std::string SuccessText(const RunSummary& summary) {
   return text;
 }
 
-std::string SummaryDetails(const RunSummary& summary) {
+std::string SummaryDetails(const RunSummary& summary, bool everything) {
+  const std::size_t listed = everything ? SIZE_MAX : kListedInDetails;
+  const auto more = [](std::size_t count) {
+    return "... e mais " + std::to_string(count - kListedInDetails) +
+           ": veja o relatório desta execução e a planilha ao lado dele, que listam todos\n";
+  };
   const bool dry = summary.dryRun;
   std::string text = dry ? "Resumo da simulação (nada foi gravado no banco de dados)\n" : "Resumo da importação\n";
   if (!summary.backupFile.empty())
@@ -146,16 +152,20 @@ std::string SummaryDetails(const RunSummary& summary) {
   }
   if (!summary.droppedProducts.empty()) {
     text += dry ? "\nProdutos que não seriam importados:\n" : "\nProdutos não importados:\n";
-    for (const DroppedProduct& p : summary.droppedProducts) text += p.codigo + ": " + OneLine(p.error) + "\n";
+    const std::vector<DroppedProduct>& dropped = summary.droppedProducts;
+    for (std::size_t i = 0; i < dropped.size() && i < listed; ++i)
+      text +=
+          dropped[i].codigo + ": " + (dropped[i].reason.empty() ? OneLine(dropped[i].error) : dropped[i].reason) + "\n";
+    if (dropped.size() > listed) text += more(dropped.size());
   }
   if (const std::int64_t cut = CutTextCount(summary); cut != 0) {
     text += dry ? "\nTextos que seriam cortados (tabela, código, coluna: caracteres do texto -> gravados):\n"
                 : "\nTextos cortados (tabela, código, coluna: caracteres do texto -> gravados):\n";
-    for (const CutText& c : summary.cutTexts)
-      text += c.table + " " + c.key + " " + c.column + ": " + std::to_string(c.length) + " -> " +
-              std::to_string(c.kept) + "\n";
-    if (cut > static_cast<std::int64_t>(summary.cutTexts.size()))
-      text += "... e mais " + std::to_string(cut - static_cast<std::int64_t>(summary.cutTexts.size())) + "\n";
+    const std::vector<CutText>& cuts = summary.cutTexts;
+    for (std::size_t i = 0; i < cuts.size() && i < listed; ++i)
+      text += cuts[i].table + " " + cuts[i].key + " " + cuts[i].column + ": " + std::to_string(cuts[i].length) +
+              " -> " + std::to_string(cuts[i].kept) + "\n";
+    if (cuts.size() > listed) text += more(cuts.size());
   }
   if (const std::int64_t odd = OddTextCount(summary); odd != 0) {
     text += "\nTextos com caracteres que não se usam em português (arquivo, registro, campo: texto lido):\n";

@@ -250,8 +250,8 @@ TEST_F(ConsoleTest, FullImportGivesTheDatabaseTheWindowsImportGives) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Produtos: 5 lido(s), 3 gravado(s), 2 não importado(s)"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n0001: ISC ERROR CODE:"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\n0004: 'A' is not a valid integer value"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n0001: código repetido: já existe um registro com este código\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n0004: um valor que não é um número inteiro ('A')\n"), std::string::npos) << r.out;
 }
 
 // Under a locale with a decimal comma (pt_BR), both front ends take it from the environment as
@@ -360,7 +360,7 @@ TEST_F(ConsoleTest, InBlocksTheDatabaseAndTheReportAreTheWindows) {
   ASSERT_EQ(CutTextCount(expected), 1);
   json dropped = json::array(), cut = json::array();
   for (const DroppedProduct& p : expected.droppedProducts)
-    dropped.push_back({{"codigo", p.codigo}, {"error", p.error}});
+    dropped.push_back({{"codigo", p.codigo}, {"reason", p.reason}, {"error", p.error}});
   for (const CutText& c : expected.cutTexts)
     cut.push_back(
         {{"table", c.table}, {"codigo", c.key}, {"column", c.column}, {"length", c.length}, {"kept", c.kept}});
@@ -570,8 +570,10 @@ TEST_F(ConsoleTest, JsonReportOfASuccessfulAndOfAFailedRun) {
   ASSERT_EQ(report["dropped_products"].size(), 2u);
   EXPECT_EQ(report["dropped_products"][0]["codigo"], "0001");
   EXPECT_EQ(report["dropped_products"][0]["error"].get<std::string>().rfind("ISC ERROR CODE:", 0), 0u);
-  EXPECT_EQ(report["dropped_products"][1],
-            json::parse(R"({"codigo": "0004", "error": "'A' is not a valid integer value"})"));
+  EXPECT_EQ(
+      report["dropped_products"][1],
+      json::parse(
+          R"j({"codigo": "0004", "reason": "um valor que não é um número inteiro ('A')", "error": "'A' is not a valid integer value"})j"));
 
   // A run that stops in the subsection stage: the report still comes, with the error and the
   // steps done so far.

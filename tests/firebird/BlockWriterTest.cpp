@@ -10,6 +10,7 @@
 #include "ColumnTypes.h"
 #include "IB_Internal.h"
 #include "TargetTestSupport.h"
+#include "convert/ConvertError.h"
 #include "firebird/TIB_BlockWriter.h"
 #include "firebird/TIB_QueryBlock.h"
 
@@ -249,7 +250,7 @@ TEST_F(BlockWriterTest, OutcomesComeBackInTheOrderOfTheRecords) {
   };
   post(1);
   block.BeginRecord("x");
-  block.LeaveOut("valor recusado");
+  block.LeaveOut(ConvertError("'A' is not a valid integer value"));
   block.EndRecord();
   block.BeginRecord("y");
   block.EndRecord();
@@ -259,7 +260,8 @@ TEST_F(BlockWriterTest, OutcomesComeBackInTheOrderOfTheRecords) {
   const std::vector<TIB_RowOutcome> outcomes = block.TakeOutcomes();
   ASSERT_EQ(Kinds(outcomes), "WL-W");
   EXPECT_EQ(outcomes[1].label, "x");
-  EXPECT_EQ(outcomes[1].error, "valor recusado");
+  EXPECT_EQ(outcomes[1].error, "'A' is not a valid integer value");
+  EXPECT_EQ(outcomes[1].reason, "um valor que não é um número inteiro ('A')");
   EXPECT_EQ(outcomes[3].label, "2");
 }
 

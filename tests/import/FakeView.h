@@ -40,6 +40,8 @@ class FakeView : public ImportView {
     int progress = 0;
   };
   std::vector<GaugeStage> gaugeStages;
+  // The summary of the run that ended last.
+  std::optional<RunSummary> ended;
 
   std::string FolderText() override { return folder; }
   void SetStatus(const std::string& text) override { statuses.push_back(text); }
@@ -67,6 +69,7 @@ class FakeView : public ImportView {
   // again, the box is shown, and a success closes the window.
   void RunEnded(const RunSummary& summary, const RunEndBox& box) override {
     ++ends;
+    ended = summary;
     buttonEnabled = MayRunAgain(summary);
     if (!box.text.empty()) {
       boxes.push_back({box.error ? Box::Error : Box::Message, box.text, box.details});

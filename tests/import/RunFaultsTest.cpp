@@ -150,6 +150,35 @@ TEST_F(RunFaultsTest, ARowTheTargetRefusesEndsTheRunOrDropsTheProduct) {
   EXPECT_EQ(Server().Contents(database_), before);
 }
 
+// A store with hundreds of products left out gets a box a screen can show: its details list
+// the first few dozen and say how many more, and where all of them are; the console's output,
+// which scrolls, lists every one.
+TEST_F(RunFaultsTest, TheDetailsListTheFirstFewDozenProductsLeftOut) {
+  const std::size_t refused = kListedInDetails + 7;
+  TableSetRows rows{.produtos = Produtos(static_cast<int>(refused) + 1)};
+  for (std::size_t i = 0; i < refused; ++i) rows.produtos[i]["GRUMAT03"] = "A";
+  WriteSource(rows);
+  for (const bool everything : {false, true}) {
+    SCOPED_TRACE(everything ? "console" : "window");
+    view = FakeView{};
+    view.folder = sourceFolder_.string();
+    ImportSettings settings = Settings();
+    settings.fullDetails = everything;
+    Press(settings);
+    const std::string& details = OnlyBox().details;
+    std::size_t listed = 0;
+    for (std::size_t at = details.find(": um valor que não é um número inteiro ('A')"); at != std::string::npos;
+         at = details.find(": um valor que não é um número inteiro ('A')", at + 1))
+      ++listed;
+    EXPECT_EQ(listed, everything ? refused : kListedInDetails) << details;
+    const std::string more =
+        "... e mais 7: veja o relatório desta execução e a planilha ao lado dele, que listam todos\n";
+    EXPECT_EQ(details.find(more) != std::string::npos, !everything) << details;
+    ASSERT_TRUE(view.ended);
+    EXPECT_EQ(view.ended->droppedProducts.size(), refused);
+  }
+}
+
 // The engine names the refused value in the connection's character set; the operator reads it
 // as it was in the source table.
 TEST_F(RunFaultsTest, ADroppedProductsErrorShowsItsAccentedValueAsItIs) {
@@ -161,10 +190,15 @@ TEST_F(RunFaultsTest, ADroppedProductsErrorShowsItsAccentedValueAsItIs) {
 
   ASSERT_EQ(OnlyBox().text, "Importação realizada com sucesso!!!\n1 produto(s) não importado(s).");
   const std::string& details = OnlyBox().details;
-  EXPECT_NE(details.find("ÇÃO-1: ISC ERROR CODE:335544665 ISC ERROR MESSAGE: violation of PRIMARY or UNIQUE KEY"),
-            std::string::npos)
+  EXPECT_NE(details.find("\nÇÃO-1: código repetido: já existe um registro com este código\n"), std::string::npos)
       << details;
-  EXPECT_NE(details.find("Problematic key value is (\"CODIGO\" = 'ÇÃO-1')"), std::string::npos) << details;
+  ASSERT_TRUE(view.ended);
+  ASSERT_EQ(view.ended->droppedProducts.size(), 1u);
+  const std::string& error = view.ended->droppedProducts[0].error;
+  EXPECT_NE(error.find("ISC ERROR CODE:335544665\n\nISC ERROR MESSAGE:\nviolation of PRIMARY or UNIQUE KEY"),
+            std::string::npos)
+      << error;
+  EXPECT_NE(error.find("Problematic key value is (\"CODIGO\" = 'ÇÃO-1')"), std::string::npos) << error;
   EXPECT_EQ(Query("SELECT CODIGO FROM PRODUTOS ORDER BY CODIGO"), (QueryRows{{"100002"}, {"ÇÃO-1"}}));
 }
 

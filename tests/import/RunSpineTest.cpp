@@ -40,6 +40,33 @@ TEST_F(RunSpineTest, WrongPasswordReportsTheFailureAndLetsTheOperatorTryAgain) {
   EXPECT_TRUE(view.buttonEnabled);
 }
 
+// Nothing listens at the address (port 1 of this machine): the box says that no server
+// answered here, and both ways on, a server started or the file opened without one; the
+// client's own text goes to the details.
+TEST_F(RunSpineTest, NoServerAtThisMachineNamesBothWaysOn) {
+  Sql(kSeedRows);
+  WriteSource({});
+  for (const char* server : {"localhost/1", "127.0.0.1/1"}) {
+    SCOPED_TRACE(server);
+    view = FakeView{};
+    view.folder = sourceFolder_.string();
+    ImportSettings settings = Settings();
+    settings.server = server;
+    Press(settings);
+    const Box& box = OnlyBox();
+    EXPECT_EQ(box.text.rfind("Falha ao conectar no banco de dados!!!\r\nNenhum servidor Firebird respondeu em ", 0), 0u)
+        << box.text;
+    EXPECT_NE(box.text.find("(este computador)"), std::string::npos) << box.text;
+#ifndef _WIN32
+    EXPECT_NE(box.text.find("sudo apt install firebird3.0-server"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("VALDRIM_SERVIDOR= importacao-tarvo"), std::string::npos) << box.text;
+#endif
+    EXPECT_NE(box.details.find("Unable to complete network request"), std::string::npos) << box.details;
+    EXPECT_TRUE(view.buttonEnabled);
+  }
+  ExpectTargetUntouched();
+}
+
 TEST_F(RunSpineTest, MissingDatabaseFileIsAConnectionFailure) {
   ImportSettings settings = Settings();
   settings.programFolder += "nao-existe/";

@@ -115,9 +115,17 @@ TEST_F(RunStagesTest, ProductsConvertPricesMarginUnitAndGroupAndDropWhatFails) {
             "Importação realizada com sucesso!!!\n3 produto(s) não importado(s).\n"
             "1 texto(s) cortado(s) para caber na coluna (veja os detalhes).");
   EXPECT_NE(box.details.find("\nPRODUTOS 0014 PRODUTO: 48 -> 40\n"), std::string::npos) << box.details;
-  EXPECT_NE(box.details.find("0001: ISC ERROR CODE:"), std::string::npos) << box.details;
-  EXPECT_NE(box.details.find("0012: '' is not a valid integer value"), std::string::npos) << box.details;
-  EXPECT_NE(box.details.find("0013: 'A' is not a valid integer value"), std::string::npos) << box.details;
+  EXPECT_NE(box.details.find("\n0001: código repetido: já existe um registro com este código\n"), std::string::npos)
+      << box.details;
+  EXPECT_NE(box.details.find("\n0012: um valor vazio onde é preciso um número inteiro\n"), std::string::npos)
+      << box.details;
+  EXPECT_NE(box.details.find("\n0013: um valor que não é um número inteiro ('A')\n"), std::string::npos) << box.details;
+  // The failure's own text stays in the summary, for the report.
+  ASSERT_TRUE(view.ended);
+  ASSERT_EQ(view.ended->droppedProducts.size(), 3u);
+  EXPECT_NE(view.ended->droppedProducts[0].error.find("ISC ERROR CODE:335544665"), std::string::npos);
+  EXPECT_EQ(view.ended->droppedProducts[1].error, "'' is not a valid integer value");
+  EXPECT_EQ(view.ended->droppedProducts[2].name, "Produto 0013");
   EXPECT_NE(box.details.find("Produtos: 14 lido(s), 11 gravado(s), 3 não importado(s)"), std::string::npos)
       << box.details;
 

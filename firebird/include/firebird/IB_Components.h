@@ -216,6 +216,8 @@ struct TIB_CutText {
   std::string column;
   std::int64_t length = 0;
   std::int64_t kept = 0;
+  std::string read;    // the text as the row was given it (UTF-8, trailing blanks removed)
+  std::string stored;  // what the column keeps of it
 };
 
 // A row writer (DestClientes, ...): one table, its column list, the four statement texts of

@@ -7,6 +7,7 @@
 // knows which sink it feeds.
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ struct TIB_RowOutcome {
   std::string label;              // the record's name, as the stage gave it to BeginRecord
   std::string key;                // Written: the row's first column as text, when a text of it was cut
   std::vector<TIB_CutText> cuts;  // Written: the texts cut to their column's length
-  std::string error;              // LeftOut: why
+  std::string error;              // LeftOut: why, the failure's own text (the server's)
+  std::string reason;             // LeftOut: why, in the operator's words (RefusalReason)
 };
 
 class TIB_RowSink {
@@ -45,8 +47,9 @@ class TIB_RowSink {
 
   // A record of the source begins; the row posted until EndRecord is its row.
   void BeginRecord(std::string label);
-  // The record is left out before its row reached the sink (a value the rules refuse).
-  void LeaveOut(std::string error);
+  // The record is left out before its row reached the sink (a value the rules refuse): `fault`
+  // is why.
+  void LeaveOut(const std::exception& fault);
   // The record is done: one that posted no row and was not left out ends as NoRow.
   void EndRecord();
 
@@ -74,7 +77,7 @@ class TIB_RowSink {
   void WriteAlone(TIB_RowSource& rows, std::uint64_t record);
 
  private:
-  void Settle(std::uint64_t record, TIB_RowOutcome::Kind kind, std::string error = {});
+  void Settle(std::uint64_t record, TIB_RowOutcome::Kind kind, const std::exception* fault = nullptr);
 
   struct Entry {
     TIB_RowOutcome outcome;

@@ -3,6 +3,7 @@
 // ImportRun and calls Button1Click from its button's click handler.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,9 @@ struct ImportSettings {
   // before that run.
   bool check = false;
   TargetContents checkBefore;
+  // The summary's details list every product left out and every text cut (the console's
+  // output, which scrolls); otherwise the first kListedInDetails of each, as a box can show.
+  bool fullDetails = false;
 
   static constexpr int kDefaultRowsPerBlock = 256;
   static constexpr std::chrono::seconds kDefaultNoAnswer{120};
@@ -130,16 +134,20 @@ class ImportRun {
   // The frame every stage follows: each record of `source` goes through `rule`, which posts its
   // row to `dest` (or leaves the record out through the sink); the stage's `sink` writes the
   // rows and hands back each record's outcome in the order of the source. `label` names a
-  // record that is left out (the products' code).
+  // record that is left out (the products' code); `name` is the record's name as the
+  // spreadsheet of what was left out or cut shows it (the client's, the product's...).
   template <typename Rule>
   void Stage(const char* nome, const char* status, TTable& source, TIB_RowWriter& dest, TIB_RowSink& sink, Rule rule,
-             const TField* label = nullptr);
-  void Account(StepSummary& step, const std::string& table, std::vector<TIB_RowOutcome> outcomes);
+             const TField* label, const TField* name);
+  // `names`: the names of the records whose outcomes are still to come, in their order.
+  void Account(StepSummary& step, const std::string& table, std::vector<TIB_RowOutcome> outcomes,
+               std::deque<std::string>& names);
   void NoteOddTexts(StepSummary& step, const TTable& source);
-  void NoteWritten(StepSummary& step, const std::string& table, const std::string& key,
+  void NoteWritten(StepSummary& step, const std::string& table, const std::string& key, const std::string& name,
                    const std::vector<TIB_CutText>& cuts);
   void StopWhenAsked();  // ends the run here when the operator asked it to stop
   std::string NoAnswerText() const;
+  std::string NoServerText() const;
 
   ImportView& view_;
   ImportSettings settings_;

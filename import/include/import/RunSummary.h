@@ -33,7 +33,9 @@ struct StepSummary {
 
 struct DroppedProduct {
   std::string codigo;
-  std::string error;
+  std::string error;   // the failure's own text (the server's): the report keeps it
+  std::string reason;  // why, in the operator's words: what the box and the console show
+  std::string name;    // the product's name (DESMAT03), as read
 };
 
 // A text of a written row that its column was too short for: the column kept its first
@@ -44,6 +46,9 @@ struct CutText {
   std::string column;
   std::int64_t length = 0;
   std::int64_t kept = 0;
+  std::string name;    // the record's name (the client's, the product's...), as read
+  std::string read;    // the text as the row was given it
+  std::string stored;  // what the column kept of it
 };
 
 // A source text holding characters that Portuguese text does not use: the mark of tables read
@@ -125,7 +130,7 @@ struct RunSummary {
   std::vector<StepSummary> steps;
   std::vector<std::pair<std::string, std::int32_t>> generators;  // the values set (or, in a dry run, that would be)
   std::vector<DroppedProduct> droppedProducts;
-  std::vector<CutText> cutTexts;  // the first kListedCutTexts of them; each step counts them all
+  std::vector<CutText> cutTexts;  // every one, in the order of the source
   std::vector<OddText> oddTexts;  // the first kListedOddTexts of them; each step counts them all
   // What the database held before the run changed anything, and what the run's commit writes
   // (read in the run's transaction just before it).
@@ -152,8 +157,12 @@ std::string CodePageHint();
 // there is none.
 std::string CodePageGuessLines(const RunSummary& summary);
 
-// How many cut texts a summary lists; the steps count every one.
+// How many cut texts the JSON report lists; its total counts every one (the spreadsheet beside
+// the report lists them all).
 inline constexpr std::size_t kListedCutTexts = 50;
+// How many products left out and texts cut the box's details list, each: the first few dozen,
+// then how many more and where they are all (the report and the spreadsheet).
+inline constexpr std::size_t kListedInDetails = 40;
 
 std::int64_t CutTextCount(const RunSummary& summary);
 
@@ -164,7 +173,9 @@ bool MayRunAgain(const RunSummary& summary);
 
 // The success box's text and its details.
 std::string SuccessText(const RunSummary& summary);
-std::string SummaryDetails(const RunSummary& summary);
+// `everything`: every product left out and every text cut, else the first kListedInDetails of
+// each and how many more, which the run's report and the spreadsheet beside it list.
+std::string SummaryDetails(const RunSummary& summary, bool everything = false);
 // The box of a run stopped on the operator's request.
 std::string InterruptedText(const RunSummary& summary);
 // The box of a run whose commit got no answer and whose database could not be read again in
