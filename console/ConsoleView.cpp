@@ -1,5 +1,7 @@
 #include "console/ConsoleView.h"
 
+#include "import/RejectSheet.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -80,7 +82,19 @@ void ConsoleView::RunEnded(const RunSummary& summary, const RunEndBox& box) {
   if (!box.text.empty()) boxes_.push_back({box.text, box.details, box.error});
 }
 
+void ConsoleView::SheetTo(std::unique_ptr<ReportFile> sheet, std::string path) {
+  sheet_ = std::move(sheet);
+  sheetPath_ = std::move(path);
+}
+
 void ConsoleView::WriteReport() {
+  if (sheet_ && ended_) {
+    std::string problem;
+    if (sheet_->Write(RejectSheetText(*ended_), problem))
+      (ended_->outcome == RunOutcome::Succeeded ? out_ : err_) << RejectSheetLine(sheetPath_) << '\n' << std::flush;
+    else sheetProblem_ = problem.empty() ? std::string("erro desconhecido") : problem;
+    sheet_.reset();
+  }
   if (!report_ || !ended_) return;
   const std::string error = ended_->outcome == RunOutcome::Cancelled ? passwordProblem_ : ended_->error;
   const std::string text =
@@ -95,7 +109,7 @@ int ConsoleView::ExitStatus() const {
   int status = ExitStatusOf(*ended_);
   // A script reads the report, not the output: without it the run did not end well (a failure
   // or a doubt keeps its own status).
-  if (!reportProblem_.empty() && status == kExitSucceeded) {
+  if ((!reportProblem_.empty() || !sheetProblem_.empty()) && status == kExitSucceeded) {
     status = DatabaseChanged(*ended_) ? kExitReportLost : kExitUnchanged;
   }
   return status;
@@ -174,6 +188,9 @@ void ConsoleView::Finish() {
   boxes_.clear();
   // After the messages: a report written to the output (/dev/stdout) comes after them.
   WriteReport();
+  if (!sheetProblem_.empty())
+    err_ << "importacao-tarvo: não foi possível gravar a planilha " << sheetPath_ << ": " << sheetProblem_ << '\n'
+         << std::flush;
   if (!reportProblem_.empty())
     err_ << "importacao-tarvo: não foi possível gravar o resumo " << reportPath_ << ": " << reportProblem_ << '\n'
          << std::flush;

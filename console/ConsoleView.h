@@ -36,6 +36,9 @@ class ConsoleView : public ImportView {
   // The run's JSON report goes to `report` (--resumo, `path` as the operator gave it) when the
   // run ends; `database` is the database the report names.
   void ReportTo(std::unique_ptr<ReportFile> report, std::string path, std::string database);
+  // The spreadsheet of what the run left out or cut goes to `sheet` (beside the report, at
+  // `path`) when the run ends, and the summary names it.
+  void SheetTo(std::unique_ptr<ReportFile> sheet, std::string path);
 
   // Ends the line of the stage that was running and writes the run's messages: to the output
   // when the run succeeded, else to the error output; then the report, and why it could not be
@@ -87,6 +90,9 @@ class ConsoleView : public ImportView {
   std::string reportPath_;
   std::string database_;
   std::string reportProblem_;  // why the report could not be written
+  std::unique_ptr<ReportFile> sheet_;
+  std::string sheetPath_;
+  std::string sheetProblem_;  // why the spreadsheet could not be written
   std::optional<RunSummary> ended_;
   std::vector<Box> boxes_;
 

@@ -13,6 +13,8 @@
 #include <shellapi.h>
 
 #include <streambuf>
+
+#include "convert/Utf8.h"
 #else
 #include <fcntl.h>
 #include <signal.h>

@@ -129,7 +129,7 @@ std::optional<std::string> ReportFile::BackupRefusal(const std::string& backup, 
 
 #ifdef _WIN32
 
-std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::string& problem) {
+std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::string& problem, bool removedAtOnce) {
   std::unique_ptr<ReportFile> file(new ReportFile);
   const fs::path path = PathFromText(report);
   if (WrittenAsItIs(path)) {
@@ -155,7 +155,8 @@ std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::str
     if (h != INVALID_HANDLE_VALUE) {
       file->temporary_ = temporary;
       file->handle_ = h;
-      RemoveIfEndedAtOnce(PathText(temporary));
+      file->removedAtOnce_ = removedAtOnce;
+      if (removedAtOnce) RemoveIfEndedAtOnce(PathText(temporary));
       return file;
     }
     code = GetLastError();
@@ -189,12 +190,13 @@ void ReportFile::Discard() {
   handle_ = nullptr;
   if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
   temporary_.clear();
-  RemoveIfEndedAtOnce({});
+  if (removedAtOnce_) RemoveIfEndedAtOnce({});
+  removedAtOnce_ = false;
 }
 
 #else
 
-std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::string& problem) {
+std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::string& problem, bool removedAtOnce) {
   std::unique_ptr<ReportFile> file(new ReportFile);
   const fs::path path = PathFromText(report);
   if (WrittenAsItIs(path)) {
@@ -211,20 +213,20 @@ std::unique_ptr<ReportFile> ReportFile::Open(const std::string& report, std::str
   }
   // Through its links: a report reached by a symbolic link stays one.
   file->target_ = Resolved(path);
-  struct stat old {};
-  const bool replacing = ::stat(file->target_.c_str(), &old) == 0;
   int code = 0;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path temporary =
         file->target_.parent_path() / ("." + file->target_.filename().string() + "." + std::to_string(::getpid()) +
                                        "-" + std::to_string(attempt) + ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      // The new report keeps the old one's permissions (the umask's when there is none).
-      if (replacing) ::fchmod(fd, old.st_mode & 07777);
+      // The store's clients' names, CPFs, addresses and telephones are personal data: the report
+      // is its owner's to read alone, whatever the umask or an old report allowed.
+      ::fchmod(fd, 0600);
       file->temporary_ = temporary;
       file->fd_ = fd;
-      RemoveIfEndedAtOnce(temporary.string());
+      file->removedAtOnce_ = removedAtOnce;
+      if (removedAtOnce) RemoveIfEndedAtOnce(temporary.string());
       return file;
     }
     code = errno;
@@ -259,7 +261,8 @@ void ReportFile::Discard() {
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
-  RemoveIfEndedAtOnce({});
+  if (removedAtOnce_) RemoveIfEndedAtOnce({});
+  removedAtOnce_ = false;
 }
 
 #endif
@@ -273,7 +276,8 @@ bool ReportFile::Write(const std::string& text, std::string& problem) {
     return false;
   }
   temporary_.clear();
-  RemoveIfEndedAtOnce({});
+  if (removedAtOnce_) RemoveIfEndedAtOnce({});
+  removedAtOnce_ = false;
   return true;
 }
 

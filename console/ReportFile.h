@@ -31,8 +31,10 @@ class ReportFile {
                                                   const std::string& sourceFolder, const std::string& report);
 
   // Opens what the report is written to; nullptr with `problem` (the system's reason) when it
-  // cannot be opened.
-  static std::unique_ptr<ReportFile> Open(const std::string& report, std::string& problem);
+  // cannot be opened. The file is the operator's to read alone (on Linux, its owner's only: a
+  // report holds the store's clients). `removedAtOnce`: a second interrupt removes its
+  // temporary file (one file of the program can be so named; the report's).
+  static std::unique_ptr<ReportFile> Open(const std::string& report, std::string& problem, bool removedAtOnce = true);
 
   ~ReportFile();  // removes the temporary file unless Write has put it in place
   ReportFile(const ReportFile&) = delete;
@@ -54,6 +56,7 @@ class ReportFile {
 
   std::filesystem::path target_;     // the report's file, its links followed
   std::filesystem::path temporary_;  // empty: the target is written into as it is
+  bool removedAtOnce_ = false;       // the temporary file is the one a second interrupt removes
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else

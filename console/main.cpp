@@ -15,6 +15,7 @@
 #include "convert/PathText.h"
 #include "import/ExitStatus.h"
 #include "import/ImportRun.h"
+#include "import/RejectSheet.h"
 #include "import/RunReport.h"
 
 #ifndef TARVO_VERSION
@@ -276,11 +277,28 @@ int ConsoleMain(int argc, char** argv, int& failedStatus) {
       return kExitUnchanged;
     }
   }
+  // Beside a report that is a file, the spreadsheet of what was left out or cut, checked and
+  // made before the run as the report is.
+  std::unique_ptr<tarvo::console::ReportFile> sheet;
+  const std::string sheetPath = report && !report->Temporary().empty() ? RejectSheetPath(line.report) : "";
+  if (!sheetPath.empty()) {
+    if (const auto refusal = tarvo::console::ReportFile::Refusal(sheetPath, database, line.folder)) {
+      std::cerr << kProgram << ": " << *refusal << "\n";
+      return 2;
+    }
+    std::string problem;
+    sheet = tarvo::console::ReportFile::Open(sheetPath, problem, false);
+    if (!sheet) {
+      std::cerr << kProgram << ": não foi possível criar a planilha " << sheetPath << ": " << problem << "\n";
+      return 2;
+    }
+  }
 
   const bool terminal = tarvo::console::IsTerminal(StandardStream::Output);
   tarvo::console::ConsoleView view(line.folder, std::cout, std::cerr, terminal,
                                    tarvo::console::IsTerminal(StandardStream::Input));
   view.ReportTo(std::move(report), line.report, database);
+  if (sheet) view.SheetTo(std::move(sheet), sheetPath);
   if (line.check)
     std::cout << "Conferência: a importação é feita inteira e desfeita no fim, e o banco de dados é comparado com "
                  "ela; nada será gravado no banco de dados.\n"

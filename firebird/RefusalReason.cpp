@@ -68,8 +68,10 @@ std::string RuleReason(std::string_view message) {
   if (Contains(message, "Invalid floating point operation")) return "um preço ou uma margem que não cabe num valor";
   if (const std::size_t at = message.rfind(" is a required field"); at != std::string_view::npos)
     return "falta o valor da coluna " + std::string(message.substr(0, at)) + ", que é obrigatória";
-  if (Contains(message, "Record was not inserted")) return "o banco de dados não gravou o registro (um gatilho o descartou)";
-  if (Contains(message, "Multiple records inserted")) return "o banco de dados gravou mais de uma linha para o registro";
+  if (Contains(message, "Record was not inserted"))
+    return "o banco de dados não gravou o registro (um gatilho o descartou)";
+  if (Contains(message, "Multiple records inserted"))
+    return "o banco de dados gravou mais de uma linha para o registro";
   return {};
 }
 

@@ -542,6 +542,41 @@ TEST_F(ConsoleTest, ExitStatusTellsWhetherTheDatabaseWasChanged) {
   }
 }
 
+// Beside the report, the spreadsheet of what was left out or cut, as a spreadsheet program in
+// Portuguese opens it; the summary names it; both files are the operator's alone to read, even
+// where an old report let everyone read it and the umask would.
+TEST_F(ConsoleTest, BesideTheReportASpreadsheetOfWhatWasLeftOutOrCut) {
+  TableSetRows store = Store();
+  store.produtos[1]["DESMAT03"] = "PROTETOR SOLAR FPS 50; LOÇÃO \"HIDRATANTE\" SECA";
+  store.produtos[3]["DESMAT03"] = "=1+1";  // a spreadsheet must not take it for a formula
+  WriteSource(store);
+  const fs::path sheet = programFolder_ / "resumo.csv";
+  for (const fs::path& old : {fs::path(ReportPath()), sheet}) {
+    std::ofstream(old) << "antigo";
+    fs::permissions(old,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  }
+  const mode_t mask = ::umask(0022);
+  const ConsoleResult r = Run({"--resumo", ReportPath(), sourceFolder_.string()});
+  ::umask(mask);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Planilha dos produtos não importados e dos textos cortados: " + sheet.string() + "\n"),
+            std::string::npos)
+      << r.out;
+  std::ifstream in(sheet, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text,
+            "\xEF\xBB\xBF"
+            "Tabela;Código;Nome;Coluna;Motivo;Texto lido;Texto gravado\r\n"
+            "PRODUTOS;0001;Produto 0001;;não importado: código repetido: já existe um registro com este código;;\r\n"
+            "PRODUTOS;0004;'=1+1;;não importado: um valor que não é um número inteiro ('A');;\r\n"
+            "PRODUTOS;0002;\"PROTETOR SOLAR FPS 50; LOÇÃO \"\"HIDRATANTE\"\" SECA\";PRODUTO;texto cortado: a coluna "
+            "guarda 40 dos 46 caracteres;\"PROTETOR SOLAR FPS 50; LOÇÃO \"\"HIDRATANTE\"\" SECA\";\"PROTETOR SOLAR "
+            "FPS 50; LOÇÃO \"\"HIDRATANTE\"\r\n");
+  for (const fs::path& file : {fs::path(ReportPath()), sheet})
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << file;
+}
+
 TEST_F(ConsoleTest, JsonReportOfASuccessfulAndOfAFailedRun) {
   WriteSource(Store());
   ASSERT_EQ(Run({"--resumo", ReportPath(), sourceFolder_.string()}).exitCode, 0);
