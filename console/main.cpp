@@ -284,13 +284,13 @@ int ConsoleMain(int argc, char** argv, int& failedStatus) {
   if (!sheetPath.empty()) {
     if (const auto refusal = tarvo::console::ReportFile::Refusal(sheetPath, database, line.folder)) {
       std::cerr << kProgram << ": " << *refusal << "\n";
-      return 2;
+      return kExitUnchanged;
     }
     std::string problem;
     sheet = tarvo::console::ReportFile::Open(sheetPath, problem, false);
     if (!sheet) {
       std::cerr << kProgram << ": não foi possível criar a planilha " << sheetPath << ": " << problem << "\n";
-      return 2;
+      return kExitUnchanged;
     }
   }
 
@@ -310,8 +310,8 @@ int ConsoleMain(int argc, char** argv, int& failedStatus) {
   ImportRun run(view, settings);
   run.Button1Click();
   // Committed: a failure from here on is that of the report (1); a doubt stays a doubt.
-  if (DatabaseChanged(run.Summary())) failedStatus = 1;
-  else if (run.Summary().outcome == RunOutcome::InDoubt) failedStatus = 3;
+  if (DatabaseChanged(run.Summary())) failedStatus = kExitReportLost;
+  else if (run.Summary().outcome == RunOutcome::InDoubt) failedStatus = kExitInDoubt;
   view.Finish();
   return view.ExitStatus();
 }

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "import/ExitStatus.h"
+
 namespace tarvo {
 
 // What one step of the run did.
@@ -197,6 +199,6 @@ std::string CheckText(const RunSummary& summary);
 // (null when it has none). The program then ends with kUnexpectedErrorStatus, the status of a
 // run that changed nothing, unless it knows the run had changed the database.
 std::string UnexpectedErrorText(const char* what);
-inline constexpr int kUnexpectedErrorStatus = 2;
+inline constexpr int kUnexpectedErrorStatus = kExitUnchanged;
 
 }  // namespace tarvo
