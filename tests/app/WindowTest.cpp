@@ -548,8 +548,10 @@ TEST_F(ImportWindowTest, EveryRunLeavesItsReportInTheApplicationDataFolder) {
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE(run);
     const std::string details = press();
-    ASSERT_EQ(details.rfind(prefix, 0), 0u) << details;
-    paths.push_back(details.substr(prefix.size()));
+    // The details' last line (after the client's own text, when no server answered).
+    const std::size_t at = details.rfind(prefix);
+    ASSERT_TRUE(at != std::string::npos && (at == 0 || details[at - 1] == '\n')) << details;
+    paths.push_back(details.substr(at + prefix.size()));
     EXPECT_EQ(paths.back().rfind(data.path().toStdString() + "/", 0), 0u) << paths.back();
     std::ifstream in(paths.back());
     ASSERT_TRUE(in) << paths.back();
@@ -567,7 +569,9 @@ TEST_F(ImportWindowTest, EveryRunLeavesItsReportInTheApplicationDataFolder) {
 
   qputenv("XDG_DATA_HOME", blocked.toUtf8());
   const std::string details = press();
-  EXPECT_EQ(details.rfind(importwindow::kReportFailedPrefix + blocked.toStdString(), 0), 0u) << details;
+  EXPECT_NE(details.find(std::string("\n") + importwindow::kReportFailedPrefix + blocked.toStdString()),
+            std::string::npos)
+      << details;
   EXPECT_TRUE(w.Button1->isEnabled());
 }
 
