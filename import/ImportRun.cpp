@@ -458,10 +458,10 @@ ImportRun::End ImportRun::Settle(const std::exception& lost) noexcept {
       switch (summary.foundAfterLostAnswer) {
         case CheckVerdict::ImportInFull:
           summary.changed = true;
-          return End(RunOutcome::Succeeded, SuccessText(summary), SummaryDetails(summary), true);
+          return End(RunOutcome::Succeeded, SuccessText(summary), SummaryDetails(summary, settings_.fullDetails), true);
         case CheckVerdict::AsBefore:
           return End(RunOutcome::FailedUnchanged, NotWrittenText(),
-                     std::string(lost.what()) + "\n" + SummaryDetails(summary));
+                     std::string(lost.what()) + "\n" + SummaryDetails(summary, settings_.fullDetails));
         case CheckVerdict::SomethingElse:
           return End(RunOutcome::InDoubt, NeitherText(CheckCommand()), lost.what());
         case CheckVerdict::None:
