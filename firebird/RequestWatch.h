@@ -33,7 +33,12 @@ class RequestWatch {
   RequestWatch& operator=(const RequestWatch&) = delete;
 
   TIB_Cancel Reason() const { return reason_.load(); }
-  void SetStoppable(bool stoppable) { stoppable_.store(stoppable); }
+  // Taken under the watch's lock: once it returns, no cancel for a stop is on its way, so a
+  // detach that follows can never meet one sent for the request before it.
+  void SetStoppable(bool stoppable) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stoppable_.store(stoppable);
+  }
 
  private:
   void Watch();

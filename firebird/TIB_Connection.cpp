@@ -275,6 +275,9 @@ void TIB_Connection::Disconnect() {
   if (!Connected()) return;
   for (auto* s : state_->statements) s->ReleaseHandles();
   for (auto* t : state_->transactions) t->EndQuietly();
+  // A stop asked now cancels nothing more: a cancel sent to a connection while it is being
+  // detached may reach the client library after it has let the handle go.
+  if (state_->watch) state_->watch->SetStoppable(false);
   ISC_STATUS_ARRAY status{};
   {
     const ServerWait wait(state_->db);
