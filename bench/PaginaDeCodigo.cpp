@@ -11,7 +11,8 @@
 
 int main() {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / ("bench-pagina-de-codigo-" + std::to_string(std::random_device{}()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("bench-pagina-de-codigo-" + std::to_string(std::random_device{}()));
   fs::create_directories(folder);
   int right = 0, rightTold = 0, misread = 0, misreadTold = 0, misreadToldRight = 0;
   int evident = 0, evidentToldRight = 0, mixedTold = 0;

@@ -929,11 +929,13 @@ void ImportRun::CopyStages() {
 
   GlobalSection();
 
-  Stage("Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao, *m.SinkSubSecao,
-        [&](TIB_RowSink&) { RegraSubSecao(o, m.colunasSubSecao); }, nullptr, &o.OrigSubSecaoDESGRU21);
+  Stage(
+      "Subseções", "Importando Subclasses...", o.OrigSubSecao, m.DestSubSecao, *m.SinkSubSecao,
+      [&](TIB_RowSink&) { RegraSubSecao(o, m.colunasSubSecao); }, nullptr, &o.OrigSubSecaoDESGRU21);
 
-  Stage("Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores, *m.SinkFornecedores,
-        [&](TIB_RowSink&) { RegraFornecedor(o, m.colunasFornecedores); }, nullptr, &o.OrigFornecedoresNOMFORN2);
+  Stage(
+      "Fornecedores", "Importando Fornecedores...", o.OrigFornecedores, m.DestFornecedores, *m.SinkFornecedores,
+      [&](TIB_RowSink&) { RegraFornecedor(o, m.colunasFornecedores); }, nullptr, &o.OrigFornecedoresNOMFORN2);
 
   // Agreement 14 is never imported: its record posts no row. An agreement's discount rows are
   // written after its own row: alone, as it is posted, or held in a block that is sent after the
@@ -944,19 +946,20 @@ void ImportRun::CopyStages() {
     sink.Flush();
     descontos += m.Descontos->Flush();
   };
-  Stage("Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, *m.SinkConvenios,
-        [&](TIB_RowSink& sink) {
-          if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) return;
-          if (!RegraConvenio(o, m.colunasConvenios, m.QCadDesconto)) return;
-          if (!m.Descontos) {
-            m.QCadDesconto.ExecSQL();
-            descontos += m.QCadDesconto.RowsInserted();
-            return;
-          }
-          if (m.Descontos->Full()) sendDiscounts(sink);
-          m.Descontos->Add();
-        },
-        nullptr, &o.OrigConveniosNOMCON23);
+  Stage(
+      "Convênios", "Importando Convênios...", o.OrigConvenios, m.DestConvenios, *m.SinkConvenios,
+      [&](TIB_RowSink& sink) {
+        if (o.OrigConveniosCODCON23.AsInteger() == kConvenioExcluido) return;
+        if (!RegraConvenio(o, m.colunasConvenios, m.QCadDesconto)) return;
+        if (!m.Descontos) {
+          m.QCadDesconto.ExecSQL();
+          descontos += m.QCadDesconto.RowsInserted();
+          return;
+        }
+        if (m.Descontos->Full()) sendDiscounts(sink);
+        m.Descontos->Add();
+      },
+      nullptr, &o.OrigConveniosNOMCON23);
   if (m.Descontos) {
     try {
       sendDiscounts(*m.SinkConvenios);

@@ -31,12 +31,12 @@ std::string Upper(const std::string& utf8) {
   return out;
 }
 
-const Texts kFirstNames = {"João",   "José",    "Maria",    "Antônio", "Conceição", "Sebastião", "Luís",
-                           "Márcia", "Cláudio", "Ângela",   "Mônica",  "Inês",      "Estêvão",   "Ana",
-                           "Paulo",  "Fábio",   "Rosângela", "Joaquim", "Lúcia",    "Simão",     "Carlos"};
-const Texts kSurnames = {"da Silva",   "Gonçalves", "Araújo",    "Magalhães", "Conceição", "Assunção", "Simões",
-                         "Brandão",    "Guimarães", "Pereira",   "Lopes",     "Gusmão",    "Falcão",   "Bragança",
-                         "Sant'Ana",   "Romão",     "Peçanha",   "Ribeiro",   "Patrício",  "Damião",   "Lourenço"};
+const Texts kFirstNames = {"João",   "José",    "Maria",     "Antônio", "Conceição", "Sebastião", "Luís",
+                           "Márcia", "Cláudio", "Ângela",    "Mônica",  "Inês",      "Estêvão",   "Ana",
+                           "Paulo",  "Fábio",   "Rosângela", "Joaquim", "Lúcia",     "Simão",     "Carlos"};
+const Texts kSurnames = {"da Silva", "Gonçalves", "Araújo",  "Magalhães", "Conceição", "Assunção", "Simões",
+                         "Brandão",  "Guimarães", "Pereira", "Lopes",     "Gusmão",    "Falcão",   "Bragança",
+                         "Sant'Ana", "Romão",     "Peçanha", "Ribeiro",   "Patrício",  "Damião",   "Lourenço"};
 const Texts kStreets = {"Rua São João",
                         "Av. Getúlio Vargas",
                         "Rua Marechal Deodoro",
@@ -53,11 +53,11 @@ const Texts kStreets = {"Rua São João",
                         "Rua Vinte e Um",
                         "Rua Castro Alves",
                         "Av. Brasil"};
-const Texts kBairros = {"Centro",         "Jardim América", "São Cristóvão", "Liberdade", "Glória",
-                        "Boa Viagem",     "Alto da Boa Vista", "Vila Operária", "Santa Efigênia", "Itaim Bibi",
-                        "Jardim Botânico", "Bela Vista",     "Cidade Nova",    "Petrópolis", "Lagoa"};
-const Texts kCities = {"São Paulo", "Belém",          "Maceió",         "Goiânia",     "Florianópolis",
-                       "Vitória",   "Ribeirão Preto", "Jundiaí",        "Niterói",     "São Luís",
+const Texts kBairros = {"Centro",          "Jardim América",    "São Cristóvão", "Liberdade",      "Glória",
+                        "Boa Viagem",      "Alto da Boa Vista", "Vila Operária", "Santa Efigênia", "Itaim Bibi",
+                        "Jardim Botânico", "Bela Vista",        "Cidade Nova",   "Petrópolis",     "Lagoa"};
+const Texts kCities = {"São Paulo", "Belém",          "Maceió",           "Goiânia",    "Florianópolis",
+                       "Vitória",   "Ribeirão Preto", "Jundiaí",          "Niterói",    "São Luís",
                        "Cuiabá",    "Curitiba",       "Campos do Jordão", "Uberlândia", "Três Corações"};
 
 std::string Nth(const Texts& list, std::size_t i) { return list[i % list.size()]; }
@@ -66,8 +66,8 @@ StoreTextTable Clients(const std::string& name, std::size_t count, std::size_t o
   StoreTextTable t{name, {"NOME", "ENDERECO", "BAIRRO", "CIDADE"}, {}};
   for (std::size_t i = offset; i < offset + count; ++i) {
     Texts record = {Nth(kFirstNames, i) + " " + Nth(kSurnames, i * 7 + 3),
-                    Nth(kStreets, i * 5 + 1) + ", " + std::to_string(10 + (i * 37) % 1900),
-                    Nth(kBairros, i * 3), Nth(kCities, i * 11 + 2)};
+                    Nth(kStreets, i * 5 + 1) + ", " + std::to_string(10 + (i * 37) % 1900), Nth(kBairros, i * 3),
+                    Nth(kCities, i * 11 + 2)};
     if (upper)
       for (std::string& text : record) text = Upper(text);
     t.records.push_back(std::move(record));
@@ -76,20 +76,30 @@ StoreTextTable Clients(const std::string& name, std::size_t count, std::size_t o
 }
 
 StoreTextTable Suppliers() {
-  const Texts names = {"CONFECÇÕES IRMÃOS PAIM LTDA.",      "DISTRIBUIDORA SÃO JOSÉ LTDA.",
-                       "DROGARIA ARAÚJO S.A.",              "COMÉRCIO DE MEDICAMENTOS BRAÇO FORTE",
-                       "INDÚSTRIA FARMACÊUTICA SANTA LÚCIA", "LABORATÓRIO GLÓRIA LTDA.",
-                       "PERFUMARIA AÇUCENA",                "PAPELARIA E LIVRARIA ACÇÃO",
-                       "CONFECÇÃO E FACÇÃO DONA INÊS",      "PADARIA PÃO DE AÇÚCAR",
-                       "SUPERMERCADO BOM PREÇO",            "MATERIAIS DE CONSTRUÇÃO SIMÕES",
-                       "TRANSPORTADORA MARÇO",              "HIGIENE E LIMPEZA GUIMARÃES",
-                       "IMPORTAÇÃO E EXPORTAÇÃO FALCÃO",    "FARMÁCIA POPULAR DO POVÃO",
-                       "CALÇADOS E CONFECÇÕES ROMÃO",       "EMBALAGENS PLÁSTICAS TRÊS IRMÃS",
-                       "ÓTICA VISÃO",                       "AÇOUGUE E MERCEARIA DAMIÃO"};
-  const Texts fantasy = {"CONFECÇÕES PAIM", "SÃO JOSÉ",      "ARAÚJO",       "BRAÇO FORTE", "SANTA LÚCIA",
-                         "GLÓRIA",          "AÇUCENA",       "ACÇÃO",        "DONA INÊS",   "PÃO DE AÇÚCAR",
-                         "BOM PREÇO",       "SIMÕES",        "MARÇO",        "GUIMARÃES",   "FALCÃO",
-                         "POVÃO",           "ROMÃO",         "TRÊS IRMÃS",   "VISÃO",       "DAMIÃO"};
+  const Texts names = {"CONFECÇÕES IRMÃOS PAIM LTDA.",
+                       "DISTRIBUIDORA SÃO JOSÉ LTDA.",
+                       "DROGARIA ARAÚJO S.A.",
+                       "COMÉRCIO DE MEDICAMENTOS BRAÇO FORTE",
+                       "INDÚSTRIA FARMACÊUTICA SANTA LÚCIA",
+                       "LABORATÓRIO GLÓRIA LTDA.",
+                       "PERFUMARIA AÇUCENA",
+                       "PAPELARIA E LIVRARIA ACÇÃO",
+                       "CONFECÇÃO E FACÇÃO DONA INÊS",
+                       "PADARIA PÃO DE AÇÚCAR",
+                       "SUPERMERCADO BOM PREÇO",
+                       "MATERIAIS DE CONSTRUÇÃO SIMÕES",
+                       "TRANSPORTADORA MARÇO",
+                       "HIGIENE E LIMPEZA GUIMARÃES",
+                       "IMPORTAÇÃO E EXPORTAÇÃO FALCÃO",
+                       "FARMÁCIA POPULAR DO POVÃO",
+                       "CALÇADOS E CONFECÇÕES ROMÃO",
+                       "EMBALAGENS PLÁSTICAS TRÊS IRMÃS",
+                       "ÓTICA VISÃO",
+                       "AÇOUGUE E MERCEARIA DAMIÃO"};
+  const Texts fantasy = {"CONFECÇÕES PAIM", "SÃO JOSÉ", "ARAÚJO",     "BRAÇO FORTE", "SANTA LÚCIA",
+                         "GLÓRIA",          "AÇUCENA",  "ACÇÃO",      "DONA INÊS",   "PÃO DE AÇÚCAR",
+                         "BOM PREÇO",       "SIMÕES",   "MARÇO",      "GUIMARÃES",   "FALCÃO",
+                         "POVÃO",           "ROMÃO",    "TRÊS IRMÃS", "VISÃO",       "DAMIÃO"};
   StoreTextTable t{"fornecedores", {"NOME", "FANTASIA", "ENDERECO", "CIDADE"}, {}};
   for (std::size_t i = 0; i < names.size() * 2; ++i)
     t.records.push_back({names[i % names.size()], fantasy[i % fantasy.size()],
@@ -99,14 +109,15 @@ StoreTextTable Suppliers() {
 }
 
 StoreTextTable DrugstoreProducts() {
-  const Texts stems = {"DIPIRONA SÓDICA",   "ÁGUA OXIGENADA",     "PASTILHA HORTELÃ",  "SABONETE GLICERINA LIMÃO",
-                       "CHÁ DE CAMOMILA",   "ALGODÃO HIDRÓFILO",  "PÓ COMPACTO",       "LOÇÃO HIDRATANTE",
-                       "ESCOVA DENTAL MÉDIA", "ÓLEO DE AMÊNDOAS", "XAROPE EXPECTORANTE", "FRALDA BEBÊ",
-                       "VITAMINA C EFERVESCENTE", "GEL PÓS-BARBA", "PROTETOR SOLAR FPS 30", "ANTISSÉPTICO BUCAL",
-                       "ÁLCOOL EM GEL 70%", "SORO FISIOLÓGICO",  "ATADURA DE CREPOM", "ESPARADRAPO IMPERMEÁVEL",
-                       "PAPEL HIGIÊNICO",   "DESODORANTE AEROSSOL", "CREME DENTAL", "ACETILCISTEÍNA"};
-  const Texts forms = {"500MG C/10", "10 VOL. 100ML", "C/12", "90G", "C/10 SACHÊS", "50G", "MÉDIO", "200ML",
-                       "C/2", "100ML", "120ML", "TAM. M C/30", "C/10", "100G"};
+  const Texts stems = {
+      "DIPIRONA SÓDICA",         "ÁGUA OXIGENADA",       "PASTILHA HORTELÃ",      "SABONETE GLICERINA LIMÃO",
+      "CHÁ DE CAMOMILA",         "ALGODÃO HIDRÓFILO",    "PÓ COMPACTO",           "LOÇÃO HIDRATANTE",
+      "ESCOVA DENTAL MÉDIA",     "ÓLEO DE AMÊNDOAS",     "XAROPE EXPECTORANTE",   "FRALDA BEBÊ",
+      "VITAMINA C EFERVESCENTE", "GEL PÓS-BARBA",        "PROTETOR SOLAR FPS 30", "ANTISSÉPTICO BUCAL",
+      "ÁLCOOL EM GEL 70%",       "SORO FISIOLÓGICO",     "ATADURA DE CREPOM",     "ESPARADRAPO IMPERMEÁVEL",
+      "PAPEL HIGIÊNICO",         "DESODORANTE AEROSSOL", "CREME DENTAL",          "ACETILCISTEÍNA"};
+  const Texts forms = {"500MG C/10", "10 VOL. 100ML", "C/12",  "90G",   "C/10 SACHÊS", "50G",  "MÉDIO",
+                       "200ML",      "C/2",           "100ML", "120ML", "TAM. M C/30", "C/10", "100G"};
   StoreTextTable t{"produtos da drogaria", {"DESCRICAO", "APRESENTA"}, {}};
   for (std::size_t i = 0; i < 200; ++i) t.records.push_back({stems[i % stems.size()], forms[(i * 5) % forms.size()]});
   return t;
@@ -115,10 +126,22 @@ StoreTextTable DrugstoreProducts() {
 // A laboratory's products: "ó", "ç", "é" and "á" in most of them, "ã" and "õ" in few, so that
 // CP850 and CP860, which share the first ones, differ in a few texts only.
 StoreTextTable LaboratoryProducts() {
-  const Texts common = {"Creme Facial Pêssego", "Loção Hidratante Aveia", "Óleo de Amêndoas", "Pó Compacto Médio",
-                        "Xarope Guaco", "Chá Camomila", "Sabonete Glicerina Erva-doce", "Condicionador Jaborandi",
-                        "Shampoo Anticaspa Mentol", "Tônico Capilar", "Máscara Argila Verde", "Esfoliante Açaí",
-                        "Gel Redutor Café Verde", "Creme para Mãos Karité", "Colônia Alfazema", "Água Micelar"};
+  const Texts common = {"Creme Facial Pêssego",
+                        "Loção Hidratante Aveia",
+                        "Óleo de Amêndoas",
+                        "Pó Compacto Médio",
+                        "Xarope Guaco",
+                        "Chá Camomila",
+                        "Sabonete Glicerina Erva-doce",
+                        "Condicionador Jaborandi",
+                        "Shampoo Anticaspa Mentol",
+                        "Tônico Capilar",
+                        "Máscara Argila Verde",
+                        "Esfoliante Açaí",
+                        "Gel Redutor Café Verde",
+                        "Creme para Mãos Karité",
+                        "Colônia Alfazema",
+                        "Água Micelar"};
   const Texts rare = {"Chá Hortelã", "Limão Siciliano", "Sabão de Coco", "Pomada Cicatrização"};
   const Texts sizes = {"40g", "50ml", "100ml", "120ml", "200g", "10 sachês", "1L", "30g"};
   StoreTextTable t{"produtos do laboratório", {"PRODUTO"}, {}};
@@ -164,7 +187,7 @@ StoreTextTable Agreements() {
 // Addresses whose only characters beyond ASCII are ordinals: "Nº", "1º ANDAR", "2ª TRAVESSA".
 StoreTextTable NumberedAddresses() {
   StoreTextTable t{"endereços com número", {"ENDERECO", "COMPL"}, {}};
-  const Texts streets = {"R. VINTE E UN", "AV. BRASIL", "R. SETE DE SETEMBRO", "TRAV. PRIMEIRO DE MAIO",
+  const Texts streets = {"R. VINTE E UN",         "AV. BRASIL",    "R. SETE DE SETEMBRO", "TRAV. PRIMEIRO DE MAIO",
                          "R. QUINZE DE NOVEMBRO", "AV. DAS NACOES"};
   const Texts complements = {"1º ANDAR", "SALA 2", "2ª TRAVESSA", "LOJA 3", "FUNDOS", "3º ANDAR"};
   for (std::size_t i = 0; i < 43; ++i)
@@ -185,8 +208,8 @@ StoreTextTable FewAccents() {
 StoreTextTable PortugueseSuppliers() {
   StoreTextTable t{"fornecedores de Portugal", {"NOME", "MORADA"}, {}};
   const Texts names = {"ACÇÃO SOCIAL FARMACÊUTICA", "FICÇÃO E LETRAS LDA.", "RECEPÇÃO E EVENTOS",
-                       "DIRECÇÃO DE OBRAS",          "SECÇÃO DE VENDAS",    "CONFECÇÕES DO MINHO",
-                       "FARMÁCIA CENTRAL DE ÉVORA",  "DROGARIA DO POÇO",    "PASTELARIA CONCEIÇÃO"};
+                       "DIRECÇÃO DE OBRAS",         "SECÇÃO DE VENDAS",     "CONFECÇÕES DO MINHO",
+                       "FARMÁCIA CENTRAL DE ÉVORA", "DROGARIA DO POÇO",     "PASTELARIA CONCEIÇÃO"};
   const Texts streets = {"RUA DA CONCEIÇÃO, 12", "AVENIDA DA LIBERDADE, 200", "LARGO DO CHIADO, 4",
                          "RUA DE SÃO BENTO, 8", "PRAÇA DO COMÉRCIO, 1"};
   for (std::size_t i = 0; i < 27; ++i) t.records.push_back({names[i % names.size()], streets[i % streets.size()]});
@@ -215,8 +238,8 @@ std::vector<StoreTextTable> StoreTextTables() {
           PortugueseSuppliers()};
 }
 
-void WriteStoreTextTable(const std::filesystem::path& folder, const std::string& fileName,
-                         const StoreTextTable& table, const char* codePage) {
+void WriteStoreTextTable(const std::filesystem::path& folder, const std::string& fileName, const StoreTextTable& table,
+                         const char* codePage) {
   DbfLayout layout;
   for (std::size_t f = 0; f < table.fields.size(); ++f) {
     std::size_t width = 1;

@@ -13,8 +13,8 @@
 namespace tarvo::test {
 
 struct StoreTextTable {
-  std::string name;                              // what it holds, for the figures
-  std::vector<std::string> fields;               // the names of its text fields
+  std::string name;                               // what it holds, for the figures
+  std::vector<std::string> fields;                // the names of its text fields
   std::vector<std::vector<std::string>> records;  // UTF-8, one text per field
 };
 
@@ -28,8 +28,8 @@ inline constexpr const char* kStoreCodePages[] = {"CP850", "CP860", "CP1252", "U
 // Writes `table` as folder/fileName with its texts in `codePage` (a name of kStoreCodePages): one
 // C field per text field, as wide as its longest text in bytes. The language driver byte names
 // the code page where one does (UTF-8 has none: 0).
-void WriteStoreTextTable(const std::filesystem::path& folder, const std::string& fileName,
-                         const StoreTextTable& table, const char* codePage);
+void WriteStoreTextTable(const std::filesystem::path& folder, const std::string& fileName, const StoreTextTable& table,
+                         const char* codePage);
 
 // A table written in `stored`, opened with the reader set to `read`: what the guess said, and
 // how many of its texts read otherwise than they were written.
