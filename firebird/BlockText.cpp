@@ -100,22 +100,23 @@ std::string BlockText(const BlockShape& shape, int n) {
   s += "END\nBEGIN\n";
   if (goOn) s += "  RECUSADAS = '';\n";
   for (int r = 0; r < n; ++r) {
-    std::string call = "EXECUTE PROCEDURE GRAVA(";
-    for (std::size_t k = 0; k < sent.size(); ++k) {
-      call += ':';
-      call += ParamName(r, k);
-      call += k + 1 == sent.size() ? ")" : ", ";
-    }
-    if (goOn) call += " RETURNING_VALUES :RECUSADA; RECUSADAS = RECUSADAS || RECUSADA;";
-    else call += ';';
     // The first row is always written: a block is sent with at least one.
     if (r == 0) {
-      s += "  " + call + "\n";
+      s += "  ";
     } else {
       s += "  IF (N > ";
       s += std::to_string(r);
-      s += goOn ? ") THEN BEGIN " + call + " END\n" : ") THEN " + call + "\n";
+      s += goOn ? ") THEN BEGIN " : ") THEN ";
     }
+    s += "EXECUTE PROCEDURE GRAVA(";
+    for (std::size_t k = 0; k < sent.size(); ++k) {
+      s += ':';
+      s += ParamName(r, k);
+      s += k + 1 == sent.size() ? ")" : ", ";
+    }
+    if (goOn) s += " RETURNING_VALUES :RECUSADA; RECUSADAS = RECUSADAS || RECUSADA;";
+    else s += ';';
+    s += r > 0 && goOn ? " END\n" : "\n";
   }
   if (goOn) s += "  SUSPEND;\n";
   s += "END";

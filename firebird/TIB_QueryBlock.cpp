@@ -17,8 +17,15 @@ namespace {
 std::string DeclaredType(const XSQLVAR& v) {
   const int decimals = -v.sqlscale;
   const auto numeric = [&](int precision, const char* whole) {
-    return decimals > 0 ? "NUMERIC(" + std::to_string(precision) + "," + std::to_string(decimals) + ")"
-                        : std::string(whole);
+    std::string type = whole;
+    if (decimals > 0) {
+      type = "NUMERIC(";
+      type += std::to_string(precision);
+      type += ',';
+      type += std::to_string(decimals);
+      type += ')';
+    }
+    return type;
   };
   switch (v.sqltype & ~1) {
     case SQL_SHORT:
@@ -41,15 +48,27 @@ std::string DeclaredType(const XSQLVAR& v) {
 // insert's table and its select's.
 constexpr int kMostRuns = 127;
 
-std::string RunParam(int run, int position) { return "A" + std::to_string(run) + "_" + std::to_string(position); }
+// The texts here are built by appending: GCC 12 takes a chain of temporaries that starts with a
+// literal ("A" + ...) for overlapping copies in a Release build (-Wrestrict).
+std::string RunParam(int run, int position) {
+  std::string name = "A";
+  name += std::to_string(run);
+  name += '_';
+  name += std::to_string(position);
+  return name;
+}
 
 // The statement's text for run `run`: each "?" the parameter of its position in that run.
 std::string RunText(const std::string& mapped, int run) {
   std::string text;
   int position = 0;
   for (const char c : mapped) {
-    if (c == '?') text += ':' + RunParam(run, position++);
-    else text += c;
+    if (c == '?') {
+      text += ':';
+      text += RunParam(run, position++);
+    } else {
+      text += c;
+    }
   }
   return text;
 }
@@ -97,12 +116,26 @@ struct QueryBlockState final : StatementUser {
     const int n = std::min(RowsThatFit(requested, static_cast<std::size_t>(params)), kMostRuns);
     std::string s = "EXECUTE BLOCK (\nN INTEGER = ?";
     for (int r = 0; r < n; ++r)
-      for (int p = 0; p < params; ++p) s += ",\n" + RunParam(r, p) + " " + DeclaredType(in.Var(p)) + " = ?";
+      for (int p = 0; p < params; ++p) {
+        s += ",\n";
+        s += RunParam(r, p);
+        s += ' ';
+        s += DeclaredType(in.Var(p));
+        s += " = ?";
+      }
     s += ")\nRETURNS (LINHAS BIGINT)\nAS\nBEGIN\n  LINHAS = 0;\n";
     for (int r = 0; r < n; ++r) {
-      const std::string run = RunText(mapped.sql, r) + ";\n    LINHAS = LINHAS + ROW_COUNT;";
       // The first run always goes: a block is sent with at least one.
-      s += r == 0 ? "  " + run + "\n" : "  IF (N > " + std::to_string(r) + ") THEN BEGIN\n    " + run + "\n  END\n";
+      if (r == 0) {
+        s += "  ";
+      } else {
+        s += "  IF (N > ";
+        s += std::to_string(r);
+        s += ") THEN BEGIN\n    ";
+      }
+      s += RunText(mapped.sql, r);
+      s += ";\n    LINHAS = LINHAS + ROW_COUNT;\n";
+      if (r > 0) s += "  END\n";
     }
     s += "  SUSPEND;\nEND";
     isc_db_handle* db = Access::Of(*query->connection).Handle();

@@ -51,6 +51,7 @@
 #include "ImportChild.h"
 #include "Measuring.h"
 #include "Processes.h"
+#include "ServerFloor.h"
 
 namespace fs = std::filesystem;
 
@@ -178,6 +179,9 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
     std::map<std::string, Figures> figures;
     std::vector<std::string> order;
     std::string floorSource;
+    std::vector<double> serverFloor;  // seconds of the server's own load, one per repetition
+    const std::string floorFiles = server.Root() + "/floor-files";
+    bool exported = false;
     for (int rep = 1; rep <= repeat; ++rep) {
       std::vector<std::function<void()>> runs;
       for (int lote : lotes) {
@@ -209,6 +213,22 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
           std::fflush(stdout);
         });
       }
+      if (floor)
+        runs.push_back([&] {
+          // The server's own load of the rows our first import wrote, through the same proxy.
+          if (!exported) {
+            ExportForServerFloor(server, floorSource.substr(floorSource.find(':') + 1), floorFiles);
+            exported = true;
+          }
+          const std::string db = newDatabase("net-" + std::to_string(delay) + "-server-floor-" + std::to_string(rep));
+          serverFloor.push_back(RunServerFloorProcess(self, via + ":" + db, floorFiles));
+          std::printf("  %-16s %2d: whole load %.2f s%s\n", "server's floor", rep, serverFloor.back(),
+                      rep == 1 ? (SameRows(server, floorSource.substr(floorSource.find(':') + 1), db)
+                                      ? "  (the same rows as ours)"
+                                      : "  (ROWS DIFFER FROM OURS)")
+                               : "");
+          std::fflush(stdout);
+        });
       if (floor)
         runs.push_back([&] {
           const std::string db = newDatabase("net-" + std::to_string(delay) + "-floor-" + std::to_string(rep));
@@ -253,6 +273,18 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
       std::printf("%-16s | %9.1f %9.1f | %9.3f | %8.2f | %5.0f s (%.1f min)%s%s\n", key.c_str(), best, Median(f.rates),
                   f.roundTripsPerRow, rowByRow > 0 ? best / rowByRow : 0, seconds, seconds / 60, whole.c_str(),
                   f.hwmKiB ? ("  peak RSS " + std::to_string(f.hwmKiB / 1024) + " MiB").c_str() : "");
+    }
+    if (!serverFloor.empty()) {
+      const double best = *std::min_element(serverFloor.begin(), serverFloor.end());
+      std::printf(
+          "server's own floor (external tables, INSERT ... SELECT, one commit): %.2f / %.2f s (best / median)\n", best,
+          Median(serverFloor));
+      for (const std::string& key : order) {
+        const Figures& f = figures[key];
+        if (f.totals.empty()) continue;
+        std::printf("  %-16s whole import / server's floor: %.2f (best) %.2f (median)\n", key.c_str(),
+                    *std::min_element(f.totals.begin(), f.totals.end()) / best, Median(f.totals) / Median(serverFloor));
+      }
     }
     // The server's own peak, over every run so far of this invocation (one server for all).
     std::ifstream status("/proc/" + std::to_string(server.Pid()) + "/status");
@@ -315,6 +347,7 @@ int Main(int argc, char** argv) {
   std::fflush(stdout);
 
   tarvo::test::FirebirdServer server;
+  AllowExternalFiles(server);  // the server's own floor reads its rows from external tables
   // The client library of this process and of the import processes: the private server's root,
   // where the direct-access engine also finds its configuration and keeps its lock files.
   setenv("FIREBIRD", server.Root().c_str(), 1);
@@ -481,6 +514,7 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::string(argv[1]) == "--ours")
       return tarvo::bench::RunOurs(argc, argv, argv[2], argv[3], argv[4]);
     if (argc == 4 && std::string(argv[1]) == "--floor") return tarvo::bench::RunFloorChild(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--server-floor") return tarvo::bench::ServerFloorChild(argv[2], argv[3]);
     return tarvo::bench::Main(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_importacao: %s\n", e.what());
