@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "CodePageAsk.h"
 #include "RecordRules.h"
 #include "TargetContents.h"
 #include "convert/Environment.h"
@@ -54,6 +55,12 @@ struct RunStop {
 
 RunStop UnchangedFailure(std::string text, std::string details) {
   return {RunOutcome::FailedUnchanged, std::move(text), std::move(details)};
+}
+
+// The code page of a table whose texts seem misread was not chosen (the operator cancelled the
+// question, or the view cannot ask): told with the question and how to name each page.
+RunStop CodePageNotChosen(std::string text, std::string details) {
+  return {RunOutcome::FailedUnchanged, std::move(text), std::move(details), true};
 }
 
 // Runs `undo` when the scope ends, however it ends: what a step switched is switched back.
@@ -586,16 +593,44 @@ void ImportRun::OpenSources() {
                                  " não é conhecida!!!\nUse uma destas: " + KnownCodePageNames() + ".\n" + kNadaAlterado,
                              {});
   }
-  for (TTable* tabela : m_->orig.Tabelas()) {
+  const auto open = [&](TTable& tabela, const char* page) {
     try {
-      tabela->Close();
-      tabela->SetCodePage(codePage);
-      tabela->SetDatabaseName(view_.FolderText());
-      tabela->Open();
+      tabela.Close();
+      tabela.SetCodePage(page);
+      tabela.SetDatabaseName(view_.FolderText());
+      tabela.Open();
     } catch (const std::exception& e) {
-      tabela->Close();
+      tabela.Close();
       throw UnchangedFailure(ErrorReportText(e.what()), {});
     }
+  };
+  std::vector<TableCodePage>& pages = m_->summary.codePages;
+  pages.clear();
+  for (TTable* tabela : m_->orig.Tabelas()) {
+    open(*tabela, codePage);
+    TableCodePage& read = pages.emplace_back();
+    read.table = tabela->TableName();
+    read.page = tabela->CodePageName();
+    read.by = *codePage ? TableCodePage::By::Setting : TableCodePage::By::File;
+    // A table whose texts seem misread is put to the operator before anything is changed, unless
+    // the run was told the code page: nothing misread goes into the store's database unasked.
+    const CodePageVerdict verdict = tabela->CodePageJudgement();
+    if (*codePage || !verdict.suggested) continue;
+    const CodePageQuestion question = CodePageQuestionOf(tabela->TableName(), verdict);
+    read.suggested = verdict.suggested;
+    read.filePage = verdict.inUse;
+    const std::optional<std::string> answer = view_.AskCodePage(question);
+    const char* chosen = answer ? CodePageNamed(*answer) : nullptr;
+    if (!chosen) {
+      read.page.clear();
+      read.by = TableCodePage::By::NotChosen;
+      tabela->Close();
+      throw CodePageNotChosen(CodePageNotChosenText(question), question.details);
+    }
+    read.by = TableCodePage::By::Operator;
+    read.page = chosen;
+    // The page the operator chose holds for the rest of the run: the stages open the table again.
+    open(*tabela, chosen);
   }
 }
 
@@ -873,11 +908,6 @@ void ImportRun::NoteWritten(StepSummary& step, const std::string& table, const s
 // store's new system.
 void ImportRun::NoteOddTexts(StepSummary& step, const TTable& source) {
   if (source.RecordHasNoOddText()) return;
-  if (const char* guess = source.BetterCodePageName(); guess && step.codePageGuess.empty()) {
-    step.table = source.TableName();
-    step.codePageRead = source.CodePageName();
-    step.codePageGuess = guess;
-  }
   RunSummary& summary = m_->summary;
   for (const TField* field : source.Fields()) {
     if (field->DataType() != TFieldType::ftString) continue;

@@ -100,11 +100,23 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
                      {"skipped", step.skipped},
                      {"cut", step.cut},
                      {"seconds", step.seconds}});
-    if (!step.codePageGuess.empty()) steps.back()["code_page_guess"] = step.codePageGuess;
     if (!step.readingNotes.empty()) steps.back()["reading_notes"] = step.readingNotes;
     if (step.discountRows != 0) steps.back()["discount_rows"] = step.discountRows;
   }
   report["steps"] = std::move(steps);
+  json codePages = json::array();
+  for (const TableCodePage& t : summary.codePages) {
+    const char* by = t.by == TableCodePage::By::Setting     ? "setting"
+                     : t.by == TableCodePage::By::Operator  ? "operator"
+                     : t.by == TableCodePage::By::NotChosen ? "not_chosen"
+                                                            : "file";
+    codePages.push_back({{"table", t.table},
+                         {"page", t.page.empty() ? json(nullptr) : json(t.page)},
+                         {"by", by},
+                         {"suggested", t.suggested.empty() ? json(nullptr) : json(t.suggested)}});
+    if (!t.filePage.empty()) codePages.back()["file_page"] = t.filePage;
+  }
+  report["code_pages"] = std::move(codePages);
   json generators = json::object();
   for (const auto& [generator, value] : summary.generators) generators[generator] = value;
   report["generators"] = std::move(generators);

@@ -59,12 +59,13 @@ std::string CodePageHint() {
          kCodePageVariable + " (também para a janela), e importe de novo.";
 }
 
-std::string CodePageGuessLines(const RunSummary& summary) {
+std::string CodePageChoiceLines(const RunSummary& summary) {
   std::string lines;
-  for (const StepSummary& step : summary.steps)
-    if (!step.codePageGuess.empty())
-      lines += step.table + ": os textos parecem estar em " + step.codePageGuess + " (foram lidos como " +
-               step.codePageRead + ").\n";
+  for (const TableCodePage& t : summary.codePages) {
+    if (t.by != TableCodePage::By::Operator) continue;
+    lines += t.table + ": lido como " + t.page + ", escolhido na pergunta (" + t.suggested +
+             " sugerida; seria lido como " + t.filePage + ").\n";
+  }
   return lines;
 }
 
@@ -146,6 +147,7 @@ std::string SummaryDetails(const RunSummary& summary, bool everything) {
     text += g.generator + " = " + std::to_string(g.value) + ", maior " + g.table +
             ".CODIGO = " + std::to_string(g.largestKey) + "\n";
   }
+  text += CodePageChoiceLines(summary);
   if (!summary.generators.empty()) {
     text += dry ? "\nGeradores (valores que seriam gravados):\n" : "\nGeradores:\n";
     for (const auto& [generator, value] : summary.generators) text += generator + " = " + std::to_string(value) + "\n";
@@ -173,7 +175,6 @@ std::string SummaryDetails(const RunSummary& summary, bool everything) {
       text += o.table + " " + std::to_string(o.record) + " " + o.field + ": " + o.text + "\n";
     if (odd > static_cast<std::int64_t>(summary.oddTexts.size()))
       text += "... e mais " + std::to_string(odd - static_cast<std::int64_t>(summary.oddTexts.size())) + "\n";
-    text += CodePageGuessLines(summary);
     text += CodePageHint() + "\n";
   }
   return text;

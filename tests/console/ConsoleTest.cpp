@@ -1069,6 +1069,48 @@ TEST_F(ConsoleTest, BackupAndCodePageOptionsReachTheRunAndTheReport) {
   EXPECT_EQ(Server().Contents(database_), contents);
 }
 
+// A console cannot ask which code page a misread table is in: it stops before changing anything,
+// with the texts as read each way and the option for each page, the dry run too; told the page,
+// it imports in it, and the report says who chose it.
+TEST_F(ConsoleTest, AMisreadTableStopsTheRunWithTheTextsAndTheOptionForEachPage) {
+  Prefill();
+  WriteSource({.clientes = {{{"NOMCLIE1", "JOÃO"}, {"CIDCLIE1", "SÃO PAULO"}},
+                            {{"NOMCLIE1", "ANA"}, {"CIDCLIE1", "ÁGUAS DE SÃO PEDRO"}},
+                            {{"NOMCLIE1", "JOSÉ"}, {"CIDCLIE1", "CONCEIÇÃO DO COITÉ"}}}});
+  {
+    // CP850 texts in a table whose header says CP1252.
+    std::fstream f(sourceFolder_ / "CLIEN01I.DBF", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(kDbfLanguageDriverAt));
+    f.put('\x03');
+  }
+  const std::string contents = Server().Contents(database_);
+  for (const char* dryRun : {"", "--simular"}) {
+    SCOPED_TRACE(*dryRun ? "dry run" : "import");
+    std::vector<std::string> arguments = {"--resumo", ReportPath(), sourceFolder_.string()};
+    if (*dryRun) arguments.insert(arguments.begin(), dryRun);
+    const ConsoleResult r = Run(arguments);
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    for (const char* shown :
+         {"falta escolher a página de código de CLIEN01I.DBF!!!",
+          "como CP1252: \"SÇO PAULO\"   como CP850: \"SÃO PAULO\"", "Para ler como CP850: --pagina-de-codigo CP850",
+          "Para ler como CP1252: --pagina-de-codigo CP1252", "Nada foi alterado no banco de dados."})
+      EXPECT_NE(r.err.find(shown), std::string::npos) << shown << "\n" << r.err;
+    EXPECT_EQ(Server().Contents(database_), contents);
+    const json report = Report();
+    EXPECT_EQ(report["result"], "failed_unchanged");
+    EXPECT_EQ(report["code_pages"][0]["by"], "not_chosen");
+    EXPECT_EQ(report["code_pages"][0]["suggested"], "CP850");
+  }
+
+  const ConsoleResult r = Run({"--resumo", ReportPath(), "--pagina-de-codigo", "CP850", sourceFolder_.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(Query("SELECT CIDADERESIDENCIAL FROM CLIENTES ORDER BY CODIGO").at(0).at(0), "SÃO PAULO");
+  const json report = Report();
+  EXPECT_EQ(report["code_pages"][0]["page"], "CP850");
+  EXPECT_EQ(report["code_pages"][0]["by"], "setting");
+  EXPECT_TRUE(report["code_pages"][0]["suggested"].is_null()) << "not asked";
+}
+
 // A second run started while one goes on is refused before it changes anything, naming the
 // first; the first runs to its end undisturbed.
 TEST_F(ConsoleTest, ASecondRunIsRefusedWhileTheFirstGoesOn) {

@@ -34,6 +34,10 @@ class FakeView : public ImportView {
   std::function<void(const std::string& status)> onProcessMessages;
   // Called when a box is shown, before the run goes on (the program is still connected).
   std::function<void(const Box& box)> onBox;
+  // The code page questions asked, and what each is answered (nullopt: Cancelar); called with
+  // the question, before the run goes on.
+  std::vector<CodePageQuestion> codePageQuestions;
+  std::function<std::optional<std::string>(const CodePageQuestion&)> onCodePageQuestion;
   // The gauge's maximum and final progress of every stage, in order.
   struct GaugeStage {
     int max = 0;
@@ -60,6 +64,10 @@ class FakeView : public ImportView {
   void ProcessMessages() override {
     ++messagePumps;
     if (onProcessMessages) onProcessMessages(statuses.empty() ? std::string() : statuses.back());
+  }
+  std::optional<std::string> AskCodePage(const CodePageQuestion& question) override {
+    codePageQuestions.push_back(question);
+    return onCodePageQuestion ? onCodePageQuestion(question) : std::nullopt;
   }
   std::optional<std::string> AskPassword() override {
     ++passwordPrompts;

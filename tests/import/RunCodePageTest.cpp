@@ -34,8 +34,11 @@ class RunCodePageTest : public RunTest {
 
 TEST_F(RunCodePageTest, TextsReadInTheWrongCodePageAreCountedWithExamplesAndAHint) {
   WriteWindowsStore();
+  // Asked, the operator keeps the page the files name.
+  view.onCodePageQuestion = [](const CodePageQuestion& q) { return q.choices.at(1).page; };
   ImportRun run(view, Settings());
   run.Button1Click();
+  EXPECT_EQ(view.codePageQuestions.size(), 1u) << "the clients; the suppliers' one text is too little to go on";
 
   ASSERT_EQ(run.Summary().outcome, RunOutcome::Succeeded);
   EXPECT_EQ(Cidade(1), "SÒo Brßs do SuaþuÝ");  // read as CP850: written as read

@@ -22,11 +22,6 @@ struct StepSummary {
   // Rows written besides the step's own, as the server counted them: the agreements' discount
   // rows, one per subsection for each agreement with a discount.
   std::int64_t discountRows = 0;
-  // The source table's file, the code page its texts were read in and, when another reads them
-  // as Portuguese clearly better, that one (empty otherwise): "os textos parecem estar em CP850".
-  std::string table;
-  std::string codePageRead;
-  std::string codePageGuess;
   // What the reader met in the source table and read past (a header counting records past the
   // end-of-file mark, records with a damaged flag), one sentence each naming the file.
   std::vector<std::string> readingNotes;
@@ -60,6 +55,18 @@ struct OddText {
   std::int64_t record = 0;
   std::string field;
   std::string text;  // as it was read
+};
+
+// The code page a source table's texts were read in, and who chose it: the file (its header, or
+// CP850 when it names none), the run's setting, or the operator answering the question the run
+// asks when the texts seem to be in another page.
+struct TableCodePage {
+  enum class By { File, Setting, Operator, NotChosen };
+  std::string table;      // the file, CLIEN01I.DBF
+  std::string page;       // empty when none was chosen
+  std::string suggested;  // the page the guess suggested; empty: none
+  std::string filePage;   // when there was a suggestion: the page the texts were to be read in
+  By by = By::File;
 };
 
 // What the database holds in one table the import writes: its rows, and a digest of every column
@@ -145,7 +152,8 @@ struct RunSummary {
   std::vector<std::pair<std::string, std::int64_t>> generatorsPutBack;
   // A comparison of the database with the store's import (the console's --conferir).
   CheckVerdict check = CheckVerdict::None;
-  bool checkedWithReport = false;  // the comparison knew what the database held before the report's run
+  bool checkedWithReport = false;        // the comparison knew what the database held before the report's run
+  std::vector<TableCodePage> codePages;  // each source table as it was opened, in the run's order
 };
 
 // How many odd texts a summary lists: a few examples are enough to see the code page is wrong.
@@ -154,10 +162,9 @@ inline constexpr std::size_t kListedOddTexts = 5;
 std::int64_t OddTextCount(const RunSummary& summary);
 // The advice that goes with odd texts: how to name the tables' code page.
 std::string CodePageHint();
-// One line per table whose texts seem to be in another code page than the one they were read
-// in ("CLIEN01I.DBF: os textos parecem estar em CP850 (foram lidos como CP1252)."); empty when
-// there is none.
-std::string CodePageGuessLines(const RunSummary& summary);
+// One line per table whose code page was put to the operator ("MATER03I.DBF: lido como CP850,
+// escolhido na pergunta (CP850 sugerida; seria lido como CP860)."); empty when there is none.
+std::string CodePageChoiceLines(const RunSummary& summary);
 
 // How many cut texts the JSON report lists; its total counts every one (the spreadsheet beside
 // the report lists them all).
