@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -32,12 +33,16 @@ namespace {
 const QColor kNavy(0, 0, 128);
 
 // The window's typeface at the given character height. Where "MS Sans Serif" is not
-// installed, the font matcher falls back to the system's sans-serif face.
+// installed (Linux), the font matcher falls back to the system's sans-serif face, which is far
+// wider at the same height: "Banco de Dados" ran into the folder box and the default folder was
+// cut off. That face is narrowed to the design's measures, so every text fits its control at
+// the design's height and in its bold.
 QFont SansSerifFont(int pixelSize, bool bold) {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelSize);
   font.setBold(bold);
+  if (QFontInfo(font).family() != font.family()) font.setStretch(QFont::Condensed);
   return font;
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,88 @@ TEST_F(ImportWindowTest, ControlsSitAtTheirPlacesWithTheirTextsAndFonts) {
     window.SetStatus(status);
     EXPECT_EQ(window.Label1->geometry(), QRect(8, 0, 481, 24));
     EXPECT_EQ(window.Label1->text().toStdString(), status);
+  }
+}
+
+// The ink of a picture: the pixels of `colour`, or any other than `ground` when no colour is given.
+QRect InkOf(const QImage& picture, QRect area, const QColor& ground, std::optional<QColor> colour = {}) {
+  QRect ink;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      if (colour ? c == *colour : c != ground) ink |= QRect(x, y, 1, 1);
+    }
+  return ink;
+}
+
+// Every text fits its control in the design's 495 x 87 at 96 pixels per inch, in the design's
+// height and with its bold, whatever face the system gives for "MS Sans Serif": pictures of the
+// window as it shows itself.
+TEST_F(ImportWindowTest, EveryTextFitsItsControlInTheDesignsSizeAndBold) {
+  ShowAndActivate(window);
+  window.Button1->setFocus();  // no text cursor in the folder box
+  QApplication::processEvents();
+  const QImage picture = window.grab().toImage();
+  ASSERT_EQ(picture.size(), QSize(495, 87));
+
+  // "Banco de Dados" ends before the folder box, with the design's gap (the box at 107).
+  const QRect label = InkOf(picture, QRect(0, 52, 107, 35), QColor(), kNavy);
+  ASSERT_FALSE(label.isEmpty());
+  EXPECT_LE(label.right(), 8 + 95) << "the label runs into the folder box";
+  EXPECT_GE(label.left(), 8);
+
+  // The default folder is whole in its box: the box shows what a box wide enough would show.
+  const QString folder = window.Edit1->text();
+  const QImage box = window.Edit1->grab().toImage();
+  QLineEdit wide;
+  wide.setFont(window.Edit1->font());
+  wide.setText(folder);
+  wide.resize(1000, window.Edit1->height());
+  wide.setCursorPosition(0);
+  const QImage whole = wide.grab().toImage();
+  const QColor base = window.Edit1->palette().color(QPalette::Base);
+  const QRect inBox = InkOf(box, box.rect().adjusted(3, 3, -3, -3), base);
+  const QRect inWhole = InkOf(whole, whole.rect().adjusted(3, 3, -3, -3), base);
+  EXPECT_EQ(inBox.width(), inWhole.width())
+      << "the folder is cut off: " << inBox.width() << " of " << inWhole.width() << " pixels shown";
+  EXPECT_LT(inBox.right(), box.width() - 3);
+
+  // The button's bold text inside its frame, and bold: more ink than the same text in regular.
+  const QImage button = window.Button1->grab().toImage();
+  const QColor face = window.Button1->palette().color(QPalette::Button);
+  const QRect text =
+      InkOf(button, button.rect().adjusted(4, 4, -4, -4), face, window.Button1->palette().color(QPalette::ButtonText));
+  ASSERT_FALSE(text.isEmpty());
+  EXPECT_GT(text.left(), 4);
+  EXPECT_LT(text.right(), button.width() - 5);
+  const auto inkPixels = [](const QFont& font) {
+    QImage image(120, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Importar Dados"));
+    painter.end();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y) != Qt::white;
+    return n;
+  };
+  QFont regular = window.Button1->font();
+  regular.setBold(false);
+  EXPECT_GT(inkPixels(window.Button1->font()), inkPixels(regular) * 11 / 10) << "the bold draws as regular";
+
+  // Every stage's title fits the status line.
+  for (const char* status :
+       {"Importação de Dados", "Importando clientes...", "Importando Produtos...", "Importando Classes...",
+        "Importando Subclasses...", "Importando Fornecedores...", "Importando Convênios..."}) {
+    window.SetStatus(status);
+    QApplication::processEvents();
+    const QImage line = window.Label1->grab().toImage();
+    const QRect ink = InkOf(line, line.rect(), QColor(), kNavy);
+    ASSERT_FALSE(ink.isEmpty()) << status;
+    EXPECT_GT(ink.left(), 0) << status;
+    EXPECT_LT(ink.right(), line.width() - 1) << status;
   }
 }
 
