@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Copies the guide's pictures of the Windows window (docs/imagens/windows-*.png) from the ones
 # the Windows suite takes of the real ImportacaoTarvo.exe under Wine, against the test server
-# (tests/win/ImportAgainstServerTest.cpp, into build-windows/guia-windows): the empty window,
+# (tests/win32-window/ImportAgainstServerTest.cpp, into build-windows/guia-windows): the empty window,
 # the gauge halfway through the products, the success box with its details open, and the error
 # box of a folder that does not exist. Without them (or with --again) it runs those tests first,
 # on a virtual display when there is none; build-windows must be built (scripts/test-windows.sh).
