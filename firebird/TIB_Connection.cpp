@@ -244,7 +244,16 @@ void TIB_Connection::Connect() {
   // taken for the system's, which on some systems is UTF-8 itself, and a folder with accents
   // in its name then cannot be transliterated and the file is never found.
   const std::string name = state_->server.empty() ? state_->path : state_->server + ":" + state_->path;
-  std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  if (name.size() > 32767) throw TargetError("The database name is too long");
+  // The block holds the password: room for all of it at once (a growing block would leave a
+  // copy behind), and wiped however the attach ends, refused or failed on the way.
+  std::string dpb;
+  dpb.reserve(40 + state_->user.size() + state_->password.size());
+  struct WipeOnExit {
+    std::string& block;
+    ~WipeOnExit() { tarvo::firebird::Wipe(block); }
+  } wipe{dpb};
+  dpb += static_cast<char>(isc_dpb_version1);
   dpb += static_cast<char>(isc_dpb_utf8_filename);
   dpb += static_cast<char>(0);
   tarvo::firebird::AddDpbText(dpb, isc_dpb_user_name, state_->user, "The user name");
@@ -257,12 +266,11 @@ void TIB_Connection::Connect() {
   dpb += static_cast<char>(isc_dpb_connect_timeout);
   dpb += static_cast<char>(4);
   for (int i = 0; i < 4; ++i) dpb += static_cast<char>((kConnectTimeoutSeconds >> (8 * i)) & 0xFF);
-  if (name.size() > 32767) throw TargetError("The database name is too long");
   ISC_STATUS_ARRAY status{};
   isc_db_handle db = 0;
   client.attach_database(status, static_cast<short>(name.size()), name.c_str(), &db, static_cast<short>(dpb.size()),
                          dpb.data());
-  tarvo::firebird::Wipe(dpb);  // it holds the password
+  tarvo::firebird::Wipe(dpb);  // before the refusal's error is made
   CheckStatus(status);
   state_->db = db;
   state_->lastCancel = TIB_Cancel::None;
@@ -321,7 +329,10 @@ void TIB_Transaction::CommitRetaining() { state_->CommitRetaining(); }
 void TIB_Transaction::Commit() { state_->Commit(); }
 void TIB_Transaction::Rollback() { state_->Rollback(); }
 bool TIB_Transaction::AutoCommit() const { return state_->autoCommit; }
-void TIB_Transaction::SetAutoCommit(bool autoCommit) { state_->autoCommit = autoCommit; }
+void TIB_Transaction::SetAutoCommit(bool autoCommit) {
+  if (state_->tr != 0) throw TargetError("Cannot change while the transaction is active");
+  state_->autoCommit = autoCommit;
+}
 bool TIB_Transaction::RollbackOnly() const { return state_->rollbackOnly; }
 void TIB_Transaction::SetReservedTables(std::vector<std::string> tables) {
   if (state_->tr != 0) throw TargetError("Cannot change while the transaction is active");

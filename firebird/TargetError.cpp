@@ -4,6 +4,8 @@
 #include <ibase.h>
 
 #include <array>
+#include <new>
+#include <stdexcept>
 
 namespace tarvo {
 
@@ -55,18 +57,6 @@ bool Holds(const List& list, long code, Code codeOf) {
 
 }  // namespace
 
-DatabaseErrorKind DatabaseError::KindOf(const std::vector<long>& codes) {
-  if (codes.empty()) return DatabaseErrorKind::Other;
-  const long main = codes.front();
-  const auto plain = [](long c) { return c; };
-  if (Holds(kRowRefusals, main, [](const NamedCode& c) { return c.code; })) return DatabaseErrorKind::RowRefused;
-  if (Holds(kConnectionLost, main, plain)) return DatabaseErrorKind::ConnectionLost;
-  if (main == isc_io_error) return DatabaseErrorKind::Io;
-  for (long code : codes)
-    if (Holds(kLockConflicts, code, plain)) return DatabaseErrorKind::LockConflict;
-  return DatabaseErrorKind::Other;
-}
-
 const std::vector<const char*>& DatabaseError::RowRefusalNames() {
   static const std::vector<const char*> names = [] {
     std::vector<const char*> n;
@@ -78,25 +68,22 @@ const std::vector<const char*>& DatabaseError::RowRefusalNames() {
 
 void DatabaseError::Throw(const std::string& message, long sqlCode, std::vector<long> codes) {
   const long main = codes.empty() ? 0 : codes.front();
-  switch (KindOf(codes)) {
-    case DatabaseErrorKind::ConnectionLost:
-    case DatabaseErrorKind::CommitInDoubt:  // only a commit knows it waited for its answer
-      throw ConnectionLostError(message, main, sqlCode, std::move(codes));
-    case DatabaseErrorKind::RowRefused:
-      throw RowRefusedError(message, main, sqlCode, std::move(codes));
-    case DatabaseErrorKind::LockConflict:
-      throw LockConflictError(message, main, sqlCode, std::move(codes));
-    case DatabaseErrorKind::Io:
-      throw IoError(message, main, sqlCode, std::move(codes));
-    case DatabaseErrorKind::Other:
-      break;
-  }
+  const auto plain = [](long c) { return c; };
+  if (Holds(kRowRefusals, main, [](const NamedCode& c) { return c.code; }))
+    throw RowRefusedError(message, main, sqlCode, std::move(codes));
+  // Only a commit knows it waited for its answer: it throws CommitInDoubtError in place of this.
+  if (Holds(kConnectionLost, main, plain)) throw ConnectionLostError(message, main, sqlCode, std::move(codes));
+  if (main == isc_io_error) throw IoError(message, main, sqlCode, std::move(codes));
+  for (long code : codes)
+    if (Holds(kLockConflicts, code, plain)) throw LockConflictError(message, main, sqlCode, std::move(codes));
   throw DatabaseError(message, main, sqlCode, std::move(codes));
 }
 
 bool IsRowFault(const std::exception& e) {
   if (dynamic_cast<const TransactionError*>(&e)) return false;
-  if (const auto* database = dynamic_cast<const DatabaseError*>(&e)) return database->RowRefused();
+  // A broken rule of the program itself is no fault of the row, nor is the memory it lacks.
+  if (dynamic_cast<const std::logic_error*>(&e) || dynamic_cast<const std::bad_alloc*>(&e)) return false;
+  if (dynamic_cast<const DatabaseError*>(&e)) return dynamic_cast<const RowRefusedError*>(&e) != nullptr;
   return true;
 }
 

@@ -29,7 +29,10 @@ using tarvo::TrimRight;
   throw TargetError("'" + std::string(text) + "' is not a valid floating point value");
 }
 
-// 10^n for 0 <= n <= 38, the powers a signed 128-bit integer holds.
+// The largest power of ten a signed 128-bit integer holds.
+constexpr int kMaxPow10 = 38;
+
+// 10^n for 0 <= n <= kMaxPow10; its callers keep n in that range.
 Wide Pow10(int n) {
   static constexpr auto kSmall = [] {
     std::array<std::int64_t, 19> powers{1};
@@ -37,7 +40,6 @@ Wide Pow10(int n) {
     return powers;
   }();
   if (n >= 0 && n < static_cast<int>(kSmall.size())) return kSmall[static_cast<std::size_t>(n)];
-  if (n < 0 || n > 38) throw std::logic_error("Pow10: 10^" + std::to_string(n) + " does not fit in 128 bits");
   Wide r = 1;
   for (int i = 0; i < n; ++i) r *= 10;
   return r;
@@ -57,7 +59,17 @@ constexpr Wide kMin64 = std::numeric_limits<std::int64_t>::min();
 constexpr Wide kMax64 = std::numeric_limits<std::int64_t>::max();
 
 // value (with `from` decimals) expressed with `to` decimals; a half goes to the even neighbour.
+// A shift of more decimals than 128 bits hold leaves no value but 0 that fits, and a value
+// divided by more than 10^38 rounds to 0: neither asks for the power itself.
 bool Rescale(Wide value, int from, int to, Wide& out) {
+  if (to - from > kMaxPow10) {
+    out = 0;
+    return value == 0;
+  }
+  if (from - to > kMaxPow10) {
+    out = 0;
+    return true;
+  }
   if (to >= from) {
     const Wide f = Pow10(to - from);
     const Wide magnitude = value < 0 ? -value : value;

@@ -54,10 +54,11 @@ TEST_F(TransactionGuardsTest, AReservedTableIsWrittenByItsTransactionAlone) {
     write.ExecSQL();
     FAIL() << "another connection wrote a reserved table";
   } catch (const DatabaseError& e) {
-    EXPECT_TRUE(e.LockConflict()) << e.what();
+    EXPECT_NE(dynamic_cast<const LockConflictError*>(&e), nullptr) << e.what();
   }
   other.transaction.Rollback();
   EXPECT_THROW(ours.transaction.SetReservedTables({}), TargetError) << "changed only while not started";
+  EXPECT_THROW(ours.transaction.SetAutoCommit(true), TargetError) << "changed only while not started";
   ours.transaction.Commit();
   EXPECT_EQ(Value(db_, "SELECT COUNT(*) FROM CLIENTES"), "1");
 
@@ -71,7 +72,7 @@ TEST_F(TransactionGuardsTest, AReservedTableIsWrittenByItsTransactionAlone) {
     again.transaction.StartTransaction();
     FAIL() << "the reservation started over another connection's pending insert";
   } catch (const DatabaseError& e) {
-    EXPECT_TRUE(e.LockConflict()) << e.what();
+    EXPECT_NE(dynamic_cast<const LockConflictError*>(&e), nullptr) << e.what();
   }
 }
 
@@ -117,7 +118,7 @@ TEST_F(TransactionGuardsTest, ARequestTheServerDoesNotAnswerEndsInSeconds) {
     q.Open();
     FAIL() << "a paused server answered";
   } catch (const DatabaseError& e) {
-    EXPECT_TRUE(e.ConnectionLost()) << e.what();
+    EXPECT_NE(dynamic_cast<const ConnectionLostError*>(&e), nullptr) << e.what();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   EXPECT_EQ(c.Cancelled(), TIB_Cancel::NoAnswer);

@@ -104,7 +104,8 @@ class TIB_Transaction {
 
   // On (the default), every statement that changed data is committed as soon as it has run
   // (commit retaining). Off, the changes wait for an explicit CommitRetaining or Commit, so that
-  // several statements are committed together, or undone together by Rollback.
+  // several statements are committed together, or undone together by Rollback. Changed only
+  // while not started.
   void SetAutoCommit(bool autoCommit);
   bool AutoCommit() const;
 

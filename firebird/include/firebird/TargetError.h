@@ -35,31 +35,10 @@ class TransactionError : public TargetError {
   using TargetError::TargetError;
 };
 
-// What a failure the database reports is, decided once from its status vector
-// (DatabaseError::KindOf).
-enum class DatabaseErrorKind {
-  Other,
-  // The connection to the server is gone (network failure, server shut down or killed):
-  // nothing more can be written through it.
-  ConnectionLost,
-  // The connection went while a commit waited for its answer: the commit may have been carried
-  // out or not, and nothing here can tell (CommitInDoubt).
-  CommitInDoubt,
-  // The database refused the row itself: a key, foreign key or check constraint, a value its
-  // column or a trigger refuses, a required field.
-  RowRefused,
-  // Another connection holds a change to the rows or a reservation of the table.
-  LockConflict,
-  // The server could not read or write the database's files (a full disk, a file it may not
-  // write).
-  Io,
-};
-
 // A failure that the database reports. The message is
 //   "ISC ERROR CODE:<n>\n\nISC ERROR MESSAGE:\n<line>\n<line>..."
-// with a line equal to the one before it left out. Each kind is a type of its own
-// (ConnectionLostError, RowRefusedError, ...): the layer throws the one its status vector says,
-// so that a caller catches the kinds it handles by their types.
+// with a line equal to the one before it left out. Its kind is its type, decided once, where the
+// status vector is read (Throw): a caller catches the kinds it handles by their types.
 class DatabaseError : public TargetError {
  public:
   // `codes`: every error code of the status vector, the main one first.
@@ -72,22 +51,13 @@ class DatabaseError : public TargetError {
   const std::vector<long>& Codes() const { return codes_; }
   bool Has(long code) const { return std::find(codes_.begin(), codes_.end(), code) != codes_.end(); }
 
-  virtual DatabaseErrorKind Kind() const { return DatabaseErrorKind::Other; }
-  bool ConnectionLost() const {
-    return Kind() == DatabaseErrorKind::ConnectionLost || Kind() == DatabaseErrorKind::CommitInDoubt;
-  }
-  bool RowRefused() const { return Kind() == DatabaseErrorKind::RowRefused; }
-  bool LockConflict() const { return Kind() == DatabaseErrorKind::LockConflict; }
-
-  // The kind of a status vector's error codes (the main one first): the main code decides a
-  // lost connection, a refused row and an I/O failure; a lock conflict may come under a general
-  // code ("update conflicts with concurrent update"), so any of the codes decides it.
-  static DatabaseErrorKind KindOf(const std::vector<long>& codes);
   // The names, as the client's error list and procedural SQL's GDSCODE spell them, of the
-  // refusals that make a row's failure a RowRefused one, in the order of their codes' list.
+  // refusals that make a row's failure a RowRefusedError, in the order of their codes' list.
   static const std::vector<const char*>& RowRefusalNames();
 
-  // Throws the error of the kind its codes say.
+  // Throws the error of the kind its codes say: the main code decides a lost connection, a
+  // refused row and an I/O failure; a lock conflict may come under a general code ("update
+  // conflicts with concurrent update"), so any of the codes decides it.
   [[noreturn]] static void Throw(const std::string& message, long sqlCode, std::vector<long> codes);
 
  private:
@@ -96,27 +66,40 @@ class DatabaseError : public TargetError {
   std::vector<long> codes_;
 };
 
-template <DatabaseErrorKind K>
-class DatabaseErrorOf : public DatabaseError {
- public:
-  using DatabaseError::DatabaseError;
-  DatabaseErrorKind Kind() const override { return K; }
-};
-
+// The connection to the server is gone (network failure, server shut down or killed): nothing
+// more can be written through it.
 class ConnectionLostError : public DatabaseError {
  public:
   using DatabaseError::DatabaseError;
-  DatabaseErrorKind Kind() const override { return DatabaseErrorKind::ConnectionLost; }
 };
-// A commit whose answer was lost: thrown by the commit in place of ConnectionLostError.
-class CommitInDoubtError : public ConnectionLostError {
+
+// The connection went while a commit waited for its answer: the commit may have been carried out
+// or not, and nothing here can tell. Thrown by the commit in place of ConnectionLostError, and no
+// kind of it: a caller that handles a lost connection must not take a commit in doubt for one.
+class CommitInDoubtError : public DatabaseError {
  public:
-  explicit CommitInDoubtError(const ConnectionLostError& lost) : ConnectionLostError(lost) {}
-  DatabaseErrorKind Kind() const override { return DatabaseErrorKind::CommitInDoubt; }
+  explicit CommitInDoubtError(const ConnectionLostError& lost) : DatabaseError(lost) {}
 };
-using RowRefusedError = DatabaseErrorOf<DatabaseErrorKind::RowRefused>;
-using LockConflictError = DatabaseErrorOf<DatabaseErrorKind::LockConflict>;
-using IoError = DatabaseErrorOf<DatabaseErrorKind::Io>;
+
+// The database refused the row itself: a key, foreign key or check constraint, a value its
+// column or a trigger refuses, a required field.
+class RowRefusedError : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
+
+// Another connection holds a change to the rows or a reservation of the table.
+class LockConflictError : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
+
+// The server could not read or write the database's files (a full disk, a file it may not
+// write).
+class IoError : public DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
 
 // Whether `e` is a fault of one row, which a table whose refused rows are left out survives:
 // the database refused the row, or the row's own values or checks failed before or after its
