@@ -482,6 +482,60 @@ TEST_F(ConsoleTest, DryRunLeavesEverythingAsItWasAndForetellsTheImport) {
   EXPECT_EQ(Generator("GEN_CLIENTES_ID"), realReport["generators"]["GEN_CLIENTES_ID"]);
 }
 
+// --conferir compares the store's tables with the database and changes nothing: before the
+// import (and, with the report of a run that found the database so, as before it), after it, and
+// once the database holds something else.
+TEST_F(ConsoleTest, TheComparisonCommandSaysWhatTheDatabaseHolds) {
+  WriteSource(Store());
+  Prefill();
+  const std::string before = Dump(database_);
+  const ConsoleResult dry = Run({"--simular", "--resumo", ReportPath(), sourceFolder_.string()});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  const std::string earlier = (programFolder_ / "anterior.json").string();
+  std::filesystem::rename(ReportPath(), earlier);
+
+  struct Case {
+    const char* name;
+    const char* sql;  // what is done to the database first
+    bool withReport;
+    int exitCode;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"before, without the report", nullptr, false, 3,
+       "O banco de dados não tem a importação destas tabelas inteira (com --anterior"},
+      {"before, with the report", nullptr, true, 2, "O banco de dados está como antes da importação do relatório"},
+      {"the import in full", "", true, 0, "O banco de dados tem a importação destas tabelas inteira."},
+      {"something else", "UPDATE CLIENTES SET NOME = 'Outro' WHERE CODIGO = 2; COMMIT;", true, 3,
+       "nem o que tinha antes da importação do relatório."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.sql) {
+      if (Dump(database_) == before) {
+        ASSERT_EQ(Run({sourceFolder_.string()}).exitCode, 0);
+      }
+      if (*c.sql) Sql(c.sql);
+    }
+    const std::string held = Dump(database_);
+    std::vector<std::string> arguments = {"--conferir"};
+    if (c.withReport) arguments.insert(arguments.end(), {"--anterior", earlier});
+    arguments.push_back(sourceFolder_.string());
+    const ConsoleResult r = Run(arguments);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(Dump(database_), held) << "the comparison changes nothing";
+  }
+
+  const ConsoleResult alone = Run({"--anterior", earlier, sourceFolder_.string()});
+  EXPECT_EQ(alone.exitCode, 2) << alone.err;
+  EXPECT_NE(alone.err.find("--anterior só vale com --conferir"), std::string::npos) << alone.err;
+  std::ofstream(ReportPath()) << "{}";
+  const ConsoleResult noReport = Run({"--conferir", "--anterior", ReportPath(), sourceFolder_.string()});
+  EXPECT_EQ(noReport.exitCode, 4);
+  EXPECT_NE(noReport.err.find("não é o resumo de uma importação"), std::string::npos) << noReport.err;
+}
+
 // The exit status tells a script whether the database was changed.
 TEST_F(ConsoleTest, ExitStatusTellsWhetherTheDatabaseWasChanged) {
   struct Case {
