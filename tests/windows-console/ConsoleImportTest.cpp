@@ -202,6 +202,20 @@ TEST_F(ConsoleImportTest, ADatabaseWithAccentsInValdrimBancoIsTheOneImportedInto
   EXPECT_EQ(Query("SELECT NOME FROM CLIENTES ORDER BY CODIGO"), (QueryRows{{"José da Conceição"}, {"Ana"}}));
 }
 
+// The commit's answer lost on its way back through the client: the program connects again,
+// finds the import in full and ends with its success, the database and the status agreeing.
+TEST_F(ConsoleImportTest, ACommitWhoseAnswerIsLostIsSettledByTheProgram) {
+  Sql(kSeedRows);
+  SetVariable("TARVO_PONTE_PERDE_CONFIRMACAO", "1");
+  const Ended ended = Import();
+  SetVariable("TARVO_PONTE_PERDE_CONFIRMACAO", nullptr);
+  EXPECT_EQ(ended.status, 0u) << ended.output;
+  EXPECT_NE(ended.output.find("Importação realizada com sucesso!!!"), std::string::npos) << ended.output;
+  EXPECT_NE(ended.output.find("conferiu: a importação está gravada inteira"), std::string::npos) << ended.output;
+  EXPECT_EQ(Count("CLIENTES"), 2);
+  EXPECT_EQ(Generator("GEN_CLIENTES_ID"), 2);
+}
+
 TEST_F(ConsoleImportTest, AWrongPasswordIsAConnectionFailureWithNothingChanged) {
   Sql(kSeedRows);
   SetVariable("ISC_PASSWORD", "errada");

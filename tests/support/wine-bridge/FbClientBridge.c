@@ -302,8 +302,19 @@ ISC_STATUS WINAPI bridge_commit_retaining(ISC_STATUS* status, FB_API_HANDLE* tr)
   return isc_commit_retaining(status, tr);
 }
 
+/* A test asks, through TARVO_PONTE_PERDE_CONFIRMACAO=1 in the program's environment, that the
+ * first commit of the program be carried out and its answer lost on the way back, as a link
+ * cut at that moment loses it. */
 ISC_STATUS WINAPI bridge_commit_transaction(ISC_STATUS* status, FB_API_HANDLE* tr) {
-  return isc_commit_transaction(status, tr);
+  static int commits = 0;
+  const ISC_STATUS r = isc_commit_transaction(status, tr);
+  const char* lose = getenv("TARVO_PONTE_PERDE_CONFIRMACAO");
+  if (r != 0 || lose == NULL || strcmp(lose, "1") != 0 || ++commits != 1) return r;
+  static const char host[] = "127.0.0.1";
+  const ISC_STATUS lost[] = {1 /* isc_arg_gds */, 335544721L /* isc_network_error */, 2 /* isc_arg_string */,
+                             (ISC_STATUS)host, 1, 335544726L /* isc_net_read_err */, 0 /* isc_arg_end */};
+  memcpy(status, lost, sizeof lost);
+  return status[1];
 }
 
 ISC_STATUS WINAPI bridge_rollback_transaction(ISC_STATUS* status, FB_API_HANDLE* tr) {
