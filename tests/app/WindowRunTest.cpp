@@ -185,6 +185,58 @@ TEST_F(WindowRunTest, ACloseRequestEndsTheProgramAfterEveryBoxARunEndsWith) {
   }
 }
 
+// The commit's answer lost on its way back, the commit carried out or not: the window's box
+// tells what the run found when it read the database again, and the database agrees. (It stands
+// before the tests of the system's request to end, after which no run of the process starts.)
+TEST_F(WindowRunTest, ACommitWhoseAnswerIsLostEndsWithTheBoxOfWhatTheDatabaseHolds) {
+  using tarvo::firebird::FbClient;
+  using Commit = decltype(FbClient::commit_transaction);
+  using Prepare = decltype(FbClient::dsql_prepare);
+  // The run's commit is the first after its last generator statement.
+  static bool landed, armed, lost;
+  for (const bool commitLands : {true, false}) {
+    SCOPED_TRACE(commitLands ? "landed" : "not landed");
+    TearDown();
+    SetUp();
+    const std::string database = (folder / "VALDRIM.FDB").string();
+    Server().Isql(database, "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (901, 'Antigo'); COMMIT;");
+    landed = commitLands;
+    armed = lost = false;
+    ClientWrapper<Prepare> watch(
+        &FbClient::dsql_prepare,
+        [](ISC_STATUS* status, isc_tr_handle* tr, isc_stmt_handle* statement, unsigned short length,
+           const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* out) -> ISC_STATUS {
+          if (std::strncmp(sql, "SET GENERATOR GEN_CONVENIOS_ID", 30) == 0) armed = true;
+          return ClientWrapper<Prepare>::real(status, tr, statement, length, sql, dialect, out);
+        });
+    ClientWrapper<Commit> lose(&FbClient::commit_transaction, [](ISC_STATUS* status, isc_tr_handle* tr) -> ISC_STATUS {
+      if (!armed || lost) return ClientWrapper<Commit>::real(status, tr);
+      lost = true;
+      if (landed) ClientWrapper<Commit>::real(status, tr);
+      LoseTheAnswer(status);
+      return status[1];
+    });
+    ImportSettings settings = Settings();
+    settings.reconnectEvery = std::chrono::milliseconds(300);
+    TFrmImportacaoTarvo window(settings);
+    window.Edit1->setText(QString::fromStdString(store.string()));
+    const Ending ending = PressAnswerAndClose(window);
+    EXPECT_EQ(ending.loop, 0);
+    const auto count = Server().QueryValue(database, "SELECT COUNT(*) FROM CLIENTES");
+    if (commitLands) {
+      EXPECT_EQ(ending.box, "Importação realizada com sucesso!!!");
+      EXPECT_EQ(count, "40");
+    } else {
+      EXPECT_EQ(ending.box.rfind("A ligação com o servidor caiu enquanto a importação era confirmada: a importação "
+                                 "não foi gravada!!!",
+                                 0),
+                0u)
+          << ending.box;
+      EXPECT_EQ(count, "1");
+    }
+  }
+}
+
 // The window started with the database of an installed package (the program's folder holds
 // none) says, in the connection failure's box, how to name the right one.
 TEST_F(WindowRunTest, AMissingDatabaseIsNamedWithHowToNameTheRightOne) {
@@ -265,57 +317,6 @@ TEST_F(WindowRunTest, TheSystemsRequestToEndEndsTheIdleWindowAfterARunHasConnect
   EXPECT_EQ(RunMessageLoop(5000), 0);
   EXPECT_EQ(box.rfind("OrigProdutos: ", 0), 0u) << box;
   EXPECT_FALSE(window.isVisible());
-}
-
-// The commit's answer lost on its way back, the commit carried out or not: the window's box
-// tells what the run found when it read the database again, and the database agrees.
-TEST_F(WindowRunTest, ACommitWhoseAnswerIsLostEndsWithTheBoxOfWhatTheDatabaseHolds) {
-  using tarvo::firebird::FbClient;
-  using Commit = decltype(FbClient::commit_transaction);
-  using Prepare = decltype(FbClient::dsql_prepare);
-  // The run's commit is the first after its last generator statement.
-  static bool landed, armed, lost;
-  for (const bool commitLands : {true, false}) {
-    SCOPED_TRACE(commitLands ? "landed" : "not landed");
-    TearDown();
-    SetUp();
-    const std::string database = (folder / "VALDRIM.FDB").string();
-    Server().Isql(database, "INSERT INTO CLIENTES (CODIGO, NOME) VALUES (901, 'Antigo'); COMMIT;");
-    landed = commitLands;
-    armed = lost = false;
-    ClientWrapper<Prepare> watch(
-        &FbClient::dsql_prepare,
-        [](ISC_STATUS* status, isc_tr_handle* tr, isc_stmt_handle* statement, unsigned short length,
-           const ISC_SCHAR* sql, unsigned short dialect, XSQLDA* out) -> ISC_STATUS {
-          if (std::strncmp(sql, "SET GENERATOR GEN_CONVENIOS_ID", 30) == 0) armed = true;
-          return ClientWrapper<Prepare>::real(status, tr, statement, length, sql, dialect, out);
-        });
-    ClientWrapper<Commit> lose(&FbClient::commit_transaction, [](ISC_STATUS* status, isc_tr_handle* tr) -> ISC_STATUS {
-      if (!armed || lost) return ClientWrapper<Commit>::real(status, tr);
-      lost = true;
-      if (landed) ClientWrapper<Commit>::real(status, tr);
-      LoseTheAnswer(status);
-      return status[1];
-    });
-    ImportSettings settings = Settings();
-    settings.reconnectEvery = std::chrono::milliseconds(300);
-    TFrmImportacaoTarvo window(settings);
-    window.Edit1->setText(QString::fromStdString(store.string()));
-    const Ending ending = PressAnswerAndClose(window);
-    EXPECT_EQ(ending.loop, 0);
-    const auto count = Server().QueryValue(database, "SELECT COUNT(*) FROM CLIENTES");
-    if (commitLands) {
-      EXPECT_EQ(ending.box, "Importação realizada com sucesso!!!");
-      EXPECT_EQ(count, "40");
-    } else {
-      EXPECT_EQ(ending.box.rfind("A ligação com o servidor caiu enquanto a importação era confirmada: a importação "
-                                 "não foi gravada!!!",
-                                 0),
-                0u)
-          << ending.box;
-      EXPECT_EQ(count, "1");
-    }
-  }
 }
 
 }  // namespace
