@@ -12,50 +12,19 @@ TGauge::TGauge(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TGauge::SetProgress(int progress) {
-  const int before = model_.Progress();
-  model_.SetProgress(progress);
-  steps_.Forget();
-  if (model_.Progress() != before) RequestPaint();
-}
+void TGauge::PaintLater() { update(); }
 
-void TGauge::SetMaxValue(int maxValue) {
-  model_.SetMaxValue(maxValue);
-  steps_.Forget();
-  RequestPaint();
-}
-
-void TGauge::RequestPaint() {
-  // A paint already asked for draws the picture of its own time, so one request is enough
-  // until it has happened; asking again costs Qt's region bookkeeping once per record.
-  if (paintRequested_) return;
-  paintRequested_ = true;
-  update();
-}
-
-void TGauge::AddProgress(int value) {
-  switch (steps_.AddProgress(model_, value, InnerWidth(), paintRequested_)) {
-    case GaugeSteps::Draw::Now:
-      repaint();
-      break;
-    case GaugeSteps::Draw::Later:
-      RequestPaint();
-      break;
-    case GaugeSteps::Draw::Nothing:
-      break;
-  }
-}
+void TGauge::PaintNow() { repaint(); }
 
 int TGauge::InnerWidth() const { return std::max(0, width() - 2); }
 
 void TGauge::resizeEvent(QResizeEvent* event) {
-  steps_.Forget();  // the fill moves by a pixel at other steps now
+  Changed();  // the fill moves by a pixel at other steps now
   QWidget::resizeEvent(event);
 }
 
 void TGauge::paintEvent(QPaintEvent*) {
-  steps_.Painted(Pacer::Clock::now());
-  paintRequested_ = false;
+  Painting();
   QPainter painter(this);
   const QRect outer = rect();
 
@@ -76,7 +45,7 @@ void TGauge::paintEvent(QPaintEvent*) {
 
   const QRect inner = outer.adjusted(1, 1, -1, -1);
   if (inner.isEmpty()) return;
-  const int fill = model_.FillWidth(inner.width());
+  const int fill = Model().FillWidth(inner.width());
   const QRect done(inner.left(), inner.top(), fill, inner.height());
   const QRect rest(inner.left() + fill, inner.top(), inner.width() - fill, inner.height());
   painter.fillRect(done, kForeColor);
@@ -88,7 +57,7 @@ void TGauge::paintEvent(QPaintEvent*) {
   // on its ascent and descent. Laid out once instead of at every paint, it spares each paint
   // the shaping of the text, the larger part of its cost.
   painter.setFont(font());
-  const QTextLine line = PercentLine(model_.PercentDone(), painter.font());
+  const QTextLine line = PercentLine(Model().PercentDone(), painter.font());
   const QPointF at(inner.x() + (inner.width() - line.horizontalAdvance()) / 2,
                    inner.y() + (inner.height() - (line.ascent() + line.descent())) / 2);
   painter.setClipRect(rest);

@@ -35,42 +35,14 @@ TGauge::~TGauge() {
 
 void TGauge::SetFont(HFONT font) {
   font_ = font;
-  steps_.Forget();
-  RequestPaint();
+  Changed();
 }
 
-void TGauge::SetProgress(int progress) {
-  const int before = model_.Progress();
-  model_.SetProgress(progress);
-  steps_.Forget();
-  if (model_.Progress() != before) RequestPaint();
-}
+void TGauge::PaintLater() { InvalidateRect(handle_, nullptr, FALSE); }
 
-void TGauge::SetMaxValue(int maxValue) {
-  model_.SetMaxValue(maxValue);
-  steps_.Forget();
-  RequestPaint();
-}
-
-void TGauge::AddProgress(int value) {
-  switch (steps_.AddProgress(model_, value, InnerWidth(), paintRequested_)) {
-    case GaugeSteps::Draw::Now:
-      InvalidateRect(handle_, nullptr, FALSE);
-      UpdateWindow(handle_);
-      break;
-    case GaugeSteps::Draw::Later:
-      RequestPaint();
-      break;
-    case GaugeSteps::Draw::Nothing:
-      break;
-  }
-}
-
-void TGauge::RequestPaint() {
-  // A paint already asked for draws the picture of its own time.
-  if (paintRequested_) return;
-  paintRequested_ = true;
+void TGauge::PaintNow() {
   InvalidateRect(handle_, nullptr, FALSE);
+  UpdateWindow(handle_);
 }
 
 int TGauge::InnerWidth() const {
@@ -80,8 +52,7 @@ int TGauge::InnerWidth() const {
 }
 
 void TGauge::Paint() {
-  steps_.Painted(Pacer::Clock::now());
-  paintRequested_ = false;
+  Painting();
   ++paints_;
   PAINTSTRUCT paint;
   const HDC screen = BeginPaint(handle_, &paint);
@@ -108,7 +79,7 @@ void TGauge::Draw(HDC dc) const {
   InflateRect(&inner, -1, -1);
   if (inner.right <= inner.left || inner.bottom <= inner.top) return;
 
-  const int fill = model_.FillWidth(inner.right - inner.left);
+  const int fill = Model().FillWidth(inner.right - inner.left);
   const RECT done{inner.left, inner.top, inner.left + fill, inner.bottom};
   const RECT rest{inner.left + fill, inner.top, inner.right, inner.bottom};
   const HBRUSH fore = CreateSolidBrush(kForeColor);
@@ -121,7 +92,7 @@ void TGauge::Draw(HDC dc) const {
   // The percentage in the middle: navy over the ground and white over the fill, so that it
   // stays readable where the fill passes under it.
   wchar_t text[16];
-  const int length = std::swprintf(text, 16, L"%d%%", model_.PercentDone());
+  const int length = std::swprintf(text, 16, L"%d%%", Model().PercentDone());
   const HGDIOBJ oldFont = SelectObject(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
   SetBkMode(dc, TRANSPARENT);
   const int saved = SaveDC(dc);
@@ -156,8 +127,7 @@ LRESULT CALLBACK TGauge::Procedure(HWND window, UINT message, WPARAM wParam, LPA
     case WM_ERASEBKGND:
       return 1;  // the paint covers every pixel
     case WM_SIZE:
-      gauge->steps_.Forget();  // the fill moves by a pixel at other steps now
-      InvalidateRect(window, nullptr, FALSE);
+      gauge->Changed();  // the fill moves by a pixel at other steps now
       return 0;
     case WM_NCDESTROY:
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
