@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QStringList>
 #include <cstdio>
@@ -44,9 +43,6 @@ int RunWindow(QApplication& application, const WindowArguments& arguments) {
   InstallQtTranslation(application);  // without it Qt's own buttons stay in English
 
   ImportSettings settings = WindowSettings(arguments, (QCoreApplication::applicationDirPath() + u'/').toStdString());
-  // The server opens the path as given: a relative one must not depend on the server's folder.
-  if (!settings.databasePath.empty())
-    settings.databasePath = QFileInfo(QString::fromLocal8Bit(settings.databasePath)).absoluteFilePath().toStdString();
   TFrmImportacaoTarvo FrmImportacaoTarvo(std::move(settings));
   QStringList folder{QCoreApplication::applicationFilePath()};
   if (!arguments.folder.empty()) folder << QString::fromLocal8Bit(arguments.folder);

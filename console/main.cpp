@@ -239,12 +239,7 @@ int ConsoleMain(int argc, char** argv, int& failedStatus) {
   settings.rowsPerBlock = line.rowsPerBlock;
   settings.fullDetails = true;  // the output scrolls: every product left out and every text cut
   // --banco over VALDRIM_BANCO (which FromEnvironment read).
-  if (const std::string given = line.database.empty() ? settings.databasePath : line.database; !given.empty()) {
-    // The server opens the path as given: a relative one must not depend on its folder.
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(given), error);
-    settings.databasePath = error ? given : PathText(absolute);
-  }
+  if (!line.database.empty()) settings.NameDatabase(line.database);
   if (!line.backup.empty()) {
     // Written by the server: a relative path must not depend on the server's folder either.
     std::error_code error;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "RecordRules.h"
 #include "TargetContents.h"
 #include "convert/Environment.h"
+#include "convert/PathText.h"
 #include "dbf/CodePage.h"
 #include "dbf/TTable.h"
 #include "firebird/DatabaseBackup.h"
@@ -133,12 +135,18 @@ std::string ImportSettings::DatabaseFile() const {
   return databasePath.empty() ? programFolder + "VALDRIM.FDB" : databasePath;
 }
 
+void ImportSettings::NameDatabase(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(path), error);
+  databasePath = error ? path : PathText(absolute);
+}
+
 ImportSettings ImportSettings::FromEnvironment(std::string programFolder) {
   ImportSettings settings;
   settings.programFolder = std::move(programFolder);
   if (auto server = EnvironmentText("VALDRIM_SERVIDOR")) settings.server = std::move(*server);
   if (auto database = EnvironmentText(kDatabaseVariable); database && !database->empty())
-    settings.databasePath = std::move(*database);
+    settings.NameDatabase(*database);
   if (auto password = EnvironmentText("ISC_PASSWORD")) settings.password = std::move(*password);
   if (auto codePage = EnvironmentText(kCodePageVariable)) settings.codePage = std::move(*codePage);
   if (const auto seconds = EnvironmentText(kNoAnswerVariable)) {

@@ -137,7 +137,7 @@ std::string ImportPresenter::WithDatabaseHint(const std::string& text) const {
 
 ImportSettings WindowSettings(const WindowArguments& arguments, std::string programFolder) {
   ImportSettings settings = ImportSettings::FromEnvironment(std::move(programFolder));
-  if (!arguments.database.empty()) settings.databasePath = arguments.database;
+  if (!arguments.database.empty()) settings.NameDatabase(arguments.database);
   return settings;
 }
 

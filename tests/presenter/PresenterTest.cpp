@@ -404,5 +404,38 @@ TEST_F(PresenterTest, TheButtonRunsTheImportAndItsEndIsTheRunsOwn) {
   EXPECT_EQ(Count("CLIENTES"), 3);
 }
 
+// The database a window's command line or VALDRIM_BANCO names: the server opens the path as
+// given, from a folder of its own, so a relative one is made absolute against the working
+// folder, as the console program does; the command line comes before the variable.
+TEST_F(PresenterTest, TheDatabaseNamedIsMadeAbsoluteAndTheCommandLineComesFirst) {
+  const fs::path here = fs::current_path();
+  const std::string dados = PathText(fs::path("dados") / "VALDRIM.FDB");
+  const std::string loja = PathText(fs::path("loja") / "VALDRIM.FDB");
+  const std::string absolute = PathText(programFolder_ / "VALDRIM.FDB");
+  struct Case {
+    const char* what;
+    const char* variable;  // VALDRIM_BANCO; nullptr: not set
+    std::string banco;     // --banco; empty: not given
+    std::string database;
+  };
+  const Case cases[] = {
+      {"neither", nullptr, "", "pasta-do-programa/VALDRIM.FDB"},
+      {"a relative --banco", nullptr, dados, PathText(here / dados)},
+      {"an absolute --banco", nullptr, absolute, absolute},
+      {"a relative VALDRIM_BANCO", loja.c_str(), "", PathText(here / loja)},
+      {"an empty VALDRIM_BANCO", "", "", "pasta-do-programa/VALDRIM.FDB"},
+      {"--banco over VALDRIM_BANCO", loja.c_str(), absolute, absolute},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetVariable(kDatabaseVariable, c.variable);
+    WindowArguments arguments;
+    arguments.database = c.banco;
+    const ImportSettings settings = WindowSettings(arguments, "pasta-do-programa/");
+    EXPECT_EQ(settings.DatabaseFile(), c.database);
+  }
+  SetVariable(kDatabaseVariable, nullptr);
+}
+
 }  // namespace
 }  // namespace tarvo::test

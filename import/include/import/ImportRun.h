@@ -78,10 +78,14 @@ struct ImportSettings {
 
   // The database the run opens: databasePath, or VALDRIM.FDB in the program's folder.
   std::string DatabaseFile() const;
+  // The database the operator named (--banco, VALDRIM_BANCO; UTF-8), in place of the program
+  // folder's, for every program: a relative path is made absolute against the working folder,
+  // as the server opens the path as given, from a folder of its own.
+  void NameDatabase(const std::string& path);
 
-  // Reads VALDRIM_SERVIDOR, VALDRIM_BANCO, ISC_PASSWORD, TARVO_PAGINA_DE_CODIGO and
-  // TARVO_ESPERA_DO_SERVIDOR from the environment (an empty VALDRIM_BANCO is no setting: the
-  // program's folder serves).
+  // Reads VALDRIM_SERVIDOR, VALDRIM_BANCO (through NameDatabase), ISC_PASSWORD,
+  // TARVO_PAGINA_DE_CODIGO and TARVO_ESPERA_DO_SERVIDOR from the environment (an empty
+  // VALDRIM_BANCO is no setting: the program's folder serves).
   static ImportSettings FromEnvironment(std::string programFolder);
 };
 

@@ -79,7 +79,7 @@ class ImportPresenter final : public ImportView {
 };
 
 // The settings of the window's runs: those of the environment (ImportSettings::FromEnvironment)
-// with the command line's database over VALDRIM_BANCO.
+// with the command line's database (ImportSettings::NameDatabase) over VALDRIM_BANCO.
 ImportSettings WindowSettings(const WindowArguments& arguments, std::string programFolder);
 
 }  // namespace tarvo
