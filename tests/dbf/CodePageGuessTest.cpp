@@ -105,28 +105,6 @@ TEST(CodePageGuess, NamesTheCodePageOfEveryMisreadTableAndNeverFlagsOneReadRight
       misread, misreadFlagged, misreadNamed, byCharacterAlone, right, rightFlagged);
 }
 
-// The characters the check used to let through, each in the word a wrong code page makes of a
-// Portuguese one, and the words themselves.
-TEST(CodePageGuess, JudgesEachCharacterWithItsNeighbours) {
-  struct Case {
-    const char* text;
-    int good, bad;
-  };
-  const Case cases[] = {
-      {"SÃO PAULO", 1, 0},          {"SÇO PAULO", 0, 1}, {"µGUAS DE SÇO PEDRO", 0, 2},
-      {"ÁGUAS DE SÃO PEDRO", 2, 0}, {"AÇÃO", 2, 0},      {"CAF‚", 0, 1},
-      {"Rua Nº 5, 1ª andar", 0, 0}, {"D’OESTE", 0, 0},   {"SÒo Brßs", 0, 2},
-      {"LINGÜIÇA", 2, 0},           {"ACEGU├ü", 0, 2},   {"“Farmácia”", 1, 0},
-      {"PIAÇABUÇU", 2, 0},          {"CONCEI€ÇO", 0, 2}, {"JOS\u00A0", 0, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const PortugueseReading r = ReadAsPortuguese(c.text);
-    EXPECT_EQ(r.good, c.good);
-    EXPECT_EQ(r.bad, c.bad);
-  }
-}
-
 // Through the reader: a clients table stored in CP850 whose header says CP1252 (a wrong
 // language driver byte) names CP850, and all its texts beyond ASCII count as odd.
 TEST(CodePageGuess, ATableReadInTheWrongCodePageSaysWhichOneItIsIn) {

@@ -41,7 +41,8 @@ TEST(CodePageVerdict, TellsEveryMisreadStoreTableWithARightPageAndNothingOfOneRe
   }
 }
 
-// The texts that tell the pages apart, each as the wrong page makes it and as it is.
+// The texts that tell the pages apart, each as the wrong page makes it and as it is: each
+// character beyond ASCII judged with its neighbours.
 TEST(CodePageVerdict, JudgesTheCharactersOfRealTextsWithTheirNeighbours) {
   struct Case {
     const char* text;
@@ -65,6 +66,20 @@ TEST(CodePageVerdict, JudgesTheCharactersOfRealTextsWithTheirNeighbours) {
       {"ANTÃ´NIO", 0, 2},
       {"SÃO PAULO", 1, 0},
       {"IRMÃ", 1, 0},
+      // Names of places, as CP850 and CP1252 misread each other.
+      {"µGUAS DE SÇO PEDRO", 0, 2},
+      {"ÁGUAS DE SÃO PEDRO", 2, 0},
+      {"AÇÃO", 2, 0},
+      {"CAF‚", 0, 1},
+      {"Rua Nº 5, 1ª andar", 0, 0},
+      {"D’OESTE", 0, 0},
+      {"SÒo Brßs", 0, 2},
+      {"LINGÜIÇA", 2, 0},
+      {"ACEGU├ü", 0, 2},
+      {"“Farmácia”", 1, 0},
+      {"PIAÇABUÇU", 2, 0},
+      {"CONCEI€ÇO", 0, 2},
+      {"JOS\u00A0", 0, 1},
       // CP850 read as CP860 and the other way round.
       {"Cha Hortel╞ 40g", 0, 1},
       {"Chá Hortelã 40g", 2, 0},
