@@ -71,6 +71,9 @@ Resumo (--resumo):
   nunca é o banco de dados, um arquivo da PASTA ou uma pasta; é gravado
   num arquivo temporário ao lado e só substitui o anterior quando está
   completo. Um dispositivo ou pipe (/dev/stdout) recebe o texto direto.
+  Ao lado dele, com .csv no lugar de .json, a planilha dos produtos não
+  importados e dos textos cortados (campos separados por ;). Os dois
+  guardam dados dos clientes: no Linux, só o seu dono pode lê-los.
 
 Resposta da confirmação perdida:
   o programa conecta de novo (por até 2 minutos) e confere o banco de

@@ -129,6 +129,30 @@ class StepClock {
   std::chrono::steady_clock::time_point start_;
 };
 
+// Whether the server (VALDRIM_SERVIDOR's form: a host, then "/port" or ":path") is this
+// machine: then the paths it opens and writes are this machine's too. Empty: the client's
+// embedded engine, this process itself.
+bool IsThisMachine(const std::string& server) {
+  const std::string host = server.substr(0, server.find_first_of("/:"));
+  return host.empty() || host == "localhost" || host.rfind("127.", 0) == 0 || host == "::1" || host == "[::1]";
+}
+
+// Whether a file that this program can see may be read by users other than its owner: the
+// server writes the backup with its own user's umask. Windows' folders keep their own lists of
+// who may read, which the program does not judge.
+bool OpenToOthers(const std::string& path) {
+#ifdef _WIN32
+  (void)path;
+  return false;
+#else
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_status status = fs::status(PathFromText(path), error);
+  if (error || !fs::is_regular_file(status)) return false;
+  return (status.permissions() & (fs::perms::group_read | fs::perms::others_read)) != fs::perms::none;
+#endif
+}
+
 }  // namespace
 
 std::string ImportSettings::DatabaseFile() const {
@@ -321,7 +345,7 @@ std::string ImportRun::NoAnswerText() const {
 std::string ImportRun::NoServerText() const {
   const std::string& server = settings_.server;
   const std::string host = server.substr(0, server.find_first_of("/:"));
-  if (host != "localhost" && host.rfind("127.", 0) != 0 && host != "::1" && host != "[::1]")
+  if (!IsThisMachine(server))
     return "Nenhum servidor Firebird respondeu em " + host +
            ".\r\nVerifique se o servidor está ligado e com o Firebird em execução, o nome ou endereço em "
            "VALDRIM_SERVIDOR e a rede.";
@@ -764,6 +788,7 @@ void ImportRun::BackUp() {
                            e.what());
   }
   m_->summary.backupFile = settings_.backupFile;
+  m_->summary.backupOpenToOthers = IsThisMachine(settings_.server) && OpenToOthers(settings_.backupFile);
 }
 
 // The six tables are emptied in the run's transaction; what was in them comes back with any

@@ -91,6 +91,7 @@ nlohmann::ordered_json RunReport(const RunSummary& summary, const std::string& s
   report["source_folder"] = sourceFolder;
   report["database"] = database;
   report["backup_file"] = summary.backupFile.empty() ? json(nullptr) : json(summary.backupFile);
+  if (summary.backupOpenToOthers) report["backup_readable_by_others"] = true;
   json steps = json::array();
   for (const StepSummary& step : summary.steps) {
     steps.push_back({{"name", step.name},

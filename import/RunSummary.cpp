@@ -102,6 +102,11 @@ std::string SummaryDetails(const RunSummary& summary, bool everything) {
   std::string text = dry ? "Resumo da simulação (nada foi gravado no banco de dados)\n" : "Resumo da importação\n";
   if (!summary.backupFile.empty())
     text += "Cópia de segurança do banco de dados, feita antes da importação: " + summary.backupFile + "\n";
+  if (summary.backupOpenToOthers)
+    text +=
+        "Atenção: a cópia de segurança pode ser lida por outros usuários deste computador, e ela guarda os dados "
+        "pessoais dos clientes (nomes, CPFs, endereços, telefones): deixe-a só para o seu dono (chmod 600 " +
+        summary.backupFile + ", como root) ou guarde-a numa pasta que só ele abre.\n";
   for (const StepSummary& step : summary.steps) {
     text += step.name + ": " + std::to_string(step.read) + " lido(s), " + std::to_string(step.written) +
             (dry ? " seria(m) gravado(s)" : " gravado(s)");

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "convert/PathText.h"
+#include "import/RejectSheet.h"
 #include "import/RunReport.h"
 
 namespace tarvo {
@@ -40,6 +41,19 @@ std::string WindowReportFailedLine(const std::string& shownPath, const std::stri
 
 namespace {
 
+// The store's clients' names, CPFs, addresses and telephones are personal data: on Linux the
+// reports and their folder are their owner's alone (on Windows the user's application data
+// folder is already the user's own).
+void OwnerOnly(const std::filesystem::path& path, std::filesystem::perms perms) {
+#ifndef _WIN32
+  std::error_code ignored;
+  std::filesystem::permissions(path, perms, ignored);
+#else
+  (void)path;
+  (void)perms;
+#endif
+}
+
 // Writes `text` to a temporary file beside `path` and renames it to `path` once whole, so that
 // no report is ever left cut short; the system's reason when any of it fails.
 std::error_code WriteWhole(const std::filesystem::path& path, const std::string& text) {
@@ -50,6 +64,8 @@ std::error_code WriteWhole(const std::filesystem::path& path, const std::string&
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return std::error_code(errno != 0 ? errno : EACCES, std::generic_category());
+    // Before a byte of it is written.
+    OwnerOnly(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
     if (!out) error = std::make_error_code(std::errc::io_error);
@@ -71,13 +87,25 @@ std::string WriteWindowReport(const std::string& folder, const RunSummary& summa
   const std::string stem = WindowReportStem(std::time(nullptr));
   fs::path path;
   std::error_code error;
-  for (int attempt = 1; attempt == 1 || fs::exists(path, error); ++attempt)
+  const auto sheetOf = [](const fs::path& report) { return PathFromText(RejectSheetPath(PathText(report))); };
+  for (int attempt = 1; attempt == 1 || fs::exists(path, error) || fs::exists(sheetOf(path), error); ++attempt)
     path = base / WindowReportName(stem, attempt);
   const std::string shown = PathText(fs::path(path).make_preferred());
 
   fs::create_directories(base, error);  // a folder that cannot be made fails the write
+  OwnerOnly(base, fs::perms::owner_all);
+  // Beside the report, when the run left something out or cut a text, the spreadsheet of them.
+  std::string lines;
+  if (!summary.droppedProducts.empty() || !summary.cutTexts.empty()) {
+    const fs::path sheet = sheetOf(path);
+    const std::string sheetShown = PathText(fs::path(sheet).make_preferred());
+    const std::error_code sheetError = WriteWhole(sheet, RejectSheetText(summary));
+    lines = sheetError ? "A planilha dos produtos não importados e dos textos cortados não pôde ser gravada em " +
+                             sheetShown + ": " + sheetError.message() + "\n"
+                       : RejectSheetLine(sheetShown) + "\n";
+  }
   error = WriteWhole(path, WindowReportText(summary, sourceFolder, database));
-  return error ? WindowReportFailedLine(shown, error.message()) : WindowReportWrittenLine(shown);
+  return lines + (error ? WindowReportFailedLine(shown, error.message()) : WindowReportWrittenLine(shown));
 }
 
 std::string WithLastLine(const std::string& details, const std::string& line) {

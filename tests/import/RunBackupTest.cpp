@@ -42,6 +42,19 @@ TEST_F(RunBackupTest, TheBackupRestoresToTheDatabaseAsTheRunFoundIt) {
   EXPECT_NE(OnlyBox().details.find("Cópia de segurança do banco de dados, feita antes da importação: " + backup),
             std::string::npos)
       << OnlyBox().details;
+  // The server writes the backup with its own user's umask: the details say when others than
+  // its owner may read it (the server is this machine, so the program sees the file).
+#ifndef _WIN32
+  const auto perms = std::filesystem::status(std::filesystem::path(backup)).permissions();
+  const bool open = (perms & (std::filesystem::perms::group_read | std::filesystem::perms::others_read)) !=
+                    std::filesystem::perms::none;
+  EXPECT_EQ(run.Summary().backupOpenToOthers, open);
+  EXPECT_EQ(
+      OnlyBox().details.find("Atenção: a cópia de segurança pode ser lida por outros usuários deste computador") !=
+          std::string::npos,
+      open)
+      << OnlyBox().details;
+#endif
   ASSERT_GE(view.statuses.size(), 2u);
   EXPECT_EQ(view.statuses[0], "Fazendo a cópia de segurança do banco de dados...");
   EXPECT_EQ(view.statuses[1], "Importando clientes...");

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +23,7 @@
 
 #include "RunTestSupport.h"
 #include "convert/PathText.h"
+#include "import/RejectSheet.h"
 #include "import/RunReport.h"
 #include "presenter/GaugeModel.h"
 
@@ -435,6 +441,56 @@ TEST_F(PresenterTest, TheDatabaseNamedIsMadeAbsoluteAndTheCommandLineComesFirst)
     EXPECT_EQ(settings.DatabaseFile(), c.database);
   }
   SetVariable(kDatabaseVariable, nullptr);
+}
+
+// A run that leaves products out and cuts a text: beside its report, the spreadsheet of them,
+// named in the line before the report's; the box lists the first few dozen of each and says
+// where the rest are. On Linux the folder and both files are their owner's alone, whatever the
+// umask.
+TEST_F(PresenterTest, BesideTheReportTheSpreadsheetOfWhatWasLeftOutOrCut) {
+  const std::size_t refused = kListedInDetails + 2;
+  TableSetRows rows{.clientes = Clientes(1)};
+  for (std::size_t i = 0; i < refused + 1; ++i)
+    rows.produtos.push_back({{"CODMAT03", std::to_string(100 + i)}, {"DESMAT03", "Produto"}, {"GRUMAT03", "A"}});
+  rows.produtos.back()["GRUMAT03"] = "1";
+  rows.produtos.back()["DESMAT03"] = "PROTETOR SOLAR FPS 50 LOÇÃO HIDRATANTE PELE SECA";
+  WriteSource(rows);
+#ifndef _WIN32
+  const mode_t mask = ::umask(0022);
+#endif
+  auto presenter = Make(Settings());
+  presenter->Button1Click();
+#ifndef _WIN32
+  ::umask(mask);
+#endif
+  ASSERT_EQ(toolkit.boxes.size(), 1u);
+  const std::string& details = toolkit.boxes.front().details;
+  EXPECT_NE(details.find("... e mais 2: veja o relatório desta execução e a planilha ao lado dele"), std::string::npos)
+      << details;
+  const std::string report = ReportPath(details);
+  const std::string sheet = RejectSheetPath(report);
+  EXPECT_NE(details.find("\n" + RejectSheetLine(PathText(PathFromText(sheet).make_preferred())) + "\n" + kReportLine),
+            std::string::npos)
+      << details;
+  std::ifstream in(PathFromText(sheet), std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBFTabela;Código;Nome;Coluna;Motivo;Texto lido;Texto gravado\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("\r\nPRODUTOS;100;Produto;;não importado: um valor que não é um número inteiro ('A');;\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\r\nPRODUTOS;" + std::to_string(100 + refused) +
+                      ";PROTETOR SOLAR FPS 50 LOÇÃO HIDRATANTE PELE SECA;PRODUTO;texto cortado: a coluna guarda 40 dos "
+                      "48 caracteres;PROTETOR SOLAR FPS 50 LOÇÃO HIDRATANTE PELE SECA;PROTETOR SOLAR FPS 50 LOÇÃO "
+                      "HIDRATANTE P\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<std::ptrdiff_t>(refused + 2));
+#ifndef _WIN32
+  const auto mine = fs::perms::owner_read | fs::perms::owner_write;
+  EXPECT_EQ(fs::status(PathFromText(report)).permissions() & fs::perms::all, mine);
+  EXPECT_EQ(fs::status(PathFromText(sheet)).permissions() & fs::perms::all, mine);
+  EXPECT_EQ(fs::status(PathFromText(toolkit.reports)).permissions() & fs::perms::all, fs::perms::owner_all);
+#endif
 }
 
 }  // namespace

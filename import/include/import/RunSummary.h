@@ -136,6 +136,9 @@ struct RunSummary {
   bool changed = false;    // the import was committed (never in a dry run)
   std::string error;       // the message of a failure, as the operator was shown it
   std::string backupFile;  // the backup made before the database was emptied; empty: none
+  // The backup, where the program can see it (the server is this machine), may be read by others
+  // than its owner: it holds the clients' personal data.
+  bool backupOpenToOthers = false;
   std::vector<StepSummary> steps;
   std::vector<std::pair<std::string, std::int32_t>> generators;  // the values set (or, in a dry run, that would be)
   std::vector<DroppedProduct> droppedProducts;

@@ -30,7 +30,9 @@ std::string WindowReportFailedLine(const std::string& shownPath, const std::stri
 
 // Writes the report of the run `summary` tells of into `folder` (UTF-8; made when missing),
 // under a name no other report has, whole or not at all (a temporary file beside it, renamed
-// once written), and returns the line that ends the box's details.
+// once written), and returns the line that ends the box's details. When the run left products
+// out or cut texts, the spreadsheet of them goes beside it (RejectSheetPath), and the line
+// before the last names it. On Linux the files and the folder are their owner's alone.
 std::string WriteWindowReport(const std::string& folder, const RunSummary& summary, const std::string& sourceFolder,
                               const std::string& database);
 
