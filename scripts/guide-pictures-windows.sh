@@ -20,7 +20,7 @@ done
 if [ "$missing" -eq 1 ] || [ "${1:-}" = --again ]; then
   rm -rf "$pictures"
   export WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all
-  tests=(-R '^win\.unmanagedWindows$|^win\.server\.ImportAgainstServerTest\.(TheWindowImports|AFolderThat)')
+  tests=(-R '^win\.unmanagedWindows$|^win\.server\.ImportAgainstServerTest\.(TheWindowImports|AFolderThat|TheGuidesSuccessPicture)')
   if [ -n "${DISPLAY:-}" ]; then
     ctest --preset windows "${tests[@]}"
   else

@@ -350,7 +350,7 @@ TEST_F(ImportAgainstServerTest, TheWindowImportsTheStoreAsTheOperatorWorksIt) {
   const fs::path program = Install(L"Farmácia São José", TARVO_WINDOW_PROGRAM);
   const std::string database = Database(program);
 
-  const Session session = DriveWindow(program, Shown(store_), "windows-caixa-sucesso", true);
+  const Session session = DriveWindow(program, Shown(store_), nullptr, true);
   EXPECT_EQ(session.status, 0u) << "the window closes itself after a success";
   EXPECT_EQ(Utf8Of(session.passwordLabel), importwindow::kPasswordLabel);
   EXPECT_NE(session.boxText.find(L"Importação realizada com sucesso!!!\r\n2 produto(s) não importado(s)."),
@@ -418,6 +418,69 @@ TEST_F(ImportAgainstServerTest, TheWindowTheConsoleAndTheLinuxConsoleWriteTheSam
   EXPECT_NE(expected.find("José da Conceição"), std::string::npos) << expected;
   EXPECT_EQ(Server().Contents(Database(window)), expected);
   EXPECT_EQ(Server().Contents(Database(console)), expected);
+}
+
+// The host's path of a path of this system, as Wine maps its drives.
+std::string HostPathOf(const std::wstring& path) {
+  using UnixFileName = char*(CDECL*)(LPCWSTR);
+  // Through void*: a function of another type than FARPROC's, as Wine exports it.
+  const auto convert = reinterpret_cast<UnixFileName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!convert) return {};
+  char* unix = convert(path.c_str());
+  if (!unix) return {};
+  std::string host = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return host;
+}
+
+// The guide's picture of the success box: the demo store (the one scripts/demo.sh imports) in a
+// store's folder, imported by a technician of the store: the report's line names the
+// technician's profile, not the account the tests run as.
+TEST_F(ImportAgainstServerTest, TheGuidesSuccessPictureIsOfTheDemoStore) {
+  const std::string storeMaker = TARVO_NATIVE_GERA_LOJA;
+  if (storeMaker.empty() || !fs::exists("Z:" + storeMaker))
+    GTEST_SKIP() << "no demo store maker at '" << storeMaker
+                 << "' (the native build's gera_loja; the windows preset names it)";
+  const std::wstring top = L"C:\\Tarvo";
+  const std::wstring folder = top + L"\\DADOS";
+  fs::remove_all(top);
+  fs::create_directories(folder);
+  const FirebirdServer::HostRun made = Server().RunOnHost({storeMaker, "--demo", HostPathOf(folder)});
+  ASSERT_EQ(made.status, 0) << made.output;
+
+  // The technician's application data folder, for this test alone.
+  const wchar_t* shellFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  wchar_t before[MAX_PATH] = {};
+  DWORD size = sizeof before;
+  const bool had = RegGetValueW(HKEY_CURRENT_USER, shellFolders, L"AppData", RRF_RT_ANY | RRF_NOEXPAND, nullptr, before,
+                                &size) == ERROR_SUCCESS;
+  const std::wstring technician = L"C:\\users\\tecnico\\AppData\\Roaming";
+  fs::create_directories(technician);
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, shellFolders, L"AppData", REG_EXPAND_SZ, technician.c_str(),
+                            static_cast<DWORD>((technician.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  const fs::path program = Install(L"Farmácia São José", TARVO_WINDOW_PROGRAM);
+  // A store's database keeps its generators at its largest keys, as its system leaves them.
+  Server().Isql(Database(program),
+                "SET GENERATOR GEN_CLIENTES_ID TO 901; SET GENERATOR GEN_SECAO_ID TO 9; "
+                "SET GENERATOR GEN_SUBSECAO_ID TO 9; SET GENERATOR GEN_FORNECEDORES_ID TO 9; "
+                "SET GENERATOR GEN_CONVENIOS_ID TO 9; COMMIT;");
+  const Session session = DriveWindow(program, folder, "windows-caixa-sucesso");
+  if (had) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, shellFolders, L"AppData", REG_EXPAND_SZ, before,
+                    static_cast<DWORD>((wcslen(before) + 1) * sizeof(wchar_t)));
+  } else {
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, shellFolders, L"AppData");
+  }
+  fs::remove_all(top);
+
+  EXPECT_EQ(session.status, 0u) << Utf8Of(session.boxText);
+  EXPECT_NE(session.details.find(L"Clientes: 40 lido(s), 40 gravado(s)"), std::wstring::npos)
+      << Utf8Of(session.details);
+  EXPECT_EQ(session.details.find(L"abaixo da maior chave"), std::wstring::npos) << Utf8Of(session.details);
+  EXPECT_NE(session.details.find(technician + L"\\ImportacaoTarvo\\relatorios\\"), std::wstring::npos)
+      << Utf8Of(session.details);
 }
 
 }  // namespace
