@@ -219,6 +219,12 @@ int ConsoleMain(int argc, char** argv, int& failedStatus) {
               << " --help para ver as opções.\n";
     return kExitUnchanged;
   }
+  if (line.rowsPerBlock > ImportSettings::kMostRowsPerBlock) {
+    std::cerr << kProgram << ": --lote: o bloco tem no máximo " << ImportSettings::kMostRowsPerBlock
+              << " linhas (blocos maiores custam ao servidor mais do que economizam)\nUse " << kProgram
+              << " --help para ver as opções.\n";
+    return kExitUnchanged;
+  }
 
   if (!line.earlierReport.empty() && !line.check) {
     std::cerr << kProgram << ": --anterior só vale com --conferir\nUse " << kProgram << " --help para ver as opções.\n";

@@ -1,5 +1,6 @@
 #include "import/ImportRun.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -249,7 +250,9 @@ struct ImportRun::Members {
 };
 
 ImportRun::ImportRun(ImportView& view, ImportSettings settings)
-    : view_(view), settings_(std::move(settings)), m_(std::make_unique<Members>(settings_.rowsPerBlock)) {}
+    : view_(view),
+      settings_(std::move(settings)),
+      m_(std::make_unique<Members>(std::min(settings_.rowsPerBlock, ImportSettings::kMostRowsPerBlock))) {}
 
 ImportRun::~ImportRun() = default;
 
@@ -749,6 +752,26 @@ void ImportRun::CheckTarget() {
   } catch (const std::exception& e) {
     throw TargetNotReady(WhatIsMissing(e, "descontoconveniosubsecao"), e);
   }
+  // One statement names every generator and every key the run sets them from: one prepare in
+  // place of two a generator. Only when the target refuses it is each prepared alone, to tell
+  // what is missing.
+  std::string todos = "SELECT 0";
+  for (const GeneratorOfTable& g : kGeradores) {
+    todos += std::string(", GEN_ID(") + g.generator + ", 0), (SELECT MAX(" + g.campo + ") FROM " + g.tabela + ")";
+  }
+  todos += " FROM RDB$DATABASE";
+  std::exception_ptr refused;
+  try {
+    m.QExec.SQLClear();
+    m.QExec.SQLAdd(todos);
+    m.QExec.Prepare();
+    m.QExec.SQLClear();
+    return;
+  } catch (const ConnectionLostError&) {
+    throw;
+  } catch (const std::exception&) {
+    refused = std::current_exception();
+  }
   for (const GeneratorOfTable& g : kGeradores) {
     try {
       m.QExec.SQLClear();
@@ -770,6 +793,11 @@ void ImportRun::CheckTarget() {
     }
   }
   m.QExec.SQLClear();
+  try {
+    std::rethrow_exception(refused);
+  } catch (const std::exception& e) {
+    throw TargetNotReady("o banco de dados recusou ler os geradores", e);
+  }
 }
 
 // The backup is made once the target is known to be right and before the first change, so
@@ -795,6 +823,20 @@ void ImportRun::BackUp() {
 // rollback.
 void ImportRun::EmptyTarget() {
   Members& m = *m_;
+  // The six deletes go to the server as one block: one request in place of two a table. When it
+  // is refused, nothing of it stays, and the tables are emptied one at a time, so that the one
+  // refused is named.
+  try {
+    m.QExec.SQLClear();
+    m.QExec.SQLAdd("EXECUTE BLOCK AS BEGIN");
+    for (const char* t : kTabelasEsvaziadas) m.QExec.SQLAdd(std::string("  DELETE FROM ") + t + ";");
+    m.QExec.SQLAdd("END");
+    m.QExec.ExecSQL();
+    return;
+  } catch (const ConnectionLostError&) {
+    throw;
+  } catch (const DatabaseError&) {
+  }
   const char* tabela = nullptr;
   try {
     for (const char* t : kTabelasEsvaziadas) {

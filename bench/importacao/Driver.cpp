@@ -6,7 +6,7 @@
 //
 //   bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR]
 //                    [--wrap "COMMAND ..."] [--wrap-floor "COMMAND ..."]
-//                    [--view full|no-repaint|quiet|console|console-terminal] [--repeat N] [--no-floor] [--keep]
+//                    [--view full|no-repaint|quiet|console|console-terminal] [--repeat N] [--no-floor] [--server-floor-only] [--keep]
 //                    [--lote N[,N...]] [--delays MS[,MS...]]
 //
 // --lote sets the rows per block of our import (1, the default: the window's row-by-row
@@ -160,7 +160,7 @@ void ReportOwnTime(const std::vector<OursResult>& ours, const std::vector<std::v
 // time 150 000 rows would take at that rate.
 void NetworkMain(const std::string& self, const std::string& store, const std::string& forcedWrites,
                  const std::vector<double>& delays, const std::vector<int>& lotes, int repeat, bool floor,
-                 tarvo::test::FirebirdServer& server,
+                 bool rowFloor, tarvo::test::FirebirdServer& server,
                  const std::function<std::string(const std::string&)>& newDatabase) {
   struct Figures {
     std::vector<double> rates;   // rows a second, one per repetition
@@ -208,8 +208,14 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
           f.rows = rows;
           f.hwmKiB = std::max(f.hwmKiB, o.hwmKiB);
           if (floorSource.empty()) floorSource = server.ServerString() + ":" + db;
-          std::printf("  %-16s %2d: %8.1f rows/s  %.3f round trips a row  whole import %.1f s\n", key.c_str(), rep,
-                      f.rates.back(), f.roundTripsPerRow, o.total);
+          std::string stages;
+          for (const auto& st : o.steps) {
+            char part[96];
+            std::snprintf(part, sizeof part, " %s %.3f", st.name.c_str(), st.seconds);
+            stages += part;
+          }
+          std::printf("  %-16s %2d: %8.1f rows/s  %.3f round trips a row  whole import %.2f s; stages, s:%s\n",
+                      key.c_str(), rep, f.rates.back(), f.roundTripsPerRow, o.total, stages.c_str());
           std::fflush(stdout);
         });
       }
@@ -229,7 +235,7 @@ void NetworkMain(const std::string& self, const std::string& store, const std::s
                                : "");
           std::fflush(stdout);
         });
-      if (floor)
+      if (floor && rowFloor)
         runs.push_back([&] {
           const std::string db = newDatabase("net-" + std::to_string(delay) + "-floor-" + std::to_string(rep));
           proxy.ResetCounts();
@@ -298,7 +304,7 @@ int Main(int argc, char** argv) {
   std::string store, wrap, wrapFloor, accessList = "tcp,local", forcedWrites = "off", dbDir;
   std::vector<double> delays;
   std::vector<int> lotes = {1};
-  bool floor = true, keep = false;
+  bool floor = true, rowFloor = true, keep = false;
   int repeat = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -315,6 +321,7 @@ int Main(int argc, char** argv) {
     else if (a == "--view") setenv("BENCH_VIEW", value().c_str(), 1);
     else if (a == "--repeat") repeat = std::max(1, std::stoi(value()));
     else if (a == "--no-floor") floor = false;
+    else if (a == "--server-floor-only") rowFloor = false;
     else if (a == "--no-auto-undo") setenv("BENCH_NO_AUTO_UNDO", "1", 1);
     else if (a == "--keep") keep = true;
     else if (a == "--delays") {
@@ -330,7 +337,8 @@ int Main(int argc, char** argv) {
     throw std::runtime_error(
         "usage: bench_importacao --store FOLDER [--access tcp,local] [--forced-writes off|on] [--db-dir DIR] [--wrap "
         "CMD] [--wrap-floor CMD] "
-        "[--view full|no-repaint|quiet|console|console-terminal] [--repeat N] [--no-floor] [--keep] "
+        "[--view full|no-repaint|quiet|console|console-terminal] [--repeat N] [--no-floor] [--server-floor-only] "
+        "[--keep] "
         "[--lote N[,N...]] [--delays MS[,MS...]]");
   store = fs::absolute(store).string();
   std::vector<std::string> accesses;
@@ -376,7 +384,7 @@ int Main(int argc, char** argv) {
   };
 
   if (!delays.empty()) {
-    NetworkMain(self, store, forcedWrites, delays, lotes, repeat, floor, server, newDatabase);
+    NetworkMain(self, store, forcedWrites, delays, lotes, repeat, floor, rowFloor, server, newDatabase);
     std::printf("\nload average at end: %s\n", LoadAverage().c_str());
     return 0;
   }

@@ -33,9 +33,12 @@ struct FloorTable {
 const std::vector<std::string> kColunasDescontos = {"CONVENIO", "SUBSECAO", "DESCONTOVISTA", "DESCONTOPRAZO"};
 
 const FloorTable kTables[] = {
-    {"CLIENTES", &valdrim::kColunasClientes},       {"PRODUTOS", &valdrim::kColunasProdutos},
-    {"SECAO", &valdrim::kColunasSecao},             {"SUBSECAO", &valdrim::kColunasSubSecao},
-    {"FORNECEDORES", &valdrim::kColunasFornecedores}, {"CONVENIOS", &valdrim::kColunasConvenios},
+    {"CLIENTES", &valdrim::kColunasClientes},
+    {"PRODUTOS", &valdrim::kColunasProdutos},
+    {"SECAO", &valdrim::kColunasSecao},
+    {"SUBSECAO", &valdrim::kColunasSubSecao},
+    {"FORNECEDORES", &valdrim::kColunasFornecedores},
+    {"CONVENIOS", &valdrim::kColunasConvenios},
     {"DESCONTOCONVENIOSUBSECAO", &kColunasDescontos},
 };
 
@@ -52,10 +55,11 @@ std::vector<FileColumn> FileColumns(tarvo::test::FirebirdServer& server, const s
                                     const FloorTable& table) {
   std::vector<FileColumn> columns;
   for (const std::string& c : *table.columns) {
-    const tarvo::test::QueryRows r = server.Query(
-        db, "SELECT f.RDB$FIELD_TYPE, COALESCE(f.RDB$CHARACTER_LENGTH, 0) FROM RDB$RELATION_FIELDS rf JOIN "
-            "RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE rf.RDB$RELATION_NAME = '" +
-                std::string(table.name) + "' AND rf.RDB$FIELD_NAME = '" + c + "'");
+    const tarvo::test::QueryRows r =
+        server.Query(db,
+                     "SELECT f.RDB$FIELD_TYPE, COALESCE(f.RDB$CHARACTER_LENGTH, 0) FROM RDB$RELATION_FIELDS rf JOIN "
+                     "RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE WHERE rf.RDB$RELATION_NAME = '" +
+                         std::string(table.name) + "' AND rf.RDB$FIELD_NAME = '" + c + "'");
     if (r.empty() || !r[0][0]) throw std::runtime_error("no column " + c + " in " + table.name);
     const int type = std::stoi(*r[0][0]);
     FileColumn f{c, 40, false, false};
@@ -71,8 +75,8 @@ std::vector<FileColumn> FileColumns(tarvo::test::FirebirdServer& server, const s
 }
 
 std::string ExternalTable(const FloorTable& table, const std::vector<FileColumn>& columns, const std::string& dir) {
-  std::string s = "CREATE TABLE X_" + std::string(table.name) + " EXTERNAL FILE '" + dir + "/" + table.name +
-                  ".ext' (\n";
+  std::string s =
+      "CREATE TABLE X_" + std::string(table.name) + " EXTERNAL FILE '" + dir + "/" + table.name + ".ext' (\n";
   bool first = true;
   for (const FileColumn& c : columns) {
     if (c.blob) continue;
@@ -112,8 +116,8 @@ void ExportForServerFloor(tarvo::test::FirebirdServer& server, const std::string
                         : "IIF(N_" + c.name + " = '1', NULL, " + (c.text ? "TRIM(TRAILING FROM V_" : "TRIM(V_") +
                               c.name + "))");
       if (c.blob) continue;
-      insert += std::string(first ? "" : ", ") + "COALESCE(CAST(" + c.name + " AS VARCHAR(" +
-                std::to_string(c.width) + ")), ''), IIF(" + c.name + " IS NULL, '1', '0')";
+      insert += std::string(first ? "" : ", ") + "COALESCE(CAST(" + c.name + " AS VARCHAR(" + std::to_string(c.width) +
+                ")), ''), IIF(" + c.name + " IS NULL, '1', '0')";
       first = false;
     }
     load += ") SELECT " + values + " FROM X_" + t.name;
@@ -125,7 +129,8 @@ void ExportForServerFloor(tarvo::test::FirebirdServer& server, const std::string
     }
     server.Isql(sourceDb, ddl + insert + " FROM " + t.name + ";\nCOMMIT;\nDROP TABLE X_" + t.name + ";\nCOMMIT;\n");
     std::ofstream(fs::path(dir) / (std::string(t.name) + ".sql"))
-        << ddl.substr(0, ddl.find(";\nCOMMIT;")) << "\n--LOAD\n" << load;
+        << ddl.substr(0, ddl.find(";\nCOMMIT;")) << "\n--LOAD\n"
+        << load;
   }
 }
 

@@ -722,6 +722,10 @@ TEST_F(ConsoleTest, TheCommandLinesRefusalsAreSaidInPortuguese) {
       {{"--simula", "DADOS"}, "importacao-tarvo: opção desconhecida: --simula\n"},
       {{"--lote", "x", "DADOS"}, "importacao-tarvo: --lote: 'x' não é um número inteiro\n"},
       {{"--lote", "1.5", "DADOS"}, "importacao-tarvo: --lote: '1.5' não é um número inteiro\n"},
+      {{"--lote", "0", "DADOS"}, "importacao-tarvo: --lote: o bloco tem ao menos 1 linha\n"},
+      {{"--lote", "1025", "DADOS"},
+       "importacao-tarvo: --lote: o bloco tem no máximo 1024 linhas (blocos maiores custam ao servidor mais do que "
+       "economizam)\n"},
       {{"DADOS", "--banco"}, "importacao-tarvo: --banco precisa de um valor\n"},
       {{"DADOS", "OUTRA"},
        "importacao-tarvo: argumento a mais: OUTRA (só uma PASTA; um caminho com espaços vai entre aspas)\n"},

@@ -67,6 +67,22 @@ TEST_F(RunTargetGuardsTest, ATargetLackingWhatTheRunWritesIsRefusedBeforeAnythin
   }
 }
 
+// A table the database refuses to empty (a trigger of the store's system): the run names that
+// table, and nothing of the emptying of the others stays.
+TEST_F(RunTargetGuardsTest, ATableTheDatabaseRefusesToEmptyIsNamed) {
+  WriteSource({.clientes = Clientes(3), .produtos = NumberedProducts(2)});
+  Prefill();
+  Sql("CREATE EXCEPTION NAO_APAGA 'fornecedores guardados'; COMMIT;"
+      "SET TERM ^; CREATE TRIGGER GUARDA FOR FORNECEDORES BEFORE DELETE AS BEGIN EXCEPTION NAO_APAGA; END^ "
+      "SET TERM ;^ COMMIT;");
+  Press();
+  const Box& box = OnlyBox();
+  EXPECT_EQ(box.text,
+            "O banco de dados recusou esvaziar a tabela FORNECEDORES!!!\nNada foi alterado no banco de dados.");
+  EXPECT_NE(box.details.find("fornecedores guardados"), std::string::npos) << box.details;
+  ExpectPrefillIntact();
+}
+
 // Another connection to the database (the store's system left open on another machine): the
 // run names it and stops before anything changes, whether that connection holds a pending
 // change of one of the tables (an insert that the emptying could not see, an update) or only

@@ -46,10 +46,11 @@ struct ImportSettings {
   // one that names none is read as CP850). A name the reader does not know stops the run
   // before anything is changed.
   std::string codePage;
-  // Rows per block: above 1, the stages of clients, products, subsections and suppliers send
-  // their rows to the server in blocks of up to this many (over a link, a row alone costs two
-  // round trips); each table's block is also capped to what one statement holds for it. 1
-  // writes every row alone. The window and the console program use the same default.
+  // Rows per block: above 1, every stage sends its rows to the server in blocks of up to this
+  // many (over a link, a row alone costs two round trips), and the agreements' discount
+  // statements go in blocks too; each table's block is also capped to its stage's records and
+  // to what one statement holds for it. 1 writes every row alone. The window and the console
+  // program use the same default; more than kMostRowsPerBlock is taken as kMostRowsPerBlock.
   int rowsPerBlock = kDefaultRowsPerBlock;
   // A request to the server that gets no answer for this long is cancelled and the run ends
   // with nothing changed (TARVO_ESPERA_DO_SERVIDOR, in seconds).
@@ -74,6 +75,9 @@ struct ImportSettings {
   bool fullDetails = false;
 
   static constexpr int kDefaultRowsPerBlock = 256;
+  // Past this a block's prepare grows faster than its rows and costs the server more than the
+  // round trips it saves (bench/README.md).
+  static constexpr int kMostRowsPerBlock = 1024;
   static constexpr std::chrono::seconds kDefaultNoAnswer{120};
 
   // The database the run opens: databasePath, or VALDRIM.FDB in the program's folder.
