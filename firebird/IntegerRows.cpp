@@ -9,7 +9,9 @@ using namespace tarvo::firebird;
 namespace {
 
 std::int64_t WholeOf(const XSQLVAR& v) {
-  if (v.sqlind && *v.sqlind < 0) return 0;
+  // The server writes the NULL indicator of a column that admits NULL only (a count or a
+  // constant holds a value, whatever its indicator held).
+  if ((v.sqltype & 1) != 0 && v.sqlind && *v.sqlind < 0) return 0;
   __int128 x = 0;
   switch (v.sqltype & ~1) {
     case SQL_SHORT:

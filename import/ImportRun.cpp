@@ -199,6 +199,7 @@ struct ImportRun::Members {
   OrigTabelas orig;
   RunSummary summary;
   std::int64_t attachment = 0;   // the run's attachment on the server
+  std::int64_t transaction = 0;  // the number of the run's transaction
   DiscountRows discountsBefore;  // for a comparison: the discount rows the database held
 
   // The columns the rules write, found before anything is prepared: a block carries them.
@@ -426,7 +427,7 @@ void ImportRun::Finish() {
     m.IBTValdrim.Rollback();
     return;
   }
-  m.summary.imported = ReadTargetContents(m.IB_Valdrim, m.IBTValdrim);
+  m.summary.imported = ReadTargetContents(m.IB_Valdrim, m.IBTValdrim, ContentsRead::Rows);
   // A stop asked for until here is obeyed; the commit itself is let finish even when the
   // operator asks to stop now: its outcome must be known.
   StopWhenAsked();
@@ -442,11 +443,12 @@ void ImportRun::Finish() {
 void ImportRun::Compare() {
   Members& m = *m_;
   RunSummary& summary = m.summary;
-  summary.imported = ReadTargetContents(m.IB_Valdrim, m.IBTValdrim);
+  summary.imported = ReadTargetContents(m.IB_Valdrim, m.IBTValdrim, ContentsRead::EveryValue);
   const DiscountRows added = Without(ReadDiscountRows(m.IB_Valdrim, m.IBTValdrim), m.discountsBefore);
   bool inFull = Contains(m.discountsBefore, added);
   for (std::size_t i = 0; i < summary.before.tables.size(); ++i)
-    if (summary.before.tables[i].table != kTabelaDescontos && !(summary.before.tables[i] == summary.imported.tables[i]))
+    if (const TableContents& held = summary.before.tables[i], &written = summary.imported.tables[i];
+        held.table != kTabelaDescontos && (held.rows != written.rows || held.values != written.values))
       inFull = false;
   for (const GeneratorState& g : summary.before.generators)
     if (g.Lags()) inFull = false;
@@ -462,8 +464,12 @@ void ImportRun::Compare() {
 void ImportRun::NoteTarget() {
   Members& m = *m_;
   try {
-    m.attachment = IntegerRows(m.IB_Valdrim, m.IBTValdrim, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE").at(0).at(0);
-    m.summary.before = ReadTargetContents(m.IB_Valdrim, m.IBTValdrim);
+    const auto ids =
+        IntegerRows(m.IB_Valdrim, m.IBTValdrim, "SELECT CURRENT_CONNECTION, CURRENT_TRANSACTION FROM RDB$DATABASE");
+    m.attachment = ids.at(0).at(0);
+    m.transaction = ids.at(0).at(1);
+    m.summary.before =
+        ReadTargetContents(m.IB_Valdrim, m.IBTValdrim, settings_.check ? ContentsRead::EveryValue : ContentsRead::Keys);
     if (settings_.check) m.discountsBefore = ReadDiscountRows(m.IB_Valdrim, m.IBTValdrim);
   } catch (const ConnectionLostError&) {
     throw;
@@ -557,15 +563,27 @@ CheckVerdict ImportRun::ReadAgain(std::chrono::steady_clock::time_point deadline
     if (std::chrono::steady_clock::now() >= deadline) throw TargetError("The run's attachment did not end");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  const TargetContents now = ReadTargetContents(m.IB_Valdrim, look);
+  // The rows the run's transaction wrote are there, all of them and no other, only when its
+  // commit was carried out: each row's version names the transaction that wrote it. Otherwise
+  // the rows must be those of before, their counts and keys.
+  const TargetContents now = ReadTargetContents(m.IB_Valdrim, look, ContentsRead::Keys);
+  const std::vector<std::int64_t> ours = RowsWrittenBy(m.IB_Valdrim, look, m.transaction);
   look.Commit();
   RunSummary& summary = m.summary;
+  bool inFull = true, noneOfOurs = true;
+  for (std::size_t i = 0; i < now.tables.size(); ++i) {
+    const TableContents &held = now.tables[i], &written = summary.imported.tables.at(i);
+    // The discount rows of before stay beside the run's own.
+    const std::int64_t added = written.rows - (held.table == kTabelaDescontos ? summary.before.tables.at(i).rows : 0);
+    if (ours[i] != added || held.rows != written.rows) inFull = false;
+    if (ours[i] != 0) noneOfOurs = false;
+  }
   CheckVerdict found = CheckVerdict::SomethingElse;
   std::vector<std::pair<std::string, std::int64_t>> corrections;
-  if (now.SameRows(summary.imported)) {
+  if (inFull) {
     found = CheckVerdict::ImportInFull;
     corrections = GeneratorCorrections(now, summary.imported, true);
-  } else if (now.SameRows(summary.before)) {
+  } else if (noneOfOurs && now.SameRows(summary.before)) {
     found = CheckVerdict::AsBefore;
     corrections = GeneratorCorrections(now, summary.before, false);
   } else {

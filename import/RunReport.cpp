@@ -23,7 +23,7 @@ const char* VerdictName(CheckVerdict verdict) {
 nlohmann::ordered_json ContentsJson(const TargetContents& contents) {
   using json = nlohmann::ordered_json;
   json tables = json::object();
-  for (const TableContents& t : contents.tables) tables[t.table] = {{"rows", t.rows}, {"digest", t.digest}};
+  for (const TableContents& t : contents.tables) tables[t.table] = {{"rows", t.rows}, {"keys", t.keys}};
   json generators = json::object();
   for (const GeneratorState& g : contents.generators)
     generators[g.generator] = {{"table", g.table}, {"value", g.value}, {"largest_key", g.largestKey}};
@@ -160,7 +160,7 @@ TargetContents ContentsBeforeIn(const nlohmann::json& report) {
   if (before == report.end() || !before->is_object()) return contents;
   try {
     for (const auto& [table, t] : before->at("tables").items())
-      contents.tables.push_back({table, t.at("rows").get<std::int64_t>(), t.at("digest").get<std::int64_t>()});
+      contents.tables.push_back({table, t.at("rows").get<std::int64_t>(), t.at("keys").get<std::int64_t>(), 0});
     for (const auto& [generator, g] : before->at("generators").items())
       contents.generators.push_back({generator, g.at("table").get<std::string>(), g.at("value").get<std::int64_t>(),
                                      g.at("largest_key").get<std::int64_t>()});

@@ -35,12 +35,15 @@ const TableRead kTables[] = {
 // row's terms and of the rows' sums fit 64 bits for any table a store has.
 const char* const kPrime = "2147483647";
 
-// The digest of one table: over its rows, the sum of each row's value, which is made of each
-// written column's hash, weighed by the hash of the row's key and the column's place, so that a
-// value moved to another row or another column changes the digest. A NULL counts apart from
-// an empty text.
-std::string DigestSelect(const TableRead& t) {
+// A table's read: its rows, the sum over them of each key's hash and, for EveryValue, the sum
+// over them of each row's value, which is made of each written column's hash, weighed by the
+// hash of the row's key and the column's place, so that a value moved to another row or another
+// column changes the digest. A NULL counts apart from an empty text.
+std::string ContentsSelect(const TableRead& t, ContentsRead read) {
   const std::string p = kPrime;
+  if (read == ContentsRead::Rows) return std::string("SELECT COUNT(*), 0, 0 FROM ") + t.table;
+  const std::string keys = "COALESCE(SUM(MOD(HASH(" + std::string(t.key) + "), " + p + ")), 0)";
+  if (read == ContentsRead::Keys) return "SELECT COUNT(*), " + keys + ", 0 FROM " + t.table;
   const std::string key = "(MOD(HASH(" + std::string(t.key) + "), " + p + ") + ";
   std::string row;
   for (std::size_t i = 0; i < t.columns->size(); ++i) {
@@ -49,17 +52,19 @@ std::string DigestSelect(const TableRead& t) {
     row += "MOD(COALESCE(MOD(HASH(" + c + "), " + p + "), 7919) * MOD(" + key + std::to_string(i + 1) + "), " + p +
            "), " + p + ")";
   }
-  return "SELECT COUNT(*), COALESCE(SUM(MOD(" + row + ", " + p + ")), 0) FROM " + t.table;
+  // 1 + the sum: a digest that was read is never 0.
+  return "SELECT COUNT(*), " + keys + ", 1 + COALESCE(SUM(MOD(" + row + ", " + p + ")), 0) FROM " + t.table;
 }
 
 }  // namespace
 
-TargetContents ReadTargetContents(TIB_Connection& connection, TIB_Transaction& transaction) {
+TargetContents ReadTargetContents(TIB_Connection& connection, TIB_Transaction& transaction, ContentsRead read) {
   TargetContents contents;
   for (const TableRead& t : kTables) {
-    const auto rows = IntegerRows(connection, transaction, DigestSelect(t));
-    contents.tables.push_back({t.table, rows.at(0).at(0), rows.at(0).at(1)});
+    const auto rows = IntegerRows(connection, transaction, ContentsSelect(t, read));
+    contents.tables.push_back({t.table, rows.at(0).at(0), rows.at(0).at(1), rows.at(0).at(2)});
   }
+  if (read == ContentsRead::Rows) return contents;
   for (const GeneratorOfTable& g : kGeradores) {
     const auto rows = IntegerRows(connection, transaction,
                                   std::string("SELECT GEN_ID(") + g.generator + ", 0), (SELECT MAX(" + g.campo +
@@ -67,6 +72,18 @@ TargetContents ReadTargetContents(TIB_Connection& connection, TIB_Transaction& t
     contents.generators.push_back({g.generator, g.tabela, rows.at(0).at(0), rows.at(0).at(1)});
   }
   return contents;
+}
+
+std::vector<std::int64_t> RowsWrittenBy(TIB_Connection& connection, TIB_Transaction& transaction,
+                                        std::int64_t transactionNumber) {
+  std::vector<std::int64_t> counts;
+  for (const TableRead& t : kTables)
+    counts.push_back(IntegerRows(connection, transaction,
+                                 std::string("SELECT COUNT(*) FROM ") + t.table +
+                                     " WHERE RDB$RECORD_VERSION = " + std::to_string(transactionNumber))
+                         .at(0)
+                         .at(0));
+  return counts;
 }
 
 std::vector<std::pair<std::string, std::int64_t>> GeneratorCorrections(const TargetContents& found,

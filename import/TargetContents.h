@@ -21,8 +21,21 @@ struct GeneratorOfTable {
 // The five, in the order the run sets them.
 extern const GeneratorOfTable kGeradores[5];
 
-// The seven tables and the five generators, read in `transaction`.
-TargetContents ReadTargetContents(TIB_Connection& connection, TIB_Transaction& transaction);
+// How much of the tables a read looks at: its cost grows with each.
+enum class ContentsRead {
+  Rows,        // each table's rows
+  Keys,        // and a digest of their keys, and the generators
+  EveryValue,  // and a digest of every value the import writes
+};
+
+// The seven tables (and the five generators, but for Rows), read in `transaction`.
+TargetContents ReadTargetContents(TIB_Connection& connection, TIB_Transaction& transaction, ContentsRead read);
+
+// How many rows of each of the seven tables (in the order ReadTargetContents lists them) the
+// transaction numbered `transactionNumber` wrote and committed: a row's version names the
+// transaction that made it.
+std::vector<std::int64_t> RowsWrittenBy(TIB_Connection& connection, TIB_Transaction& transaction,
+                                        std::int64_t transactionNumber);
 
 // The generators of `found`, each as it must be: `wanted`'s value for it (when `wanted` names
 // it), and with `neverBelowKeys` never below the largest key of its table. Only those that differ

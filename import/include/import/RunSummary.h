@@ -69,14 +69,20 @@ struct TableCodePage {
   By by = By::File;
 };
 
-// What the database holds in one table the import writes: its rows, and a digest of every column
-// the import writes of every row, each value bound to its row's key, so that two states of the
-// table that differ in any written value differ here too, also when their counts are equal.
+// What the database holds in one table the import writes: its rows, a digest of its rows' keys,
+// and (for a comparison with a store's tables) a digest of every value the import writes, each
+// bound to its row's key, so that two states of the table that differ in any written value
+// differ there too, also when their counts are equal. A digest not read is 0.
 struct TableContents {
   std::string table;
   std::int64_t rows = 0;
-  std::int64_t digest = 0;
-  bool operator==(const TableContents&) const = default;
+  std::int64_t keys = 0;
+  std::int64_t values = 0;
+  // The same rows and keys (and values, when both read them).
+  bool Same(const TableContents& other) const {
+    return table == other.table && rows == other.rows && keys == other.keys &&
+           (values == 0 || other.values == 0 || values == other.values);
+  }
 };
 
 // A generator the run sets, its value and the largest key of its table.
@@ -99,7 +105,7 @@ struct TargetContents {
     if (!Known() || tables.size() != other.tables.size()) return false;
     for (const TableContents& t : tables) {
       bool same = false;
-      for (const TableContents& o : other.tables) same = same || o == t;
+      for (const TableContents& o : other.tables) same = same || o.Same(t);
       if (!same) return false;
     }
     return true;
@@ -144,8 +150,8 @@ struct RunSummary {
   std::vector<DroppedProduct> droppedProducts;
   std::vector<CutText> cutTexts;  // every one, in the order of the source
   std::vector<OddText> oddTexts;  // the first kListedOddTexts of them; each step counts them all
-  // What the database held before the run changed anything, and what the run's commit writes
-  // (read in the run's transaction just before it).
+  // What the database held before the run changed anything (its rows and keys), and how many
+  // rows the run's commit leaves in each table (read in the run's transaction just before it).
   TargetContents before;
   TargetContents imported;
   // The commit's answer was lost: what the database was found to hold when it was read again
