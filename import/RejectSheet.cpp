@@ -44,11 +44,11 @@ std::string RejectSheetText(const RunSummary& summary) {
   const char* const leftOut = summary.dryRun ? "não seria importado: " : "não importado: ";
   for (const DroppedProduct& p : summary.droppedProducts)
     Line(sheet, {"PRODUTOS", p.codigo, p.name, "", leftOut + (p.reason.empty() ? p.error : p.reason), "", ""});
+  const char* const cut =
+      summary.dryRun ? "texto que seria cortado: a coluna guarda " : "texto cortado: a coluna guarda ";
   for (const CutText& c : summary.cutTexts)
     Line(sheet, {c.table, c.key, c.name, c.column,
-                 "texto cortado: a coluna guarda " + std::to_string(c.kept) + " dos " + std::to_string(c.length) +
-                     " caracteres",
-                 c.read, c.stored});
+                 cut + std::to_string(c.kept) + " dos " + std::to_string(c.length) + " caracteres", c.read, c.stored});
   return sheet;
 }
 

@@ -464,6 +464,13 @@ TEST_F(ConsoleTest, DryRunLeavesEverythingAsItWasAndForetellsTheImport) {
   const json dryReport = Report();
   EXPECT_EQ(dryReport["dry_run"], true);
   EXPECT_EQ(dryReport["result"], "success");
+  // The spreadsheet beside the report says what the import would leave out.
+  std::ifstream sheet(programFolder_ / "resumo.csv", std::ios::binary);
+  const std::string sheetText((std::istreambuf_iterator<char>(sheet)), std::istreambuf_iterator<char>());
+  EXPECT_NE(sheetText.find("\r\nPRODUTOS;0004;Produto 0004;;não seria importado: um valor que não é um número "
+                           "inteiro ('A');;\r\n"),
+            std::string::npos)
+      << sheetText;
 
   const ConsoleResult real = Run({"--resumo", ReportPath(), sourceFolder_.string()});
   EXPECT_EQ(real.exitCode, 0) << real.err;
