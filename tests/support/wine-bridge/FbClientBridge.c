@@ -308,8 +308,12 @@ ISC_STATUS WINAPI bridge_commit_retaining(ISC_STATUS* status, FB_API_HANDLE* tr)
 ISC_STATUS WINAPI bridge_commit_transaction(ISC_STATUS* status, FB_API_HANDLE* tr) {
   static int commits = 0;
   const ISC_STATUS r = isc_commit_transaction(status, tr);
-  const char* lose = getenv("TARVO_PONTE_PERDE_CONFIRMACAO");
-  if (r != 0 || lose == NULL || strcmp(lose, "1") != 0 || ++commits != 1) return r;
+  /* The program's own environment, as Windows keeps it (the host's C library sees only what
+   * Wine started with). */
+  char lose[4] = "";
+  if (r != 0 || GetEnvironmentVariableA("TARVO_PONTE_PERDE_CONFIRMACAO", lose, sizeof lose) != 1 || lose[0] != '1' ||
+      ++commits != 1)
+    return r;
   static const char host[] = "127.0.0.1";
   const ISC_STATUS lost[] = {1 /* isc_arg_gds */, 335544721L /* isc_network_error */, 2 /* isc_arg_string */,
                              (ISC_STATUS)host, 1, 335544726L /* isc_net_read_err */, 0 /* isc_arg_end */};
