@@ -184,6 +184,12 @@ std::string ClientLibrarySearchReport() {
       "servidor ou só com o cliente, ou copie o fbclient.dll do Firebird 3 de 64 bits para a pasta do programa.";
   return report;
 }
+
+std::string ClientLibraryMissingAdvice() {
+  return "O cliente do Firebird 3 de 64 bits (fbclient.dll) não foi encontrado neste computador: instale o Firebird 3 "
+         "para Windows de 64 bits (x64), com o servidor ou só com o cliente, ou copie o fbclient.dll dele para a pasta "
+         "do programa.";
+}
 #else
 void* OpenLibrary(const std::string& name) { return ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL); }
 void* LibrarySymbol(void* library, const char* name) { return ::dlsym(library, name); }
@@ -194,6 +200,11 @@ const char* const* DefaultClientLibraryNames() {
 std::string ClientLibrarySearchReport() {
   return "O programa não encontrou o cliente do Firebird (libfbclient.so.2, libfbclient.so) nas pastas de "
          "bibliotecas do sistema.\nInstale o cliente do Firebird 3 (no Debian, o pacote libfbclient2).";
+}
+
+std::string ClientLibraryMissingAdvice() {
+  return "O cliente do Firebird 3 de 64 bits (libfbclient.so.2) não foi encontrado neste computador: instale o "
+         "cliente do Firebird 3 (no Debian, o pacote libfbclient2).";
 }
 #endif
 

@@ -16,5 +16,7 @@ const char* const* DefaultClientLibraryNames();
 // For the details of a connection that found no client library: where it was looked for (and
 // why a file that is there did not load) and what to install, in the operator's language.
 std::string ClientLibrarySearchReport();
+// The one line that says the Firebird 3 client (64-bit) was not found here and what to install.
+std::string ClientLibraryMissingAdvice();
 
 }  // namespace tarvo::firebird

@@ -62,7 +62,8 @@ FbClient& LoadedClient() {
   if (!NamesOverride().empty()) {
     static std::optional<FbClient> overridden;
     overridden = LoadFrom(NamesOverride());
-    if (!overridden) throw ClientLibraryMissing(kClientLibraryMissing, ClientLibrarySearchReport());
+    if (!overridden)
+      throw ClientLibraryMissing(kClientLibraryMissing, ClientLibrarySearchReport(), ClientLibraryMissingAdvice());
     return *overridden;
   }
   static std::optional<FbClient> loaded;
@@ -70,7 +71,8 @@ FbClient& LoadedClient() {
     std::vector<std::string> names;
     for (const char* const* n = DefaultClientLibraryNames(); *n; ++n) names.emplace_back(*n);
     loaded = LoadFrom(names);
-    if (!loaded) throw ClientLibraryMissing(kClientLibraryMissing, ClientLibrarySearchReport());
+    if (!loaded)
+      throw ClientLibraryMissing(kClientLibraryMissing, ClientLibrarySearchReport(), ClientLibraryMissingAdvice());
   }
   defaultClient = &*loaded;
   return *loaded;
@@ -79,6 +81,12 @@ FbClient& LoadedClient() {
 }  // namespace
 
 const FbClient& Client() { return LoadedClient(); }
+
+}  // namespace tarvo::firebird
+
+void tarvo::LoadClientLibrary() { tarvo::firebird::LoadedClient(); }
+
+namespace tarvo::firebird {
 
 FbClient& ClientTableForMeasuring() { return LoadedClient(); }
 

@@ -56,6 +56,14 @@ struct RunStop {
   bool plainBox = false;  // a failed connection is told without the error icon
 };
 
+// A client library that could not be loaded, as the connection failure's box tells it: what to
+// install after the failure's first line; the library's own text and the places it was looked
+// for in the details.
+RunStop ClientMissing(const ClientLibraryMissing& e) {
+  return RunStop{RunOutcome::FailedUnchanged, std::string(kFalhaConexao) + "\r\n" + e.Advice(),
+                 std::string(e.what()) + "\n" + e.Details(), true};
+}
+
 RunStop UnchangedFailure(std::string text, std::string details) {
   return {RunOutcome::FailedUnchanged, std::move(text), std::move(details)};
 }
@@ -598,6 +606,16 @@ void ImportRun::Connect() {
   Members& m = *m_;
   const std::string databasePath = settings_.DatabaseFile();
 
+  // The client library is looked for before the password is asked: without it no password
+  // helps, and the operator is told what to install.
+  if (view_.LooksForTheClientFirst()) {
+    try {
+      LoadClientLibrary();
+    } catch (const ClientLibraryMissing& e) {
+      throw ClientMissing(e);
+    }
+  }
+
   std::optional<std::string> password = settings_.password;
   if (!password) {
     password = view_.AskPassword();
@@ -624,7 +642,7 @@ void ImportRun::Connect() {
     m.IB_Valdrim.Connect();
   } catch (const ClientLibraryMissing& e) {
     // A missing client library tells in the details where it was looked for.
-    throw RunStop{RunOutcome::FailedUnchanged, std::string(kFalhaConexao) + "\r\n" + e.what(), e.Details(), true};
+    throw ClientMissing(e);
   } catch (const std::exception& e) {
     // The client library takes the interrupts at its first attach, also one that fails.
     view_.ReclaimInterrupts();

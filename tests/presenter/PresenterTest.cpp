@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "FbClientHooks.h"
 #include "RunTestSupport.h"
 #include "convert/PathText.h"
 #include "import/RejectSheet.h"
@@ -491,6 +492,41 @@ TEST_F(PresenterTest, BesideTheReportTheSpreadsheetOfWhatWasLeftOutOrCut) {
   EXPECT_EQ(fs::status(PathFromText(sheet)).permissions() & fs::perms::all, mine);
   EXPECT_EQ(fs::status(PathFromText(toolkit.reports)).permissions() & fs::perms::all, fs::perms::owner_all);
 #endif
+}
+
+// Without the Firebird client the run asks no password: the box's text says, after the
+// connection failure's line, that the Firebird 3 client (64-bit) was not found and what to
+// install; the client's own text and the places it was looked for are in the details.
+TEST_F(PresenterTest, AMissingClientIsToldBeforeThePasswordIsAsked) {
+  ImportSettings settings = Settings();
+  settings.password.reset();
+  toolkit.password = Server().Password();
+  auto presenter = Make(settings);
+  firebird::SetClientLibraryNamesForTesting({"libfbclient-nao-existe.so.9"});
+  presenter->Button1Click();
+  firebird::SetClientLibraryNamesForTesting({});
+
+  EXPECT_EQ(toolkit.passwordPrompts, 0);
+  EXPECT_TRUE(toolkit.buttonEnabled) << "the operator may install the client and press again";
+  ASSERT_EQ(toolkit.boxes.size(), 1u);
+  const FakeToolkit::Shown& box = toolkit.boxes.front();
+  EXPECT_FALSE(box.error);
+  const std::string first = std::string(kConnectionFailureText) + "\r\nO cliente do Firebird 3 de 64 bits (";
+  EXPECT_EQ(box.text.rfind(first, 0), 0u) << box.text;
+  EXPECT_NE(box.text.find("não foi encontrado neste computador: instale"), std::string::npos) << box.text;
+  EXPECT_EQ(box.text.find("Client DLL"), std::string::npos) << "the box's text is Portuguese";
+  EXPECT_EQ(box.details.rfind("Firebird/Interbase Client DLL is not installed\nO programa não encontrou o cliente", 0),
+            0u)
+      << box.details;
+  EXPECT_EQ(ReadReport(ReportPath(box.details))["result"], "failed_unchanged");
+
+  // With the client back, the next press asks the password and imports.
+  WriteSource({});
+  toolkit.boxes.clear();
+  presenter->Button1Click();
+  EXPECT_EQ(toolkit.passwordPrompts, 1);
+  ASSERT_EQ(toolkit.boxes.size(), 1u);
+  EXPECT_EQ(toolkit.boxes.front().text, "Importação realizada com sucesso!!!");
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ TEST(DriveTheProgram, FolderButtonBoxWithDetailsAndCloseThroughStandardMessages)
     const std::size_t line = shown.find(L"Relatório desta execução: ");
     if (IsWindowVisible(c.handle) && line != std::wstring::npos) details = shown.substr(line);
   }
-  EXPECT_NE(text.find(L"Firebird/Interbase Client DLL is not installed"), std::wstring::npos) << Utf8Of(text);
+  EXPECT_NE(text.find(L"\r\nO cliente do Firebird 3 de 64 bits (fbclient.dll) não foi encontrado"), std::wstring::npos)
+      << Utf8Of(text);
   const std::wstring reports = RoamingAppData() + L"\\ImportacaoTarvo\\relatorios\\importacao-";
   ASSERT_EQ(details.find(reports), 26u) << Utf8Of(details) << "\n" << Describe(box);
   const std::wstring report = details.substr(26);

@@ -690,15 +690,25 @@ TEST_F(Win32WindowTest, ProcessMessagesShowsChangesAtOnceAndHandlesWaitingMessag
   DestroyWindow(receiver.handle);
 }
 
-// The button starts the real run; without a password it asks for one, and Cancel leaves the
-// window idle without connecting.
-TEST_F(Win32WindowTest, ButtonStartsTheRunWhichAsksForThePassword) {
+// The box's text, found as the driver finds it.
+std::wstring LongestText(HWND box);
+
+// The button starts the real run. Under Wine the test has no Firebird client: the run looks for
+// it before it asks for the password, and tells what to install (the password box itself, asked
+// through the button, is the server tests' and PasswordBoxMasksWhatIsTyped's).
+TEST_F(Win32WindowTest, ButtonStartsTheRunWhichLooksForTheClientBeforeThePassword) {
   ShowAndSettle(window);
-  WhenBoxShows answer([&](HWND dialog) {
-    EXPECT_NE(GetDlgItem(dialog, kPasswordEditId), nullptr) << Describe(dialog);
+  WhenBoxShows answer([&](HWND box) {
+    SCOPED_TRACE(Describe(box));
+    EXPECT_EQ(GetDlgItem(box, kPasswordEditId), nullptr) << "no password is asked";
+    EXPECT_EQ(LongestText(box).rfind(L"Falha ao conectar no banco de dados!!!\r\nO cliente do Firebird 3 de 64 bits "
+                                     L"(fbclient.dll) não foi encontrado neste computador: instale",
+                                     0),
+              0u)
+        << Utf8Of(LongestText(box));
     EXPECT_TRUE(window.View().HandlerRunning());
     EXPECT_FALSE(IsWindowEnabled(window.Button1));
-    SendMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    SendMessageW(box, TDM_CLICK_BUTTON, IDOK, 0);
   });
   SendMessageW(window.Button1, BM_CLICK, 0, 0);
   EXPECT_TRUE(answer.Answered());
@@ -706,7 +716,7 @@ TEST_F(Win32WindowTest, ButtonStartsTheRunWhichAsksForThePassword) {
   EXPECT_TRUE(IsWindowEnabled(window.Button1));
   EXPECT_TRUE(window.Visible());
   EXPECT_TRUE(programFolder.Empty());
-  EXPECT_TRUE(reports.Empty()) << "a run that showed no box leaves no report";
+  EXPECT_EQ(TempFolder::Files(reports.Path()).size(), 1u) << "the run that showed its box left its report";
 }
 
 // The box's text, found as the driver finds it.

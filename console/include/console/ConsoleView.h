@@ -56,6 +56,8 @@ class ConsoleView : public ImportView {
   void GaugeAddProgress(int value) override;
   void ProcessMessages() override;
   std::optional<std::string> AskPassword() override;
+  // The console asks at its prompt first, as its scripts and its tests on a console expect.
+  bool LooksForTheClientFirst() const override { return false; }
   // An interrupt of the operator (Ctrl-C, SIGTERM, SIGHUP) has asked the run to stop.
   bool StopRequested() override;
   // The client library's handlers give the interrupts back to the program's (Platform.h).

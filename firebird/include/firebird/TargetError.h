@@ -17,16 +17,24 @@ class TargetError : public tarvo::Error {
 
 // No client library could be loaded. The message is the system's own text ("Firebird/Interbase
 // Client DLL is not installed"); the details say where the library was looked for and what to
-// install.
+// install; Advice says, in one line of the operator's language, that the Firebird 3 client
+// (64-bit) was not found here and what to install.
 class ClientLibraryMissing : public TargetError {
  public:
-  ClientLibraryMissing(const std::string& message, std::string details)
-      : TargetError(message), details_(std::move(details)) {}
+  ClientLibraryMissing(const std::string& message, std::string details, std::string advice)
+      : TargetError(message), details_(std::move(details)), advice_(std::move(advice)) {}
   const std::string& Details() const { return details_; }
+  const std::string& Advice() const { return advice_; }
 
  private:
   std::string details_;
+  std::string advice_;
 };
+
+// Looks for the client library and loads it (it stays loaded for the connections to come), so
+// that a machine without it is told so before anything is asked of the operator. Throws
+// ClientLibraryMissing when no candidate library loads.
+void LoadClientLibrary();
 
 // The transaction can no longer be trusted: a statement's change could be neither committed
 // nor undone. Nothing more may be written or committed through it.

@@ -49,6 +49,10 @@ class ImportView {
   }
   // Asks for the database password in a masked box; nullopt when the operator cancels.
   virtual std::optional<std::string> AskPassword() = 0;
+  // Whether the run looks for the Firebird client before it asks for the password, so that a
+  // machine without the client is told what to install before anything is asked of the
+  // operator.
+  virtual bool LooksForTheClientFirst() const { return true; }
   // Asked between records, and by the connection's watch while a request waits on the server:
   // true ends the run there, with nothing changed. The console program answers for an interrupt
   // (Ctrl-C, SIGTERM, SIGHUP); closing the window does not stop a run.
