@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <climits>
 #include <fstream>
 #include <functional>
@@ -410,6 +412,51 @@ TEST_F(ImportWindowTest, MessageBoxesCarryTheApplicationTitle) {
     window.View().RunEnded(summary, {c.text, c.details, c.error});
     EXPECT_TRUE(answered);
     EXPECT_TRUE(window.Button1->isEnabled());
+  }
+}
+
+// The question of a table's code page: a box with the question, its details folded, one button
+// per page offered and "Cancelar"; the page of the button pressed is the answer.
+TEST_F(ImportWindowTest, TheCodePageQuestionHasOneButtonPerPageAndCancel) {
+  const CodePageQuestion question{"MATER03I.DBF",
+                                  "Os textos de MATER03I.DBF parecem estar em CP850.",
+                                  "Lidos como CP1252: A‡éCAR\nLidos como CP850: AÇÚCAR",
+                                  {{"CP850", "Ler como CP850"}, {"CP1252", "Ler como CP1252"}}};
+  struct Case {
+    const char* press;  // nullptr: Escape
+    std::optional<std::string> page;
+  };
+  const Case cases[] = {
+      {"Ler como CP850", "CP850"}, {"Ler como CP1252", "CP1252"}, {"Cancelar", std::nullopt}, {nullptr, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press ? c.press : "Escape");
+    bool answered = false;
+    auto answer = WhenModalShows([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      answered = true;
+      EXPECT_EQ(box->windowTitle(), window.ApplicationTitleText());
+      EXPECT_EQ(box->text().toStdString(), question.text);
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      EXPECT_EQ(box->detailedText().toStdString(), question.details);
+      std::vector<std::string> labels;
+      QAbstractButton* pressed = nullptr;
+      for (QAbstractButton* button : box->buttons()) {
+        if (box->buttonRole(button) == QMessageBox::ActionRole) continue;  // the details' own
+        labels.push_back(button->text().toStdString());
+        if (c.press && button->text() == QString::fromUtf8(c.press)) pressed = button;
+      }
+      std::sort(labels.begin(), labels.end());
+      EXPECT_EQ(labels, (std::vector<std::string>{"Cancelar", "Ler como CP1252", "Ler como CP850"}));
+      if (c.press) {
+        ASSERT_NE(pressed, nullptr);
+        pressed->click();
+      } else {
+        QTest::keyClick(box, Qt::Key_Escape);
+      }
+    });
+    EXPECT_EQ(window.View().AskCodePage(question), c.page);
+    EXPECT_TRUE(answered);
   }
 }
 

@@ -530,6 +530,46 @@ TEST_F(Win32WindowTest, MessageBoxesCarryTheApplicationTitleAndFoldTheirDetails)
   }
 }
 
+// The question of a table's code page: a task dialog with the question, its details folded, one
+// button per page offered and "Cancelar"; the page of the button pressed is the answer.
+TEST_F(Win32WindowTest, TheCodePageQuestionHasOneButtonPerPageAndCancel) {
+  const CodePageQuestion question{"MATER03I.DBF",
+                                  "Os textos de MATER03I.DBF parecem estar em CP850.",
+                                  "Lidos como CP1252: A‡éCAR\nLidos como CP850: AÇÚCAR",
+                                  {{"CP850", "Ler como CP850"}, {"CP1252", "Ler como CP1252"}}};
+  struct Case {
+    int button;  // the button's ID
+    std::optional<std::string> page;
+  };
+  const Case cases[] = {{kFirstChoiceId, "CP850"}, {kFirstChoiceId + 1, "CP1252"}, {IDCANCEL, std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    WhenBoxShows answer([&](HWND box) {
+      SCOPED_TRACE(Describe(box));
+      EXPECT_EQ(WindowTextOf(box), window.ApplicationTitleText());
+      EXPECT_EQ(GetWindow(box, GW_OWNER), window.Handle());
+      std::vector<std::wstring> buttons;
+      bool text = false;
+      bool expander = false;
+      for (const Child& child : ChildrenOf(box)) {
+        if (!child.visible) continue;
+        if (child.text == WideOf(question.text)) text = true;
+        if (child.text == kShowDetailsText) expander = true;
+        if (_wcsicmp(child.className.c_str(), L"Button") == 0 && child.text.rfind(L"Ler como", 0) == 0)
+          buttons.push_back(child.text);
+        if (_wcsicmp(child.className.c_str(), L"Button") == 0 && child.text == L"Cancelar")
+          buttons.push_back(child.text);
+      }
+      EXPECT_TRUE(text) << "the question as it is";
+      EXPECT_TRUE(expander) << "the details folded";
+      EXPECT_EQ(buttons, (std::vector<std::wstring>{L"Ler como CP850", L"Ler como CP1252", L"Cancelar"}));
+      SendMessageW(box, TDM_CLICK_BUTTON, static_cast<WPARAM>(c.button), 0);
+    });
+    EXPECT_EQ(window.View().AskCodePage(question), c.page);
+    EXPECT_TRUE(answer.Answered());
+  }
+}
+
 TEST_F(Win32WindowTest, PasswordBoxMasksWhatIsTyped) {
   for (const importwindow::PasswordCase& c : importwindow::kPasswords) {
     SCOPED_TRACE(c.name);
@@ -707,7 +747,7 @@ TEST_F(Win32WindowTest, ButtonStartsTheRunWhichLooksForTheClientBeforeThePasswor
               0u)
         << Utf8Of(LongestText(box));
     EXPECT_TRUE(window.View().HandlerRunning());
-    EXPECT_FALSE(IsWindowEnabled(window.Button1));
+    EXPECT_FALSE(IsWindowEnabled(window.Handle())) << "the box is modal";
     SendMessageW(box, TDM_CLICK_BUTTON, IDOK, 0);
   });
   SendMessageW(window.Button1, BM_CLICK, 0, 0);
