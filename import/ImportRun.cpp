@@ -505,7 +505,7 @@ ImportRun::End ImportRun::Settle(const std::exception& lost) noexcept {
   for (;;) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     view_.SetStatus(
-        "A ligação com o servidor caiu na confirmação: conectando de novo para saber se a importação "
+        "A conexão com o servidor caiu na confirmação: conectando de novo para saber se a importação "
         "foi gravada... (" +
         std::to_string(seconds.count()) + " de " + std::to_string(settings_.reconnectFor.count()) + " s)");
     view_.ProcessMessages();

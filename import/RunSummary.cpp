@@ -124,7 +124,7 @@ std::string SummaryDetails(const RunSummary& summary, bool everything) {
   for (const StepSummary& step : summary.steps)
     for (const std::string& note : step.readingNotes) text += note + "\n";
   if (summary.answerLost) {
-    text += "\nA resposta da confirmação não chegou (a ligação com o servidor caiu). ";
+    text += "\nA resposta da confirmação não chegou (a conexão com o servidor caiu). ";
     switch (summary.foundAfterLostAnswer) {
       case CheckVerdict::ImportInFull:
         text += "O programa falou de novo com o servidor e conferiu: a importação está gravada inteira.\n";
@@ -192,7 +192,7 @@ std::string InterruptedText(const RunSummary& summary) {
 
 namespace {
 
-const char* const kRespostaPerdida = "A ligação com o servidor caiu enquanto a importação era confirmada";
+const char* const kRespostaPerdida = "A conexão com o servidor caiu enquanto a importação era confirmada";
 
 // Where a re-run is advised: the discount rows are added next to those already there.
 const char* const kDescontosDobram =
@@ -230,7 +230,7 @@ std::string NeitherText(const std::string& checkCommand) {
 }
 
 std::string ConnectionLostText() {
-  return "A ligação com o servidor do banco de dados caiu!!!\nVerifique se o servidor Firebird está funcionando e se "
+  return "A conexão com o servidor do banco de dados caiu!!!\nVerifique se o servidor Firebird está funcionando e se "
          "a rede até ele está ligada, e execute a importação de novo. Nada foi alterado no banco de dados.";
 }
 

@@ -227,7 +227,7 @@ TEST_F(WindowRunTest, ACommitWhoseAnswerIsLostEndsWithTheBoxOfWhatTheDatabaseHol
       EXPECT_EQ(ending.box, "Importação realizada com sucesso!!!");
       EXPECT_EQ(count, "40");
     } else {
-      EXPECT_EQ(ending.box.rfind("A ligação com o servidor caiu enquanto a importação era confirmada: a importação "
+      EXPECT_EQ(ending.box.rfind("A conexão com o servidor caiu enquanto a importação era confirmada: a importação "
                                  "não foi gravada!!!",
                                  0),
                 0u)

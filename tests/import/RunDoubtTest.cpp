@@ -20,11 +20,11 @@ using Prepare = decltype(FbClient::dsql_prepare);
 using Attach = decltype(FbClient::attach_database);
 
 const char* const kNotWritten =
-    "A ligação com o servidor caiu enquanto a importação era confirmada: a importação não foi gravada!!!\nO programa "
+    "A conexão com o servidor caiu enquanto a importação era confirmada: a importação não foi gravada!!!\nO programa "
     "falou de novo com o servidor e conferiu o banco de dados: ele está como antes da importação (os geradores "
     "também). Verifique a rede e o servidor e execute a importação de novo. Nada foi alterado no banco de dados.";
 const char* const kConnectionLost =
-    "A ligação com o servidor do banco de dados caiu!!!\nVerifique se o servidor Firebird está funcionando e se a "
+    "A conexão com o servidor do banco de dados caiu!!!\nVerifique se o servidor Firebird está funcionando e se a "
     "rede até ele está ligada, e execute a importação de novo. Nada foi alterado no banco de dados.";
 
 // The generators at values the import does not give them, none below its table's keys.

@@ -69,7 +69,7 @@ TEST_F(RunFaultsTest, ServerKilledInTheMiddleOfAStage) {
       EXPECT_EQ(view.boxes[0].kind, Box::Error);
       EXPECT_EQ(
           view.boxes[0].text,
-          "A ligação com o servidor do banco de dados caiu!!!\nVerifique se o servidor Firebird está funcionando "
+          "A conexão com o servidor do banco de dados caiu!!!\nVerifique se o servidor Firebird está funcionando "
           "e se a rede até ele está ligada, e execute a importação de novo. Nada foi alterado no banco de dados.");
       EXPECT_EQ(view.boxes[0].details.rfind("ISC ERROR CODE:", 0), 0u) << view.boxes[0].details;
       EXPECT_EQ(view.statuses.back(), c.status) << "the run ends in the stage where the server went away";
