@@ -130,25 +130,52 @@ TFrmImportacaoTarvo::~TFrmImportacaoTarvo() {
     DestroyWindow(handle_);
   }
   gauge_.reset();
-  for (HFONT font : {windowFont_, statusFont_, boldFont_})
+  for (HFONT font : {windowFont_, statusFont_, boldFont_, gaugeFont_})
     if (font) DeleteObject(font);
 }
 
 int TFrmImportacaoTarvo::Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
 void TFrmImportacaoTarvo::MakeFonts() {
-  for (HFONT font : {windowFont_, statusFont_, boldFont_})
+  for (HFONT font : {windowFont_, statusFont_, boldFont_, gaugeFont_})
     if (font) DeleteObject(font);
   // "MS Sans Serif" is a bitmap face drawn at 96 pixels per inch; at other resolutions its
   // scalable successor, of the same measures, keeps the text smooth.
   const wchar_t* face = dpi_ == 96 ? L"MS Sans Serif" : L"Microsoft Sans Serif";
+  const auto make = [&](int pixels, int weight, int width, const wchar_t* named = nullptr) {
+    return CreateFontW(-Scaled(pixels), width, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, named ? named : face);
+  };
+  // Where neither face is installed (Wine without its own fonts), the system gives another
+  // sans-serif, far wider at the same height: "Banco de Dados" ran into the folder box and the
+  // default folder was cut off. That face is narrowed to the design's measures (three quarters
+  // of its own width), so every text fits its control at the design's height and in its bold.
   const auto font = [&](int pixels, int weight) {
-    return CreateFontW(-Scaled(pixels), 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
+    HFONT made = make(pixels, weight, 0);
+    HDC dc = GetDC(nullptr);
+    const HGDIOBJ before = SelectObject(dc, made);
+    wchar_t used[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, used);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, before);
+    ReleaseDC(nullptr, dc);
+    if (_wcsicmp(used, L"MS Sans Serif") == 0 || _wcsicmp(used, L"Microsoft Sans Serif") == 0) {
+      if (weight < FW_BOLD || metrics.tmWeight >= FW_BOLD) return made;
+      // A bitmap face that draws its bold as regular (Wine's own): the scalable successor, of
+      // the same measures, which the system emboldens.
+      DeleteObject(made);
+      return make(pixels, weight, 0, L"Microsoft Sans Serif");
+    }
+    DeleteObject(made);
+    return make(pixels, weight, std::max(1, static_cast<int>(metrics.tmAveCharWidth) * 3 / 4));
   };
   windowFont_ = font(11, FW_NORMAL);
   statusFont_ = font(19, FW_BOLD);
   boldFont_ = font(11, FW_BOLD);
+  // The gauge's short percentage fits at any width, and narrowed its thin strokes would lose the
+  // navy and white the gauge draws them in.
+  gaugeFont_ = make(11, FW_NORMAL, 0);
 }
 
 void TFrmImportacaoTarvo::Layout() {
@@ -157,7 +184,7 @@ void TFrmImportacaoTarvo::Layout() {
     MoveWindow(control, Scaled(at.left), Scaled(at.top), Scaled(at.right), Scaled(at.bottom), TRUE);
   };
   place(Label1, kLabel1At, statusFont_);
-  place(Gauge1->Handle(), kGauge1At, windowFont_);
+  place(Gauge1->Handle(), kGauge1At, gaugeFont_);
   // Label2 is sized to its text.
   SIZE text{};
   const HDC dc = GetDC(Label2);

@@ -219,6 +219,79 @@ TEST_F(Win32WindowTest, ControlsSitAtTheirPlacesWithTheirTextsAndFonts) {
   }
 }
 
+// The columns, first and last, of the pixels of `colour` in an area of a picture ({-1, -1}: none).
+std::pair<int, int> InkColumns(const Picture& picture, RECT area, COLORREF colour) {
+  std::pair<int, int> ink{-1, -1};
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      if (picture.At(x, y) != Rgb(colour)) continue;
+      if (ink.first < 0 || x < ink.first) ink.first = x;
+      ink.second = std::max(ink.second, x);
+    }
+  return ink;
+}
+
+SIZE ExtentOf(HWND control, const std::wstring& text) {
+  HDC dc = GetDC(control);
+  const HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, before);
+  ReleaseDC(control, dc);
+  return size;
+}
+
+// Every text fits its control in the design's 495 x 87 at 96 pixels per inch, in the design's
+// height and with its bold, whatever face the system gives for "MS Sans Serif": a picture of the
+// window as the screen shows it.
+TEST_F(Win32WindowTest, EveryTextFitsItsControlInTheDesignsSizeAndBold) {
+  ShowAndSettle(window);
+  SetFocus(window.Button1);  // no caret in the folder box
+  Pump(200);
+  const Picture picture = OnScreen(window.Handle());
+  ASSERT_EQ(picture.width, 495);
+  ASSERT_EQ(picture.height, 87);
+
+  // "Banco de Dados" ends before the folder box, with the design's gap (the box at 107).
+  const auto label = InkColumns(picture, RECT{0, 52, 107, 87}, kNavy);
+  ASSERT_GE(label.first, 0) << "no label";
+  EXPECT_LE(label.second, 8 + 95) << "the label runs into the folder box";
+
+  // The default folder is whole in its box.
+  RECT inner{};
+  GetClientRect(window.Edit1, &inner);
+  const DWORD margins = static_cast<DWORD>(SendMessageW(window.Edit1, EM_GETMARGINS, 0, 0));
+  const int room = inner.right - LOWORD(margins) - HIWORD(margins);
+  EXPECT_LE(ExtentOf(window.Edit1, ControlText(window.Edit1)).cx, room) << "the folder is cut off";
+  const auto folder = InkColumns(picture, RECT{109, 59, 107 + 265 - 2, 57 + 21 - 2}, GetSysColor(COLOR_WINDOWTEXT));
+  ASSERT_GE(folder.first, 0) << "no folder";
+  EXPECT_LT(folder.second, 107 + 265 - 4) << "the folder's text reaches the box's edge";
+
+  // The button's text bold: more ink than the same text in regular.
+  LOGFONTW bold{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window.Button1, WM_GETFONT, 0, 0)), sizeof bold, &bold);
+  LOGFONTW regular = bold;
+  regular.lfWeight = FW_NORMAL;
+  const auto ink = [](const LOGFONTW& logical) {
+    HFONT font = CreateFontIndirectW(&logical);
+    const Picture drawn = Drawn(120, 20, [&](HDC dc) {
+      SelectObject(dc, font);
+      RECT all{0, 0, 120, 20};
+      DrawTextW(dc, L"Importar Dados", -1, &all, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    });
+    DeleteObject(font);
+    return drawn.CountUnlike(RECT{0, 0, 120, 20}, RGB(255, 255, 255));
+  };
+  EXPECT_GT(ink(bold), ink(regular) * 11 / 10) << "the bold draws as regular";
+
+  // Every stage's title fits the status line.
+  for (const wchar_t* status :
+       {L"Importação de Dados", L"Importando clientes...", L"Importando Produtos...", L"Importando Classes...",
+        L"Importando Subclasses...", L"Importando Fornecedores...", L"Importando Convênios..."}) {
+    EXPECT_LE(ExtentOf(window.Label1, status).cx, 481) << Utf8Of(status);
+  }
+}
+
 // On a screen of another resolution (here 150 %, as Windows tells a window that moves there) the
 // layout, the fonts and the client area scale with it; back at 96 pixels per inch it is the
 // layout of the table again.

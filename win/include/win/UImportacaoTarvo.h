@@ -110,6 +110,7 @@ class TFrmImportacaoTarvo : public tarvo::WindowToolkit {
   HFONT windowFont_ = nullptr;
   HFONT statusFont_ = nullptr;
   HFONT boldFont_ = nullptr;
+  HFONT gaugeFont_ = nullptr;  // the window's font at its own width: the percentage always fits
   HBRUSH background_ = nullptr;
   HWND lastFocus_ = nullptr;  // restored when the window is activated again
   bool placed_ = false;
