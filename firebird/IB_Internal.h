@@ -33,6 +33,13 @@ class StatementUser {
 };
 
 class RequestWatch;
+struct ConnectionState;
+
+// A statement user joins its connection's list when it is made, and leaves it when it ends while
+// the connection still exists: the connection asks every user on it to free its handles before
+// it detaches.
+void Join(ConnectionState& connection, StatementUser* user);
+void Leave(ConnectionState& connection, StatementUser* user) noexcept;
 
 // The state behind a connection and a transaction, for the layer's own parts alone: the public
 // classes hand it to nothing outside the layer.

@@ -49,13 +49,10 @@ struct BlockWriterState final : StatementUser {
     shape.table = r.Table();
     shape.columns = r.ColumnNames();
     shape.refusedRowsGoOn = goOn;
-    Access::Of(r.Connection()).statements.push_back(this);
+    Join(Access::Of(r.Connection()), this);
   }
   ~BlockWriterState() {
-    if (alive) {
-      auto& list = Access::Of(rows->Connection()).statements;
-      list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
-    }
+    if (alive) Leave(Access::Of(rows->Connection()), this);
   }
   void ReleaseHandles() noexcept override {
     block.Free();

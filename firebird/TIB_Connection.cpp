@@ -136,6 +136,13 @@ void TransactionState::CommitRetaining() {
   CheckStatus(status);
 }
 
+void Join(ConnectionState& connection, StatementUser* user) { connection.statements.push_back(user); }
+
+void Leave(ConnectionState& connection, StatementUser* user) noexcept {
+  auto& list = connection.statements;
+  list.erase(std::remove(list.begin(), list.end(), user), list.end());
+}
+
 void TransactionState::Commit() {
   if (broken)
     throw TransactionError("The transaction holds a change that could not be undone; nothing more is committed");

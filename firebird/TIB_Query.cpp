@@ -12,14 +12,11 @@ using tarvo::firebird::QueryState;
 namespace tarvo::firebird {
 
 QueryState::QueryState(TIB_Connection& c, TIB_Transaction& t) : connection(&c), transaction(&t) {
-  Access::Of(c).statements.push_back(this);
+  Join(Access::Of(c), this);
 }
 
 QueryState::~QueryState() {
-  if (alive) {
-    auto& list = Access::Of(*connection).statements;
-    list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
-  }
+  if (alive) Leave(Access::Of(*connection), this);
 }
 
 void QueryState::ReleaseHandles() noexcept {

@@ -84,13 +84,10 @@ struct QueryBlockState final : StatementUser {
   bool alive = true;
 
   QueryBlockState(QueryState& q, int n) : query(&q), requested(std::max(n, 1)) {
-    Access::Of(*q.connection).statements.push_back(this);
+    Join(Access::Of(*q.connection), this);
   }
   ~QueryBlockState() {
-    if (alive) {
-      auto& list = Access::Of(*query->connection).statements;
-      list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
-    }
+    if (alive) Leave(Access::Of(*query->connection), this);
   }
   void ReleaseHandles() noexcept override {
     block.Free();

@@ -28,14 +28,11 @@ RowWriterState::RowWriterState(TIB_Connection& c, TIB_Transaction& t, std::strin
     columns.emplace_back(n, blank, writer);
   }
   asked.assign(columns.size(), 0);
-  Access::Of(c).statements.push_back(this);
+  Join(Access::Of(c), this);
 }
 
 RowWriterState::~RowWriterState() {
-  if (alive) {
-    auto& list = Access::Of(*connection).statements;
-    list.erase(std::remove(list.begin(), list.end(), static_cast<StatementUser*>(this)), list.end());
-  }
+  if (alive) Leave(Access::Of(*connection), this);
 }
 
 void RowWriterState::ReleaseHandles() noexcept {
