@@ -504,10 +504,8 @@ ImportRun::End ImportRun::Settle(const std::exception& lost) noexcept {
   std::string failure = lost.what();
   for (;;) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    view_.SetStatus(
-        "A conexão com o servidor caiu na confirmação: conectando de novo para saber se a importação "
-        "foi gravada... (" +
-        std::to_string(seconds.count()) + " de " + std::to_string(settings_.reconnectFor.count()) + " s)");
+    view_.SetStatus("Conexão perdida na confirmação: conectando de novo... (" + std::to_string(seconds.count()) +
+                    " de " + std::to_string(settings_.reconnectFor.count()) + " s)");
     view_.ProcessMessages();
     try {
       summary.foundAfterLostAnswer = ReadAgain(deadline);
