@@ -37,10 +37,6 @@ namespace {
 
 using tarvo::firebird::Client;
 
-void Check(const ISC_STATUS* status, const std::string& what) {
-  if (status[0] == 1 && status[1] != 0) throw std::runtime_error(what + ": " + tarvo::firebird::StatusMessage(status));
-}
-
 std::size_t Align8(std::size_t n) { return (n + 7) & ~std::size_t{7}; }
 
 std::size_t BufferSize(const XSQLVAR& v) {
@@ -83,23 +79,9 @@ struct Attachment {
   isc_tr_handle tr = 0;
 
   Attachment(const std::string& name, const std::string& password) {
+    db = AttachAsSysdba(name, password);
     const auto& c = Client();
-    std::string dpb(1, static_cast<char>(isc_dpb_version1));
-    auto add = [&](char item, const std::string& v) {
-      dpb += item;
-      dpb += static_cast<char>(v.size());
-      dpb += v;
-    };
-    add(isc_dpb_user_name, "SYSDBA");
-    add(isc_dpb_password, password);
-    add(isc_dpb_lc_ctype, "ISO8859_1");
-    dpb += static_cast<char>(isc_dpb_sql_dialect);
-    dpb += static_cast<char>(1);
-    dpb += static_cast<char>(3);
     ISC_STATUS_ARRAY st{};
-    c.attach_database(st, static_cast<short>(name.size()), name.c_str(), &db, static_cast<short>(dpb.size()),
-                      dpb.data());
-    Check(st, "attach " + name);
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                isc_tpb_nowait};
     c.start_transaction(st, &tr, 1, &db, static_cast<int>(sizeof tpb), tpb);
@@ -363,6 +345,31 @@ std::vector<FloorStep> RunFloor(const std::string& name, const std::string& pass
 // The floor in a process of its own, fresh as the import's: reads every row's values back from
 // `source` (not timed), then writes them into `target`. Prints INPUT <MiB> <seconds> and one
 // line per stage: FLOOR name|rows|seconds|setup seconds|record seconds|their library seconds.
+void Check(const ISC_STATUS* status, const std::string& what) {
+  if (status[0] == 1 && status[1] != 0) throw std::runtime_error(what + ": " + tarvo::firebird::StatusMessage(status));
+}
+
+isc_db_handle AttachAsSysdba(const std::string& name, const std::string& password) {
+  std::string dpb(1, static_cast<char>(isc_dpb_version1));
+  auto add = [&](char item, const std::string& v) {
+    dpb += item;
+    dpb += static_cast<char>(v.size());
+    dpb += v;
+  };
+  add(isc_dpb_user_name, "SYSDBA");
+  add(isc_dpb_password, password);
+  add(isc_dpb_lc_ctype, "ISO8859_1");
+  dpb += static_cast<char>(isc_dpb_sql_dialect);
+  dpb += static_cast<char>(1);
+  dpb += static_cast<char>(3);
+  ISC_STATUS_ARRAY st{};
+  isc_db_handle db = 0;
+  Client().attach_database(st, static_cast<short>(name.size()), name.c_str(), &db, static_cast<short>(dpb.size()),
+                           dpb.data());
+  Check(st, "attach " + name);
+  return db;
+}
+
 int RunFloorChild(const std::string& source, const std::string& target) {
   const char* password = std::getenv("ISC_PASSWORD");
   if (!password) throw std::runtime_error("ISC_PASSWORD is not set");

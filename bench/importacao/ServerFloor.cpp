@@ -13,6 +13,7 @@
 
 #include "FbClient.h"
 #include "FirebirdServer.h"
+#include "FloorChild.h"
 #include "Measuring.h"
 #include "Processes.h"
 #include "import/ValdrimSchema.h"
@@ -87,10 +88,6 @@ std::string ExternalTable(const FloorTable& table, const std::vector<FileColumn>
   return s + ");\nCOMMIT;\n";
 }
 
-void Check(const ISC_STATUS* status, const std::string& what) {
-  if (status[0] == 1 && status[1] != 0) throw std::runtime_error(what + ": " + tarvo::firebird::StatusMessage(status));
-}
-
 }  // namespace
 
 void AllowExternalFiles(tarvo::test::FirebirdServer& server) {
@@ -138,23 +135,8 @@ int ServerFloorChild(const std::string& target, const std::string& dir) {
   const char* password = std::getenv("ISC_PASSWORD");
   if (!password) throw std::runtime_error("ISC_PASSWORD is not set");
   const auto& c = Client();
-  std::string dpb(1, static_cast<char>(isc_dpb_version1));
-  auto add = [&](char item, const std::string& v) {
-    dpb += item;
-    dpb += static_cast<char>(v.size());
-    dpb += v;
-  };
-  add(isc_dpb_user_name, "SYSDBA");
-  add(isc_dpb_password, password);
-  add(isc_dpb_lc_ctype, "ISO8859_1");
-  dpb += static_cast<char>(isc_dpb_sql_dialect);
-  dpb += static_cast<char>(1);
-  dpb += static_cast<char>(3);
+  isc_db_handle db = AttachAsSysdba(target, password);
   ISC_STATUS_ARRAY st{};
-  isc_db_handle db = 0;
-  c.attach_database(st, static_cast<short>(target.size()), target.c_str(), &db, static_cast<short>(dpb.size()),
-                    dpb.data());
-  Check(st, "attach " + target);
   static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                              isc_tpb_nowait};
   const auto run = [&](isc_tr_handle* tr, const std::string& sql) {
